@@ -1,0 +1,3 @@
+#include "core/struktur.h"
+
+TPrgConf PrgConf;
