@@ -6,6 +6,10 @@
 #include <QApplication>
 int main(int argc, char **argv)
 {
+    // Tests never need a display; listing them (ctest's discovery) runs this
+    // main without the test environment too.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
