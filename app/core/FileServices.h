@@ -1,0 +1,59 @@
+#pragma once
+// File services the windows share: the lock test before an export overwrites a
+// file, opening a document or folder with the desktop's default program, running
+// a program with an optional wait, and letting pending events be processed.
+
+#include <QEventLoop>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// False when the file does not exist or is free. Otherwise shows
+// "Datei <path> gesperrt!" (kind F) once and returns true; the caller then skips
+// its write. On Linux a file counts as locked when it cannot be opened for
+// reading and writing, when another open file holds a byte-range lock on it, or
+// when an office suite's ".~lock.<name>#" stands beside it.
+bool IsFileLocked(const QString &path);
+
+// Opens a document or folder (a folder in the file manager) with the desktop's
+// default program; message 20 (kind H) when the path does not exist or the
+// desktop cannot open it.
+void TryOpenDocument(const QString &path);
+
+// Runs a program, or opens a document with its default program, with the given
+// parameters (program only). With wait, keeps the interface responsive until the
+// program ends or the application quits. On failure shows the system's error text
+// (kind F). Returns whether it worked: the program started (and, when waited for,
+// ended normally with exit code 0), or the desktop accepted the document.
+bool ShellOpenAndWait(QWidget *owner, bool wait, const QString &file,
+                      const QString &parameters = {});
+
+// Processes pending events when counter is a multiple of interval (an interval of
+// 0 counts as 1).
+void ProcessMessagesEvery(qint64 counter, quint8 interval,
+                          QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
+
+// Opens a document or folder; false (with a reason) when it could not.
+using DocumentOpener = std::function<bool(const QString &path, QString *errorText)>;
+
+// Replaces the document opener (the desktop by default); returns the previous
+// one. An empty opener restores the desktop's.
+DocumentOpener SetDocumentOpener(DocumentOpener opener);
+
+// Installs a document opener for the lifetime of the object (tests record the
+// documents so instead of starting programs).
+class ScopedDocumentOpener {
+public:
+    explicit ScopedDocumentOpener(DocumentOpener opener)
+        : previous_(SetDocumentOpener(std::move(opener)))
+    {
+    }
+    ~ScopedDocumentOpener() { SetDocumentOpener(std::move(previous_)); }
+    ScopedDocumentOpener(const ScopedDocumentOpener &) = delete;
+    ScopedDocumentOpener &operator=(const ScopedDocumentOpener &) = delete;
+
+private:
+    DocumentOpener previous_;
+};

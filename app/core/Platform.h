@@ -1,0 +1,57 @@
+#pragma once
+// What differs between operating systems, behind one interface. Each platform
+// has its own implementation file (PlatformLinux.cpp now); the rest of the
+// program calls only these functions.
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+namespace Platform {
+
+// Why a file cannot be written over right now.
+enum class FileLockState {
+    Free,           // exists and nothing stands in the way
+    Missing,        // does not exist: nothing to protect
+    CannotOpen,     // cannot be opened for reading and writing (rights, a folder)
+    LockedByOther,  // another open file holds a byte-range lock on it
+    OfficeLockFile, // an office suite's ".~lock.<name>#" stands beside it
+};
+
+// Probes the file without changing it and without showing anything.
+FileLockState ProbeFileLock(const QString &path);
+
+// Opens a document or folder with the desktop's default program for it (a folder
+// in the file manager). False, with a readable reason, when the desktop refuses.
+bool OpenWithDefaultProgram(const QString &path, QString *errorText = nullptr);
+
+// Opens a web address with the desktop's handler for it.
+bool OpenWebAddress(const QUrl &url, QString *errorText = nullptr);
+
+// True when `file` is something to run (an executable file, or a program name
+// found on the search path) rather than a document to open.
+bool IsRunnableProgram(const QString &file);
+
+struct ProgramRun {
+    bool started = false;  // the program was started
+    bool finished = false; // it ended while we waited
+    bool crashed = false;  // it ended abnormally
+    int exitCode = -1;     // valid when finished and not crashed
+    QString errorText;     // the system's text when it could not be started or crashed
+};
+
+// Starts a program. With wait, keeps the interface's events flowing until the
+// program ends or the application quits; a program still running when the
+// application quits is left running.
+ProgramRun RunProgram(const QString &program, const QStringList &arguments, bool wait);
+
+// The user's home folder; empty when the system names none (never the root).
+QString HomeFolder();
+
+// The user's interface language as a lower-case two-letter code.
+QString UserLanguageCode();
+
+// The system's text for an error number of the C library.
+QString SystemErrorText(int errorNumber);
+
+} // namespace Platform

@@ -1,0 +1,74 @@
+#pragma once
+// Text routines shared by every window.
+//
+// Two conventions hold program-wide and differ from Qt's own helpers on purpose:
+// trimming removes only the characters of code 32 and below (QString::trimmed
+// would also take U+00A0 and other Unicode spaces), and upper-casing changes the
+// letters a to z only (QString::toUpper would turn "ß" into "SS" and "ä" into "Ä",
+// changing lengths and matches). Texts are held in UTF-8 and stored as typed.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// Removes the characters of code 32 and below at both ends.
+QString TrimBlanks(const QString &text);
+// Changes the letters a to z into A to Z; every other character stays.
+QString UpperAscii(const QString &text);
+
+// Fills with `fill` on the left (left) or the right until the text has `width`
+// characters; a longer text is returned unchanged.
+QString PadString(const QString &text, QChar fill, int width, bool left);
+
+// Without perCharacter: the trimmed text is not empty and occurs within `set`.
+// With perCharacter: any character of the text above code 32 occurs in `set`.
+bool OccursIn(const QString &text, const QString &set, bool perCharacter);
+
+// Replaces every occurrence of oldText (ASCII letters compared without case) by
+// newText; with lineBreaks also every CR LF by one blank; trims; with upperCase
+// upper-cases the result (a to z only). An empty oldText replaces nothing.
+QString ReplaceAndTrim(const QString &text, const QString &oldText, const QString &newText,
+                       bool lineBreaks, bool upperCase);
+
+inline bool IfThenBool(bool condition, bool ifTrue, bool ifFalse) { return condition ? ifTrue : ifFalse; }
+inline QString IfThenStr(bool condition, const QString &ifTrue, const QString &ifFalse)
+{
+    return condition ? ifTrue : ifFalse;
+}
+
+// True when the text is empty after trimming.
+bool IsEmptyText(const QString &text);
+// Length after trimming, capped at the 16-bit maximum.
+quint16 TrimmedLength(const QString &text);
+
+// Removes accelerator marks ("&" dropped, "&&" kept as "&"), trims, takes `count`
+// characters from the 1-based position `start` (start -1 means 1, count -1 the
+// whole rest; a count beyond the end stops there), trims again, and upper-cases
+// when asked.
+QString CopyTrim(const QString &text, int start, int count, bool upperCase);
+
+// True when the untrimmed text is as long as the list's first entry (the part
+// before its first ",") and the trimmed text occurs within the list.
+bool IsInCommaList(const QString &text, const QString &commaList);
+
+// Index of the first item that, upper-cased, without accelerator marks and
+// trimmed, begins with the trimmed upper-cased value; -1 when none does or the
+// value is blank.
+int FindListIndex(const QStringList &items, const QString &value);
+
+// Decodes one Windows-1252 byte; the five bytes the code page leaves undefined
+// become U+FFFD.
+QChar Cp1252ToUnicode(uchar byte);
+// Decodes a whole Windows-1252 text.
+QString DecodeCp1252(const QByteArray &bytes);
+// True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
+bool IsValidUtf8(const QByteArray &bytes);
+
+// Reads a line of a crop list file that may mix UTF-8 and Windows-1252. Bytes of
+// valid UTF-8 sequences pass unchanged; the Windows-1252 letters ä ö ü Ä Ö Ü ß are
+// written out as ae oe ue Ae Oe Ue ss; any other Windows-1252 byte is decoded to
+// its character.
+QString TransliterateUmlauts(const QByteArray &bytes);
+
+// The user's interface language as a lower-case two-letter code ("de").
+QString GetLanguageCode();
