@@ -9,7 +9,7 @@ PACKAGES=(
   libsqlite3-dev sqlite3
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libshp-dev libzip-dev libpugixml-dev libxlsxwriter-dev
-  fonts-dejavu-core
+  fonts-dejavu-core locales
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
