@@ -1,0 +1,116 @@
+#pragma once
+// The connection to one SQLite database file.
+//
+// A connection only ever opens a file that exists: the program works on the
+// database a user was given and must not leave an empty database behind
+// because of a mistyped path. Every failure is thrown as DatabaseError with a
+// text that names what went wrong (and the path, for opening).
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+
+#include <stdexcept>
+
+struct sqlite3;
+struct sqlite3_stmt;
+class Dataset;
+
+// An error of the database layer: SQLite's own error or one of the layer's
+// checks (unknown field, wrong state, value of the wrong kind).
+class DatabaseError : public std::runtime_error {
+public:
+    explicit DatabaseError(const QString &message, int sqliteCode = 0);
+    QString message() const { return message_; }
+    // SQLite's primary result code, 0 for errors of the layer itself.
+    int sqliteCode() const { return sqliteCode_; }
+
+private:
+    QString message_;
+    int sqliteCode_;
+};
+
+class Database : public QObject {
+    Q_OBJECT
+public:
+    explicit Database(QObject *owner = nullptr, const QString &name = {});
+    ~Database() override;
+
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    void setPath(const QString &path);
+    QString path() const { return path_; }
+
+    // Opens the file given by path(). It must exist and be a SQLite database;
+    // it is opened for reading and writing and never created.
+    void open();
+    void open(const QString &path);
+    // Rolls back an open transaction and closes.
+    void close();
+    bool isOpen() const { return db_ != nullptr; }
+
+    // Milliseconds a statement waits for another process's lock (default 5000).
+    void setBusyTimeout(int milliseconds);
+    int busyTimeout() const { return busyTimeout_; }
+
+    // Runs every statement of the text, one after the other (results are
+    // discarded). Stops at the first failing statement and throws.
+    void execute(const QString &sql);
+    // Runs one statement with its values bound to the ?-placeholders in order.
+    // Returns the number of rows it changed.
+    int execute(const QString &sql, const QVariantList &params);
+
+    // Transactions of the program's saves. startTransaction takes the write
+    // lock at once (BEGIN IMMEDIATE), so a locked database fails here and
+    // not half-way through a save. rollback() never throws and does nothing
+    // when no transaction is open.
+    void startTransaction();
+    void commit();
+    void rollback() noexcept;
+    bool inTransaction() const;
+
+    qint64 lastInsertRowId() const;
+    sqlite3 *handle() const { return db_; }
+
+    // Throws DatabaseError when the connection is closed.
+    sqlite3 *checkedHandle() const;
+    // Throws DatabaseError with the connection's current error message.
+    [[noreturn]] void raise(int code, const QString &context = {}) const;
+
+    // Binds one value to a prepared statement (1-based index).
+    static void bindValue(sqlite3_stmt *stmt, int index, const QVariant &value);
+
+private:
+    friend class Dataset;
+    // A dataset whose changes were written inside this connection's open
+    // transaction: it forgets them as pending when that transaction commits
+    // and keeps them pending when it rolls back.
+    void enlist(Dataset *dataset);
+    void delist(Dataset *dataset);
+
+    QString path_;
+    sqlite3 *db_ = nullptr;
+    int busyTimeout_ = 5000;
+    QList<QPointer<Dataset>> enlisted_;
+};
+
+// A prepared statement that is finalized when it goes out of scope.
+class Statement {
+public:
+    Statement(const Database &db, const QByteArray &sqlUtf8);
+    ~Statement();
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    sqlite3_stmt *get() const { return stmt_; }
+    // One step; true when a row is ready, false when done. Throws on error.
+    bool step();
+    void reset();
+
+private:
+    const Database &db_;
+    sqlite3_stmt *stmt_ = nullptr;
+};
