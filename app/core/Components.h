@@ -1,0 +1,35 @@
+#pragma once
+// Which widgets a window "owns", in the sense the definition lists rely on.
+//
+// The definitions address the components of a window by name, and several
+// routines walk "the components the window owns, in their order". A frame
+// embedded in a window (the grid frame) owns its own components: the window's
+// walks must not reach into it, or clearing a window's inputs would also
+// clear the frame's edits. In Qt every descendant is reachable, so ownership
+// is modelled here:
+// - a window owns every descendant widget, depth-first in creation order;
+// - a widget marked as a component owner (MarkComponentOwner, called by a
+//   frame's constructor) belongs to the window, its descendants do not;
+// - the inner parts of a control (the line edit of a spin box, the buttons of
+//   a radio group, the view of a combo box) are parts, not components;
+// - separate windows (dialogs) are not walked into.
+
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+// Marks `frame` as owning its descendants (see above).
+void MarkComponentOwner(QWidget *frame);
+bool IsComponentOwner(const QWidget *widget);
+
+// The widgets `owner` owns, depth-first in creation order.
+QList<QWidget *> OwnedComponents(const QWidget *owner);
+
+// The first owned widget whose name equals `name` without regard to case
+// (a to z); nullptr when there is none or `name` is empty.
+QWidget *FindOwnedComponent(const QWidget *owner, const QString &name);
+
+// True when `name`, trimmed, is not empty and occurs within `text` (the
+// original's Pos test; an empty name never occurs).
+bool NameOccursIn(const QString &name, const QString &text);
