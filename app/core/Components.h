@@ -30,6 +30,6 @@ QList<QWidget *> OwnedComponents(const QWidget *owner);
 // (a to z); nullptr when there is none or `name` is empty.
 QWidget *FindOwnedComponent(const QWidget *owner, const QString &name);
 
-// True when `name`, trimmed, is not empty and occurs within `text` (the
-// original's Pos test; an empty name never occurs).
+// True when `name`, trimmed, is not empty and occurs within `text` (a plain
+// substring test; an empty name never occurs).
 bool NameOccursIn(const QString &name, const QString &text);

@@ -24,8 +24,8 @@
 namespace {
 
 // The user left the control for another control of the window. Focus that
-// moves to another window (a message box, a popup) is no exit: the original's
-// exit events do not fire then, and the check must not run twice.
+// moves to another window (a message box, a popup) is no exit: the
+// exit check does not run then, and the check must not run twice.
 bool isExit(const QFocusEvent *event)
 {
     switch (event->reason()) {
@@ -581,7 +581,7 @@ void RadioGroup::rebuild()
             auto *button = new QRadioButton(m_items.at(i), this);
             m_ownButtons.append(button);
             addButton(button);
-            // Column by column, as the original's radio groups fill them.
+            // Column by column, the order in which the items were laid out.
             if (grid)
                 grid->addWidget(button, i % rows, i / rows);
             else

@@ -16,7 +16,7 @@ class QWidget;
 class CheckListBox;
 class Dataset;
 
-// A text that should be a number and is not (the original's conversion
+// A text that should be a number and is not (a conversion
 // error); reaches the application's exception handler.
 class ConversionError : public std::runtime_error {
 public:
@@ -125,5 +125,5 @@ void ScaleWidgetTree(QWidget *form, double factor);
 // ignores the placement, and the placement is what the windows rely on.
 void FitChildForm(QWidget *form, QWidget *mainWindow, bool fill);
 // Lays the task window over the main window's work area (ChildFormRect).
-// `area` is not read when a main window is given, as in the original.
+// `area` is not read when a main window is given.
 void PlaceChildForm(QWidget *form, QWidget *mainWindow, const QRect &area = {});

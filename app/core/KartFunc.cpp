@@ -40,7 +40,7 @@ void FillLookupCombo(QComboBox *combo, Dataset &dataset, const QString &codeFiel
     const int count = dataset.recordCount();
     for (int i = 0; i < count; ++i) {
         const QString flagText = flag ? flag->asString() : QString();
-        // A substring test, as the original's: "j", "X", "1" pass; "N" and
+        // A substring test: "j", "X", "1" pass; "N" and
         // an empty flag do not.
         if (!flag || (!flagText.isEmpty() && QStringLiteral("J,j,1,X,x").contains(flagText)))
             items.append(code.asString() + QLatin1Char(' ') + name.asString());

@@ -6,8 +6,8 @@
 #include <QFlags>
 #include <QString>
 
-// Options of the open-file dialog that callers add or remove (the original's
-// open options; only these are used).
+// Options of the open-file dialog that callers add or remove (only these
+// are used).
 enum class FileDialogOption {
     FileMustExist = 0x1,   // only an existing file can be chosen
     PathMustExist = 0x2,   // only a file in an existing folder
@@ -21,12 +21,12 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(FileDialogOptions)
 QString GetSpecialFolderPath();
 
 // A folder dialog (folder = true) or an open-file dialog with `filter` in the
-// original's form ("Csv|*.csv|Alle|*.*"), starting in `initialFolder`. The
+// definitions' form ("Csv|*.csv|Alle|*.*"), starting in `initialFolder`. The
 // default options are PathMustExist; `add` and `remove` change them. Returns
 // the chosen path, trimmed, or the empty text when cancelled.
 QString ChooseFileOrFolder(bool folder, const QString &filter, const QString &initialFolder,
                            FileDialogOptions add = {}, FileDialogOptions remove = {});
-// The original's filter text as a Qt filter: "Csv|*.csv" gives "Csv (*.csv)".
+// The definitions' filter text as a Qt filter: "Csv|*.csv" gives "Csv (*.csv)".
 QString QtFileFilter(const QString &filter);
 
 // Sets the application's cursor (Qt::ArrowCursor: back to normal) and lets
@@ -42,8 +42,8 @@ bool DeleteFolderTree(const QString &folder);
 // The platform's path separator ("/" here, "\" on Windows).
 QString PathSeparator();
 
-// The original asks the COM registry for a programmatic identifier. Here the
-// two spreadsheet identifiers it tests ("Excel.Application",
+// Whether a spreadsheet program is installed. The two spreadsheet
+// identifiers the program asks for ("Excel.Application",
 // "com.sun.star.ServiceManager") are answered by whether LibreOffice
 // ("soffice" or "libreoffice") is on the PATH; any other identifier is not
 // registered.

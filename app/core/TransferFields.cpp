@@ -23,8 +23,8 @@ const QStringList kKinds = {QStringLiteral("se"),  QStringLiteral("fse"), QStrin
                             QStringLiteral("chb"), QStringLiteral("rg"),  QStringLiteral("ce")};
 
 // The strict integer conversion of the parameters a and b: a text that is
-// not an integer raises; the value is read into 16 bits as the original's
-// variables hold it.
+// not an integer raises; the value is held in 16 bits, as the
+// definitions' parameters have always been read.
 qint16 strictParameter(const QString &text, const QString &what)
 {
     if (!IsValidInteger(text, false, 0))
@@ -177,7 +177,7 @@ void Transfer::load(const Row &row)
         if (!group)
             wrongClass(row);
         const qint64 index = StrToInt64Checked(f.asString(), 0);
-        // An index no item has chooses nothing (the original failed here).
+        // An index no item has chooses nothing instead of failing the load.
         group->setItemIndex(index >= 0 && index < group->count() ? static_cast<int>(index) : -1);
     } else if (row.kind == QLatin1String("ce")) {
         if (auto *calc = qobject_cast<CalcEdit *>(widget))
