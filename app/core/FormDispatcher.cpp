@@ -1,0 +1,106 @@
+#include "core/FormDispatcher.h"
+
+#include "core/DataModule.h"
+#include "core/DllFunc.h"
+#include "core/HilfeInfo.h"
+#include "core/KartFunc.h"
+#include "core/MainWindow.h"
+#include "core/Messages.h"
+
+#include <QFile>
+#include <QHash>
+
+namespace {
+
+QHash<QString, FormHandler> &registry()
+{
+    static QHash<QString, FormHandler> handlers;
+    return handlers;
+}
+
+} // namespace
+
+void dispatch_detail::CloseAndFree(QPointer<QDialog> &window)
+{
+    if (!window)
+        return;
+    CloseForm(window.data());
+    delete window.data();
+    window = nullptr;
+}
+
+QWidget *FormOwner() { return fmMain.data(); }
+
+QString SenderName(const QObject *sender) { return sender ? sender->objectName() : QString(); }
+
+void RegisterFormHandler(const QString &formId, FormHandler handler)
+{
+    registry().insert(formId, std::move(handler));
+}
+
+void UnregisterForm(const QString &formId) { registry().remove(formId); }
+
+bool IsFormRegistered(const QString &formId) { return registry().contains(formId); }
+
+void OpenFormById(const QString &formId, QObject *sender, TPrgConf &conf)
+{
+    RegisterProgramForms();
+    const auto it = registry().constFind(formId);
+    if (it == registry().constEnd())
+        return;
+    // A copy: the handler may (un)register while it runs.
+    const FormHandler handler = *it;
+    handler(sender, conf);
+}
+
+FarmFieldsQuery::~FarmFieldsQuery() { FreeQuery(query, dataSource); }
+
+std::unique_ptr<FarmFieldsQuery> OpenFarmFieldsQuery(const TPrgConf &conf)
+{
+    if (!dmDidud || !dmDidud->uqBetr || !dmDidud->uqBetr->isActive())
+        throw DatabaseError(QStringLiteral("Die Betriebsliste ist nicht geöffnet."));
+    auto fields = std::make_unique<FarmFieldsQuery>();
+    fields->farmId = dmDidud->CurrentFarmId();
+    fields->query = NewQuery(nullptr, QStringLiteral("uqSchl"));
+    fields->dataSource = NewDataSource(nullptr, QStringLiteral("udsSchl"));
+    SetupQuery(*fields->query, *fields->dataSource, *dmDidud->ucFeldra, nullptr, QString(), QString(),
+               QStringLiteral("schlag"), QStringLiteral("idSchlag"), QStringLiteral("idSchlag"), true, true);
+    RunSql(*fields->query,
+           GetSql(QStringLiteral("SCHLAG"), QString::number(fields->farmId), conf.SelectedYear), true);
+    return fields;
+}
+
+// ------------------------------------------------------------ built-in ids
+
+namespace {
+
+void resetGrids(QObject *, TPrgConf &conf)
+{
+    const int answer = ShowMessageKind(MessageText(3), QStringLiteral("H"), true);
+    if (answer != 6 || conf.ParaIniPath.isEmpty())
+        return;
+    // A missing file is no error: there is simply nothing to reset.
+    QFile::remove(conf.ParaIniPath);
+}
+
+void help(QObject *sender, TPrgConf &conf)
+{
+    const bool manual = SenderName(sender) == QLatin1String("umHilfeHelp");
+    RunDispatchedForm(fmHilfe, [] { return new TfmHilfe(FormOwner()); },
+                      [&](TfmHilfe &dialog) {
+                          if (manual) {
+                              OpenManual(conf.ProgramFolder);
+                              CloseForm(&dialog);
+                          } else {
+                              dialog.exec();
+                          }
+                      });
+}
+
+} // namespace
+
+void RegisterBuiltInForms()
+{
+    RegisterFormHandler(QStringLiteral("fmHilfe"), help);
+    RegisterFormHandler(QStringLiteral("fmHilfeReset"), resetGrids);
+}

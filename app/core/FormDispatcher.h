@@ -1,0 +1,159 @@
+#pragma once
+// The form dispatcher: every task window is opened through OpenFormById with
+// its form id ("fmBetr", "fmKart", ...). A window is created fresh for each
+// request, shown modally over the main window and freed when it closes; its
+// global reference (QPointer) is null outside that time.
+//
+// Windows join the dispatcher by one line in RegisterProgramForms()
+// (FormRegistrations.cpp), for example
+//     RegisterStandardForm<TfmBetr>("fmBetr", fmBetr);
+// A form id that is not registered does nothing, and the main menu disables
+// its items.
+
+#include "core/struktur.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class DataSource;
+class Dataset;
+
+// What the dispatcher does for one form id. `sender` is the menu item that
+// was clicked (tells apart the items that share an id).
+using FormHandler = std::function<void(QObject *sender, TPrgConf &conf)>;
+
+// Opens the window of `formId` (compared exactly). Unknown ids do nothing.
+void OpenFormById(const QString &formId, QObject *sender, TPrgConf &conf);
+
+void RegisterFormHandler(const QString &formId, FormHandler handler);
+void UnregisterForm(const QString &formId);
+bool IsFormRegistered(const QString &formId);
+
+// Registers the program's windows once (FormRegistrations.cpp). Called by the
+// main window before it enables its menu; safe to call again.
+void RegisterProgramForms();
+
+// The owner of every task window: the main window while it exists.
+QWidget *FormOwner();
+
+// The objectName of the menu item that sent a request ("" for none).
+QString SenderName(const QObject *sender);
+
+namespace dispatch_detail {
+// Closes a left-over window (its own close handling may free it) and frees
+// what is left of it.
+void CloseAndFree(QPointer<QDialog> &window);
+// Frees the window (if it still exists) and clears the reference; used on
+// every way out of a request, exceptions included.
+struct FreeOnExit {
+    std::function<void()> free;
+    ~FreeOnExit() { if (free) free(); }
+};
+} // namespace dispatch_detail
+
+// Closes a left-over instance in `global`, creates a new one with `create`,
+// stores it in `global`, runs `use` on it (typically exec()), then frees it
+// and sets `global` to null, also when `use` throws.
+template <class Form, class Create, class Use>
+void RunDispatchedForm(QPointer<Form> &global, Create create, Use use)
+{
+    {
+        QPointer<QDialog> leftover(global.data());
+        dispatch_detail::CloseAndFree(leftover);
+        global = nullptr;
+    }
+    dispatch_detail::FreeOnExit guard{[&global] {
+        delete global.data();
+        global = nullptr;
+    }};
+    global = create();
+    if (global)
+        use(*global);
+}
+
+// The standard case: create with the main window as owner, show modally, free.
+template <class Form>
+void RegisterStandardForm(const QString &formId, QPointer<Form> &global)
+{
+    RegisterFormHandler(formId, [&global](QObject *, TPrgConf &) {
+        RunDispatchedForm(global, [] { return new Form(FormOwner()); },
+                          [](Form &form) { form.exec(); });
+    });
+}
+
+// Crop planning: "Erstellen" (umAnbauErst) shows the window; any other item
+// ("Übernahme Vorjahr") only runs `takeOver` on the window's datasets without
+// showing it, then closes it.
+template <class Form>
+void RegisterCropPlanningForm(const QString &formId, QPointer<Form> &global,
+                              std::function<void(Form &)> takeOver)
+{
+    RegisterFormHandler(formId, [&global, takeOver](QObject *sender, TPrgConf &) {
+        const bool show = SenderName(sender) == QLatin1String("umAnbauErst");
+        RunDispatchedForm(global, [] { return new Form(FormOwner()); },
+                          [&](Form &form) {
+                              if (show) {
+                                  form.exec();
+                              } else {
+                                  takeOver(form);
+                                  form.close();
+                              }
+                          });
+    });
+}
+
+// Reports: the report window is never shown; "Anbau" (umUeberAnbau) runs
+// `overview`, any other item ("Drucken SchlagInfo (Alle)") `printAll`.
+template <class Form>
+void RegisterReportForm(const QString &formId, QPointer<Form> &global,
+                        std::function<void(Form &)> overview, std::function<void(Form &)> printAll)
+{
+    RegisterFormHandler(formId, [&global, overview, printAll](QObject *sender, TPrgConf &) {
+        const bool isOverview = SenderName(sender) == QLatin1String("umUeberAnbau");
+        RunDispatchedForm(global, [] { return new Form(FormOwner()); },
+                          [&](Form &form) {
+                              if (isOverview)
+                                  overview(form);
+                              else
+                                  printAll(form);
+                              form.close();
+                          });
+    });
+}
+
+// The transfer window: before it is created the dispatcher opens the current
+// farm's fields of the selected crop year (definition SCHLAG, in key order)
+// into a query of its own, hands it and the farm id to `create`, shows the
+// window modally, and frees window and query afterwards. The farm id is the
+// current record's idBetrieb of the farm list, carried as 64 bits.
+struct FarmFieldsQuery {
+    Dataset *query = nullptr;        // "uqSchl"
+    DataSource *dataSource = nullptr; // "udsSchl"
+    qint64 farmId = 0;
+    FarmFieldsQuery() = default;
+    FarmFieldsQuery(const FarmFieldsQuery &) = delete;
+    FarmFieldsQuery &operator=(const FarmFieldsQuery &) = delete;
+    ~FarmFieldsQuery();
+};
+std::unique_ptr<FarmFieldsQuery> OpenFarmFieldsQuery(const TPrgConf &conf);
+
+template <class Form>
+void RegisterTransferForm(const QString &formId, QPointer<Form> &global,
+                          std::function<Form *(QWidget *owner, Dataset &fields, qint64 farmId)> create)
+{
+    RegisterFormHandler(formId, [&global, create](QObject *, TPrgConf &conf) {
+        {
+            QPointer<QDialog> leftover(global.data());
+            dispatch_detail::CloseAndFree(leftover);
+            global = nullptr;
+        }
+        // Declared first, freed last: the window works on the query.
+        const std::unique_ptr<FarmFieldsQuery> fields = OpenFarmFieldsQuery(conf);
+        RunDispatchedForm(global, [&] { return create(FormOwner(), *fields->query, fields->farmId); },
+                          [](Form &form) { form.exec(); });
+    });
+}

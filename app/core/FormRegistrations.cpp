@@ -1,0 +1,36 @@
+// The windows the dispatcher can open. A new window joins with one line here;
+// until then its menu items stay disabled.
+#include "core/FormDispatcher.h"
+#include "masterdata/anwender.h"
+#include "masterdata/betrieb.h"
+#include "masterdata/duenger.h"
+#include "masterdata/kulturen.h"
+#include "masterdata/massnahme.h"
+#include "masterdata/psm.h"
+#include "masterdata/technik.h"
+
+void RegisterBuiltInForms();
+
+void RegisterProgramForms()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+
+    RegisterBuiltInForms(); // fmHilfe (manual, info dialog), fmHilfeReset
+
+    RegisterStandardForm<TfmBetr>("fmBetr", fmBetr);
+    RegisterStandardForm<TfmDg>("fmDg", fmDg);
+    RegisterStandardForm<TfmPsm>("fmPsm", fmPsm);
+    RegisterStandardForm<TfmAnw>("fmAnw", fmAnw);
+    RegisterStandardForm<TfmKult>("fmKult", fmKult);
+    RegisterStandardForm<TfmTech>("fmTech", fmTech);
+    RegisterStandardForm<TfmMassn>("fmMassn", fmMassn);
+
+    // Crop planning:   RegisterCropPlanningForm<TfmAnb>("fmAnb", fmAnb, TakeOverPreviousYear);
+    // Transfer:        RegisterTransferForm<TfmA2C>("fmA2C", fmA2C, <create>);
+    // Record card:     RegisterStandardForm<TfmKart>("fmKart", fmKart);
+    // Reports:         RegisterReportForm<TfmRep>("fmRep", fmRep, ShowUebersichtReport,
+    //                                             AskPrintAllSchlagInfo);
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The info dialog (program title, version, release date) and the manual,
+// both reached through the help menu and the dispatcher's id fmHilfe.
+
+#include "ui_fmHilfe.h"
+
+#include <QDialog>
+#include <QPointer>
+
+#include <functional>
+
+// The manual's file name in the program folder, and the logo's path below it.
+inline constexpr const char *kManualFileName = "Feldrahilfe.pdf";
+inline constexpr const char *kLogoPath = "Icons/Rvm.jpg";
+
+class TfmHilfe : public QDialog, public Ui::TfmHilfe {
+    Q_OBJECT
+public:
+    explicit TfmHilfe(QWidget *owner = nullptr);
+    ~TfmHilfe() override;
+
+public Q_SLOTS:
+    void bbtnInfoOkClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void FormShow();
+};
+
+extern QPointer<TfmHilfe> fmHilfe;
+
+// Opens folder + "Feldrahilfe.pdf" with the desktop's program for PDF files;
+// message 20 (kind H) when the file is missing or cannot be opened. Does not
+// wait for the program.
+void OpenManual(const QString &folder);
+
+// How documents are opened (tests put a recorder here); the default is the
+// desktop's default program. Returns the previous opener.
+using DocumentOpener = std::function<bool(const QString &path)>;
+DocumentOpener SetDocumentOpener(DocumentOpener opener);

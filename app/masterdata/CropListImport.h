@@ -1,0 +1,86 @@
+#pragma once
+// Replacing the crop table by a crop list file, without any window.
+//
+// A crop list file is semicolon-separated text: the first line is a header,
+// every further line one crop. Cell 0 of a data row is not imported; cell 0 of
+// the first data row must be exactly "1", which marks the file as a crop list.
+// Cell i (i >= 1) is the value of column i of the crop table as the crop query
+// lists it, column 0 being the key, which is never written: the file follows
+// the table's own column order. Fields may be quoted in the usual CSV way (a
+// separator, quote or line break inside quotes belongs to the value).
+//
+// Files come from Windows programs in the single-byte code page or in UTF-8:
+// every cell goes through TransliterateUmlauts, so the Windows-1252 umlauts
+// and "ß" are written out ("ue" ...), any other Windows-1252 byte becomes its
+// character and UTF-8 text stays as it is.
+//
+// The import is all or nothing. The whole file is read and every value
+// checked against its column before anything is touched; then the old crops
+// are deleted, the key counter reset and the new crops appended (keys 1, 2,
+// 3 ... in file order) inside one transaction. A rejected or broken file,
+// or a database error on the way, leaves the crop table and its key counter
+// exactly as they were.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <stdexcept>
+
+class Dataset;
+
+// A file whose content cannot become the crop list (a value its column cannot
+// take, a cell beyond the table's last column). The text names the line and
+// column and is meant for the user.
+class CropListError : public std::runtime_error {
+public:
+    explicit CropListError(const QString &message);
+    QString message() const { return message_; }
+
+private:
+    QString message_;
+};
+
+// One line of a semicolon-separated file: its cells as raw bytes, unquoted.
+struct CsvRow {
+    int line = 0; // 1-based number of the line the row starts on
+    QList<QByteArray> cells;
+};
+
+// Splits the bytes into rows and cells: ";" (or `separator`) between cells,
+// LF, CR LF or CR between rows, double quotes around a cell with "" for a
+// quote inside. The split works on bytes before any decoding, which is safe for
+// UTF-8 and Windows-1252 alike (neither uses these bytes inside a character).
+// A line break at the end of the file makes no further row.
+QList<CsvRow> SplitCsv(const QByteArray &bytes, char separator = ';');
+
+// The crop rows of a file, checked for the crop list mark.
+struct CropListFile {
+    bool isCropList = false; // the first data row's cell 0 is exactly "1"
+    int width = 0;           // cells of the longest row of the file (header included)
+    QList<CsvRow> rows;      // the data rows; rows without any content are left out
+};
+
+// Reads a crop list file's bytes (the header is not read). A file without a
+// data row is no crop list.
+CropListFile ReadCropListFile(const QByteArray &bytes);
+
+// Replaces every crop of the crop table by the rows of `file`.
+//
+// `crops` is the crop list as the crop editor holds it: a query set up on the
+// crop table (its updating table and key field), open, its fields being the
+// table's columns in order. `deleteSql` empties the table and resets its key
+// counter (definition DELDAT), `listSql` lists the crops (definition KULT).
+//
+// Every row is converted first: a row shorter than the longest row of the file
+// is filled up with empty cells, which are written as empty values (an empty
+// text, or no number); columns after the longest row's last cell get no value
+// from the file; empty cells after the table's last column are ignored. Throws
+// CropListError, changing nothing, when a value does not fit its column or a
+// row has a non-empty cell beyond the last column.
+//
+// Then, in one transaction of the query's connection: the delete, the list
+// opened again (now empty), the crops appended and applied, commit. Any error
+// rolls back, reopens the old list and passes on. Afterwards the list stands
+// on its first crop. Returns the number of crops imported.
+int ReplaceCropList(Dataset &crops, const CropListFile &file, const QString &deleteSql, const QString &listSql);

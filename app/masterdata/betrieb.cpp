@@ -1,0 +1,24 @@
+#include "masterdata/betrieb.h"
+
+#include "core/DataModule.h"
+#include "core/KeyFilter.h"
+
+QPointer<TfmBetr> fmBetr;
+
+TfmBetr::TfmBetr(QWidget *owner)
+    : TMasterEditor(owner, {QStringLiteral("Betr"), QStringLiteral("Betrieb"), QStringLiteral("betrieb"),
+                            QStringLiteral("idBetrieb"), QStringLiteral("idBetrieb"), QStringLiteral("BETR"),
+                            QStringLiteral("BETGRID"), QStringLiteral("BTNBET"), QStringLiteral("ZUW_BETR"),
+                            QStringLiteral("frmBet"), true})
+{
+    setupUi(this);
+    // A registration number is digits only.
+    InstallKeyFilter(meBetrRegnr, QStringLiteral("WZIFF"));
+    // The data module set the farm list up and opened it; the editor only
+    // works on it.
+    Dataset *farms = dmDidud ? dmDidud->uqBetr.data() : nullptr;
+    DataSource *source = dmDidud ? dmDidud->udsBetr.data() : nullptr;
+    if (!farms || !source)
+        throw DatabaseError(QStringLiteral("Die Betriebsliste ist nicht geöffnet."));
+    SetupEditor(farms, source);
+}

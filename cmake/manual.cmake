@@ -1,0 +1,41 @@
+# The info dialog's logo (bin/Icons/Rvm.jpg) and the user manual
+# (bin/Feldrahilfe.pdf), both made at build time by a small Qt tool of ours: the
+# logo is drawn, the manual rendered from its HTML source in docs/manual/.
+
+find_package(Qt6 REQUIRED COMPONENTS Gui)
+
+add_executable(didud_docgen ${CMAKE_SOURCE_DIR}/tools/docgen/docgen.cpp)
+target_compile_options(didud_docgen PRIVATE ${DIDUD_WARNINGS})
+target_link_libraries(didud_docgen PRIVATE Qt6::Gui)
+set_target_properties(didud_docgen PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+
+# The tool runs without a display; in sanitizer builds the leak checker would
+# only report the platform libraries' one-time allocations.
+set(DIDUD_DOCGEN_RUN ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
+  $<TARGET_FILE:didud_docgen>)
+set(DIDUD_MANUAL_HTML ${CMAKE_SOURCE_DIR}/docs/manual/Feldrahilfe.html)
+
+add_custom_command(
+  OUTPUT ${DIDUD_BIN_DIR}/Icons/Rvm.jpg
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${DIDUD_BIN_DIR}/Icons
+  COMMAND ${DIDUD_DOCGEN_RUN} logo ${DIDUD_BIN_DIR}/Icons/Rvm.jpg
+  DEPENDS didud_docgen
+  COMMENT "Drawing the info dialog's logo Icons/Rvm.jpg"
+  VERBATIM)
+
+add_custom_command(
+  OUTPUT ${DIDUD_BIN_DIR}/Feldrahilfe.pdf
+  COMMAND ${DIDUD_DOCGEN_RUN} manual ${DIDUD_MANUAL_HTML} ${DIDUD_BIN_DIR}/Feldrahilfe.pdf
+  DEPENDS didud_docgen ${DIDUD_MANUAL_HTML} ${DIDUD_BIN_DIR}/Icons/Rvm.jpg
+  COMMENT "Rendering the user manual Feldrahilfe.pdf"
+  VERBATIM)
+
+add_custom_target(didud_manual ALL
+  DEPENDS ${DIDUD_BIN_DIR}/Icons/Rvm.jpg ${DIDUD_BIN_DIR}/Feldrahilfe.pdf)
+
+if(TARGET didud)
+  add_dependencies(didud didud_manual)
+endif()
+if(TARGET test_core)
+  add_dependencies(test_core didud_manual)
+endif()

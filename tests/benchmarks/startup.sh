@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Start-up benchmark: time from process start to the main window shown with
+# the farm list loaded, on a database of 50 farms and 5,000 fields per year,
+# against a minimal Qt Widgets program that shows one empty window.
+#
+#   tests/benchmarks/startup.sh [build folder] [runs]
+#
+# The build folder (default build-bench-startup) is configured as a Release build
+# with -DDIDUD_BENCHMARKS=ON. Each program runs `runs` times (default 21)
+# offscreen; the median wall time of each is printed.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build="${1:-build-bench-startup}"
+runs="${2:-21}"
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDIDUD_TESTS=OFF -DDIDUD_BENCHMARKS=ON >/dev/null
+cmake --build "$build" --parallel --target didud_startup_probe didud_minimal_window didud_startup_db >/dev/null
+
+bench="$build/bench-startup"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+# A program folder of its own: the probe, the definitions library, the
+# icons, the settings file pointing at the big database; a home of its own
+# for the parameter file.
+mkdir -p "$work/prog" "$work/home" "$work/data"
+cp "$bench/didud_startup_probe" "$build/bin/libTabdef32.so" "$work/prog/"
+[ -d "$build/bin/Icons" ] && cp -r "$build/bin/Icons" "$work/prog/"
+[ -f "$build/bin/Message.ini" ] && cp "$build/bin/Message.ini" "$work/prog/"
+cp "$bench/Feldra.db3" "$work/data/Feldra.db3"
+printf '[Datei]\nDB=%s\n' "$work/data/Feldra.db3" > "$work/prog/ZEDeza.ini"
+
+export QT_QPA_PLATFORM=offscreen HOME="$work/home"
+
+time_once() { # prints milliseconds of one run of "$@"
+  local start end
+  start=$(date +%s%N)
+  "$@" >/dev/null 2>&1 || { echo "run failed: $*" >&2; exit 1; }
+  end=$(date +%s%N)
+  echo $(( (end - start) / 1000000 ))
+}
+median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+
+# One warm-up run each, so both start with the same file-system cache.
+time_once "$work/prog/didud_startup_probe" >/dev/null
+time_once "$bench/didud_minimal_window" >/dev/null
+didud_ms=$(for _ in $(seq "$runs"); do time_once "$work/prog/didud_startup_probe"; done | median)
+minimal_ms=$(for _ in $(seq "$runs"); do time_once "$bench/didud_minimal_window"; done | median)
+
+echo "start-up to main window with farm list (50 farms, 5,000 fields/year): ${didud_ms} ms"
+echo "minimal Qt Widgets program with one empty window:                    ${minimal_ms} ms"
+awk -v a="$didud_ms" -v b="$minimal_ms" 'BEGIN { printf "ratio: %.2fx (target <= 1.50x)\n", a / b }'

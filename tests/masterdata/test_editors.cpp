@@ -1,0 +1,469 @@
+// The master-data windows driven as a user drives them: real widgets
+// (offscreen), keys and clicks through QTest, message boxes answered by the
+// log, and what lands in the database read back through a connection of its
+// own.
+
+#include "masterdata/anwender.h"
+#include "masterdata/betrieb.h"
+#include "masterdata/duenger.h"
+#include "masterdata/kulturen.h"
+#include "masterdata/massnahme.h"
+#include "masterdata/psm.h"
+#include "masterdata/technik.h"
+
+#include "core/FormDispatcher.h"
+#include "core/GridFrame.h"
+#include "core/IniFile.h"
+
+#include "masterdata_fixture.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using mdtest::MessageLog;
+
+constexpr int kYes = MessageAnswerYes;
+constexpr int kNo = MessageAnswerNo;
+
+// Replaces the text of an input by typing, as a user does: select all, type.
+void Type(QWidget *input, const QString &text)
+{
+    input->setFocus();
+    QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(input, Qt::Key_Delete);
+    for (const QChar c : text) {
+        if (c.unicode() < 128) {
+            QTest::keyClick(input, c.toLatin1());
+            continue;
+        }
+        // Letters beyond ASCII have no key code of their own: a key event
+        // that carries the letter as its text, as a German keyboard sends it.
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(input, &press);
+        QApplication::sendEvent(input, &release);
+    }
+}
+
+void Click(QWidget *button)
+{
+    ASSERT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// Clicks the first cell of a row of the editor's list.
+void ClickRow(TMasterEditor &editor, int row)
+{
+    QTableView *grid = editor.GridFrame()->dbgGrid;
+    const QModelIndex index = grid->model()->index(row, 0);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
+}
+
+template <class Editor>
+std::unique_ptr<Editor> Open()
+{
+    auto editor = std::make_unique<Editor>();
+    editor->resize(1100, 700);
+    editor->show();
+    return editor;
+}
+
+class Editors : public ::testing::Test {
+protected:
+    explicit Editors(const QString &database = mdtest::kSampleDatabase) : box(database), data(box.dbPath()) {}
+
+    qint64 Count(const QString &table) const
+    {
+        return box.value(QStringLiteral("SELECT COUNT(*) FROM ") + table).toLongLong();
+    }
+
+    mdtest::Sandbox box;
+    mdtest::DataModuleFixture data;
+    MessageLog log;
+};
+
+class NewDatabase : public Editors {
+protected:
+    NewDatabase() : Editors(mdtest::kEmptyDatabase) {}
+};
+
+// ---------------------------------------------------------------- the cycle
+
+TEST_F(Editors, OperatorEditorNewSaveChangeDeleteAndMovingAway)
+{
+    auto fm = Open<TfmAnw>();
+    EXPECT_EQ(fm->meAnwName->text(), QStringLiteral("Hans Becker")); // first by name
+
+    // New empties the input; the list cannot be used while typing.
+    Click(fm->bbtnAnwNeu);
+    EXPECT_EQ(fm->meAnwName->text(), QString());
+    EXPECT_FALSE(fm->pAnwGrid->isEnabled());
+    EXPECT_FALSE(fm->bbtnAnwNeu->isEnabled());
+    Type(fm->meAnwName, QStringLiteral("Zacharias Ziegler"));
+    Click(fm->bbtnAnwSave);
+
+    const QVariant key = box.value(QStringLiteral("SELECT idAnw FROM anwender WHERE AnwName = 'Zacharias Ziegler'"));
+    ASSERT_FALSE(key.isNull());
+    EXPECT_EQ(Count(QStringLiteral("anwender")), 5);
+    EXPECT_TRUE(fm->pAnwGrid->isEnabled());
+    EXPECT_EQ(fm->ListDataset()->recordCount(), 5);
+    EXPECT_EQ(fm->ListDataset()->fieldByName(QStringLiteral("AnwName")).asString(), QStringLiteral("Zacharias Ziegler"));
+
+    // A change saved updates the same record (its key was read back).
+    Type(fm->meAnwName, QStringLiteral("Zacharias Ziegler jun."));
+    Click(fm->bbtnAnwSave);
+    EXPECT_EQ(box.value(QStringLiteral("SELECT AnwName FROM anwender WHERE idAnw = ") + key.toString()).toString(),
+              QStringLiteral("Zacharias Ziegler jun."));
+    EXPECT_EQ(Count(QStringLiteral("anwender")), 5);
+    EXPECT_TRUE(log.shown.isEmpty());
+
+    // Delete asks message 6; No keeps the record, Yes deletes it, and the
+    // list then shows its new last record.
+    log.answers = {kNo};
+    Click(fm->bbtnAnwDel);
+    EXPECT_EQ(Count(QStringLiteral("anwender")), 5);
+    log.answers = {kYes};
+    Click(fm->bbtnAnwDel);
+    EXPECT_EQ(log.numbers(), (QList<int>{6, 6}));
+    EXPECT_EQ(Count(QStringLiteral("anwender")), 4);
+    EXPECT_EQ(fm->meAnwName->text(), QStringLiteral("Marie Jürgensen"));
+
+    // Unsaved input, then a click on another row: message 7. No discards
+    // it and shows the clicked row.
+    log.shown.clear();
+    Type(fm->meAnwName, QStringLiteral("Marie Jürgensen-Hansen"));
+    log.answers = {kNo};
+    ClickRow(*fm, 0);
+    EXPECT_EQ(log.numbers(), QList<int>{7});
+    EXPECT_EQ(fm->meAnwName->text(), QStringLiteral("Hans Becker"));
+    EXPECT_EQ(box.value(QStringLiteral("SELECT AnwName FROM anwender WHERE idAnw = 4")).toString(),
+              QStringLiteral("Marie Jürgensen"));
+
+    // Yes saves the input into the record it belongs to.
+    Type(fm->meAnwName, QStringLiteral("Hans Becker sen."));
+    log.answers = {kYes};
+    ClickRow(*fm, 1);
+    EXPECT_EQ(box.value(QStringLiteral("SELECT AnwName FROM anwender WHERE idAnw = 1")).toString(),
+              QStringLiteral("Hans Becker sen."));
+    EXPECT_EQ(Count(QStringLiteral("anwender")), 4);
+}
+
+TEST_F(Editors, BackWithUnsavedInputAsksAndSavesOnYesOnly)
+{
+    for (const int answer : {kNo, kYes}) {
+        auto fm = Open<TfmTech>();
+        Click(fm->bbtnTechNeu);
+        Type(fm->meTechTyp, QStringLiteral("Striegel 12 m"));
+        log.shown.clear();
+        log.answers = {answer};
+        Click(fm->bbtnTechClose);
+        EXPECT_EQ(log.numbers(), QList<int>{7});
+        EXPECT_FALSE(fm->isVisible());
+        EXPECT_EQ(box.value(QStringLiteral("SELECT COUNT(*) FROM technik WHERE TechnikTyp = 'Striegel 12 m'")).toInt(),
+                  answer == kYes ? 1 : 0);
+    }
+}
+
+TEST_F(Editors, FailedSaveKeepsTheInputAndTheDatabaseAndCanBeRepeated)
+{
+    box.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON massnahme BEGIN SELECT RAISE(ABORT, 'gesperrt'); END;"));
+    const QString before = box.dump(QStringLiteral("massnahme"));
+    auto fm = Open<TfmMassn>();
+    Click(fm->bbtnMassnNeu);
+    Type(fm->meMassnArt, QStringLiteral("Walzen"));
+    Click(fm->bbtnMassnSave);
+
+    ASSERT_EQ(log.shown.size(), 1);
+    EXPECT_EQ(log.shown[0].caption, QStringLiteral("FEHLER"));
+    EXPECT_TRUE(log.shown[0].text.contains(QStringLiteral("gesperrt")));
+    EXPECT_EQ(box.dump(QStringLiteral("massnahme")), before);
+    EXPECT_EQ(fm->meMassnArt->text(), QStringLiteral("Walzen"));
+    EXPECT_TRUE(fm->isVisible());
+    EXPECT_EQ(fm->ListDataset()->recordCount(), Count(QStringLiteral("massnahme")));
+
+    // Once the database takes it, the same Save appends exactly one record.
+    box.exec(QStringLiteral("DROP TRIGGER refuse"));
+    Click(fm->bbtnMassnSave);
+    EXPECT_EQ(box.value(QStringLiteral("SELECT COUNT(*) FROM massnahme WHERE MassnArt = 'Walzen'")).toInt(), 1);
+}
+
+TEST_F(Editors, SaveIntoAListThatCannotBeModifiedShowsMessage5AndWritesNothing)
+{
+    const QString before = box.dump(QStringLiteral("anwender"));
+    auto fm = Open<TfmAnw>();
+    fm->ListDataset()->setReadOnly(true);
+    Type(fm->meAnwName, QStringLiteral("Niemand"));
+    Click(fm->bbtnAnwSave);
+    EXPECT_EQ(log.numbers(), QList<int>{5});
+    EXPECT_EQ(log.shown[0].caption, QStringLiteral("WARNUNG"));
+    EXPECT_EQ(box.dump(QStringLiteral("anwender")), before);
+    EXPECT_EQ(fm->meAnwName->text(), QStringLiteral("Niemand"));
+}
+
+// ------------------------------------------- one round trip per editor
+
+TEST_F(Editors, FarmEditorWritesTheFarmListOfTheMainWindowAndTakesDigitsOnlyAsRegistrationNumber)
+{
+    auto fm = Open<TfmBetr>();
+    Click(fm->bbtnBetrNeu);
+    EXPECT_TRUE(fm->bbtnBetrNeu->isEnabled()); // the farm editor keeps New usable
+    Type(fm->meBetrRegnr, QStringLiteral("2760a1"));
+    EXPECT_EQ(fm->meBetrRegnr->text(), QStringLiteral("27601"));
+    ASSERT_EQ(log.shown.size(), 1);
+    EXPECT_TRUE(log.shown[0].text.startsWith(QStringLiteral("Nur folgende Eingaben erlaubt")));
+    Type(fm->meBetrNachname, QStringLiteral("Schröder"));
+    Type(fm->meBetrPlz, QStringLiteral("24768"));
+    Type(fm->meBetrOrt, QStringLiteral("Rendsburg"));
+    Click(fm->bbtnBetrSave);
+
+    EXPECT_EQ(box.query(QStringLiteral("SELECT Egnr, Nachname, Plz, Ort, Vorname FROM betrieb WHERE idBetrieb = 3")),
+              (QList<QVariantList>{{QStringLiteral("27601"), QStringLiteral("Schröder"), QStringLiteral("24768"),
+                                    QStringLiteral("Rendsburg"), QStringLiteral("")}}));
+    EXPECT_EQ(data.dm.uqBetr->recordCount(), 3);
+    EXPECT_EQ(data.dm.CurrentFarmId(), 3);
+}
+
+TEST(AvailableNitrogen, GrossNitrogenTimesAvailabilityCappedAtAHundredPercent)
+{
+    struct Case {
+        const char *grossN, *availability, *expected;
+    };
+    for (const Case &c : {Case{"80,00", "50,00", "40,00"}, Case{"80,00", "120,00", "80,00"},
+                          Case{"27,00", "100,00", "27,00"}, Case{"33,33", "33,33", "11,11"},
+                          Case{"80,00", "abc", "0,00"}})
+        EXPECT_EQ(AvailableNitrogenText(QLatin1String(c.grossN), QLatin1String(c.availability)),
+                  QLatin1String(c.expected))
+            << c.grossN << " " << c.availability;
+}
+
+TEST_F(Editors, FertiliserEditorNewDefaultsNumbersKindAndSelectionMark)
+{
+    auto fm = Open<TfmDg>();
+    Click(fm->bbtnDgNeu);
+    EXPECT_EQ(fm->fseDgNAnr->text(), QStringLiteral("100,00"));
+    EXPECT_EQ(fm->cbDgArt->currentText(), QStringLiteral("M"));
+    EXPECT_TRUE(fm->chbDgAusw->isChecked());
+
+    Type(fm->meDgDgName, QStringLiteral("Gärrest fest"));
+    Type(fm->fseDgBN, QStringLiteral("80"));
+    Type(fm->fseDgNAnr, QStringLiteral("50"));
+    EXPECT_EQ(fm->fseDgN->text(), QStringLiteral("40,00"));
+    Type(fm->fseDgCaO, QStringLiteral("3,5"));
+    fm->cbDgArt->setFocus();
+    QTest::keyClick(fm->cbDgArt, Qt::Key_Down); // "O"
+    QTest::mouseClick(fm->chbDgAusw, Qt::LeftButton);
+    Click(fm->bbtnDgSave);
+
+    EXPECT_EQ(box.query(QStringLiteral("SELECT BN, NAnr, N, CaO, DgArt, DgAusw FROM duenger WHERE DungName = 'Gärrest fest'")),
+              (QList<QVariantList>{{80.0, 50.0, 40.0, 3.5, QStringLiteral("O"), QStringLiteral("")}}));
+
+    // The stored values come back into the inputs, the mark as a tick.
+    ClickRow(*fm, 0);
+    EXPECT_EQ(fm->meDgDgName->text(), QStringLiteral("Ammonsulfatsalpeter"));
+    EXPECT_TRUE(fm->chbDgAusw->isChecked());
+    EXPECT_EQ(fm->fseDgBN->text(), QStringLiteral("26,00"));
+}
+
+TEST_F(Editors, ProductEditorStoresTheTypeLetterAndTheWaitingPeriodAsText)
+{
+    auto fm = Open<TfmPsm>();
+    Click(fm->bbtnPsmNeu);
+    EXPECT_EQ(fm->cbPsmTyp->currentIndex(), -1);
+    EXPECT_TRUE(fm->chbPsmAusw->isChecked());
+
+    Type(fm->mePsmProdukt, QStringLiteral("Cypermethrin 500"));
+    fm->cbPsmTyp->setCurrentIndex(fm->cbPsmTyp->findText(QStringLiteral("Insektizid")));
+    Type(fm->sePsmWarte, QStringLiteral("21"));
+    Type(fm->fsePsmPreis, QStringLiteral("12,5"));
+    Click(fm->bbtnPsmSave);
+    EXPECT_EQ(box.query(QStringLiteral("SELECT Typ, Wartezeit, EinkPreis, PsmAusw FROM psm WHERE Produkt = 'Cypermethrin 500'")),
+              (QList<QVariantList>{{QStringLiteral("I"), QStringLiteral("21"), 12.5, QStringLiteral("X")}}));
+
+    // A stored letter selects its item: the first product by name is a
+    // fungicide.
+    ClickRow(*fm, 0);
+    EXPECT_EQ(fm->mePsmProdukt->text(), QStringLiteral("Azoxystrobin 250 SC"));
+    EXPECT_EQ(fm->cbPsmTyp->currentText(), QStringLiteral("Fungizid"));
+    EXPECT_FALSE(fm->chbPsmAusw->isChecked());
+}
+
+TEST_F(Editors, CropEditorNewStartsAsACopyOfTheCropShown)
+{
+    auto fm = Open<TfmKult>();
+    ClickRow(*fm, 1); // listed by code: "115 Winterweichweizen"
+    EXPECT_EQ(fm->meKultCode->text(), QStringLiteral("115"));
+    const qint32 copied = fm->ShownKey();
+    Click(fm->bbtnKultNeu);
+    EXPECT_EQ(fm->meKultName->text(), QString());
+    EXPECT_EQ(fm->meKultCode->text(), QStringLiteral("115"));
+    Type(fm->meKultName, QStringLiteral("Winterweichweizen E"));
+    Type(fm->meKultGVon, QStringLiteral("2031"));
+    Type(fm->meKultGBis, QStringLiteral("2035"));
+    Type(fm->fseKultN, QStringLiteral("250"));
+    Click(fm->bbtnKultSave);
+
+    // Code and the other needs come from the crop shown before.
+    EXPECT_EQ(box.query(QStringLiteral("SELECT k.KultCode, k.GVJahr, k.GBJahr, k.N, k.P2O5 = o.P2O5, k.K2O = o.K2O, "
+                                       "k.MGO = o.MGO, k.S = o.S, k.CaO = o.CaO FROM kultur k, kultur o "
+                                       "WHERE k.KultName = 'Winterweichweizen E' AND o.idKultur = %1")
+                                    .arg(copied)),
+              (QList<QVariantList>{{QStringLiteral("115"), QStringLiteral("2031"), QStringLiteral("2035"), 250.0,
+                                    qint64(1), qint64(1), qint64(1), qint64(1), qint64(1)}}));
+}
+
+// ------------------------------------------------------ the crop import
+
+class CropImportWindow : public Editors {
+protected:
+    QString WriteCsv(const QByteArray &bytes)
+    {
+        const QString path = box.path(QStringLiteral("kulturen.csv"));
+        mdtest::writeFile(path, bytes);
+        return path;
+    }
+};
+
+TEST_F(CropImportWindow, ImportAsksReplacesAndShowsTheNewList)
+{
+    auto fm = Open<TfmKult>();
+    const QString path = WriteCsv("Nr;Code;Name;von;bis;N;P2O5;K2O;MgO;S;CaO;Typ;Gruppe\r\n"
+                                  "1;311;Winterraps;2020;2030;200;90;80;35;40;0;AL;\xD6lsaaten\r\n"
+                                  "2;115;Winterweizen;2020;2030;230;70;55;20;20;0;AL;Getreide\r\n");
+    fm->setFileChooser([path] { return path; });
+    Click(fm->bbtnKultEinl);
+
+    EXPECT_EQ(log.numbers(), (QList<int>{23, 13}));
+    EXPECT_EQ(box.query(QStringLiteral("SELECT idKultur, KultCode, KGrs FROM kultur ORDER BY idKultur")),
+              (QList<QVariantList>{{qint64(1), QStringLiteral("311"), QStringLiteral("Oelsaaten")},
+                                   {qint64(2), QStringLiteral("115"), QStringLiteral("Getreide")}}));
+    // The list is the new one, on its first crop by code, and the inputs
+    // show it.
+    EXPECT_EQ(fm->ListDataset()->recordCount(), 2);
+    EXPECT_EQ(fm->meKultCode->text(), QStringLiteral("115"));
+    EXPECT_EQ(fm->meKultName->text(), QStringLiteral("Winterweizen"));
+    EXPECT_EQ(fm->ShownKey(), 2);
+}
+
+TEST_F(CropImportWindow, NoToTheQuestionRejectedOrBrokenFileKeepTheCrops)
+{
+    const QString before = box.dump(QStringLiteral("kultur"));
+    auto fm = Open<TfmKult>();
+    QString path;
+    fm->setFileChooser([&path] { return path; });
+
+    path.clear(); // file dialog cancelled: nothing is asked
+    Click(fm->bbtnKultEinl);
+    EXPECT_TRUE(log.shown.isEmpty());
+
+    path = WriteCsv("Nr;Code;Name\r\n1;411;Silomais\r\n");
+    log.answers = {kNo};
+    Click(fm->bbtnKultEinl);
+    EXPECT_EQ(log.numbers(), QList<int>{23});
+
+    log.shown.clear();
+    path = WriteCsv("Nr;Code;Name\r\n 1;411;Silomais\r\n");
+    Click(fm->bbtnKultEinl);
+    EXPECT_EQ(log.numbers(), (QList<int>{23, 24}));
+    EXPECT_EQ(log.shown[1].caption, QStringLiteral("WARNUNG"));
+
+    log.shown.clear();
+    path = WriteCsv("Nr;Code;Name;von;bis;N\r\n1;411;Silomais;2020;2030;200\r\n2;412;Mais;2020;2030;viel\r\n");
+    Click(fm->bbtnKultEinl);
+    ASSERT_EQ(log.shown.size(), 2);
+    EXPECT_EQ(log.shown[1].caption, QStringLiteral("FEHLER"));
+    EXPECT_TRUE(log.shown[1].text.contains(QStringLiteral("Zeile 3")));
+
+    EXPECT_EQ(box.dump(QStringLiteral("kultur")), before);
+    EXPECT_EQ(fm->ListDataset()->recordCount(), 18);
+}
+
+// ------------------------------------------- a new user, a new database
+
+TEST_F(NewDatabase, ANewUserEntersEverythingThroughTheEditors)
+{
+    EXPECT_EQ(Count(QStringLiteral("betrieb")), 0);
+    {
+        auto fm = Open<TfmBetr>();
+        EXPECT_FALSE(fm->pBetrL->isEnabled()); // nothing to edit before New
+        Click(fm->bbtnBetrNeu);
+        Type(fm->meBetrRegnr, QStringLiteral("276010000999999"));
+        Type(fm->meBetrNachname, QStringLiteral("Neumann"));
+        Click(fm->bbtnBetrSave);
+    }
+    {
+        auto fm = Open<TfmKult>();
+        const QString path = box.path(QStringLiteral("liste.csv"));
+        mdtest::writeFile(path, "Nr;Code;Name;von;bis;N\r\n1;115;Winterweizen;2020;2030;230\r\n"
+                                "2;311;Winterraps;2020;2030;200\r\n");
+        fm->setFileChooser([path] { return path; });
+        Click(fm->bbtnKultEinl);
+    }
+    {
+        auto fm = Open<TfmDg>();
+        // An empty list shows the defaults of a new fertiliser.
+        EXPECT_EQ(fm->fseDgNAnr->text(), QStringLiteral("100,00"));
+        EXPECT_EQ(fm->ShownKey(), 0);
+        Click(fm->bbtnDgNeu);
+        Type(fm->meDgDgName, QStringLiteral("Kalkammonsalpeter"));
+        Type(fm->fseDgBN, QStringLiteral("27"));
+        Click(fm->bbtnDgSave);
+    }
+    {
+        auto fm = Open<TfmPsm>();
+        Click(fm->bbtnPsmNeu);
+        Type(fm->mePsmProdukt, QStringLiteral("Herbizid X"));
+        Click(fm->bbtnPsmSave);
+    }
+    const auto addOne = [](QPushButton *neu, QLineEdit *input, QPushButton *save, const char *text) {
+        Click(neu);
+        Type(input, QString::fromUtf8(text));
+        Click(save);
+    };
+    { auto fm = Open<TfmAnw>(); addOne(fm->bbtnAnwNeu, fm->meAnwName, fm->bbtnAnwSave, "Nora Neumann"); }
+    { auto fm = Open<TfmTech>(); addOne(fm->bbtnTechNeu, fm->meTechTyp, fm->bbtnTechSave, "Düngerstreuer"); }
+    { auto fm = Open<TfmMassn>(); addOne(fm->bbtnMassnNeu, fm->meMassnArt, fm->bbtnMassnSave, "Zwischenfrucht"); }
+
+    EXPECT_EQ(box.query(QStringLiteral(
+                  "SELECT (SELECT Nachname || '|' || Plz FROM betrieb), (SELECT COUNT(*) FROM kultur), (SELECT N FROM duenger), "
+                  "(SELECT PsmAusw FROM psm), (SELECT AnwName FROM anwender), (SELECT TechnikTyp FROM technik), "
+                  "(SELECT MassnArt FROM massnahme)")),
+              (QList<QVariantList>{{QStringLiteral("Neumann|"), qint64(2), 27.0, QStringLiteral("X"),
+                                    QStringLiteral("Nora Neumann"), QStringLiteral("Düngerstreuer"),
+                                    QStringLiteral("Zwischenfrucht")}}));
+    for (const mdtest::Shown &s : log.shown)
+        EXPECT_NE(s.caption, QStringLiteral("FEHLER")) << s.text.toStdString();
+}
+
+// ------------------------------------------------ menus and list layouts
+
+TEST_F(Editors, MenuOpensEveryEditorAndOnlyFourKeepTheirColumnLayout)
+{
+    RegisterProgramForms();
+    for (const char *id : {"fmBetr", "fmDg", "fmPsm", "fmAnw", "fmKult", "fmTech", "fmMassn"})
+        EXPECT_TRUE(IsFormRegistered(QLatin1String(id))) << id;
+
+    for (auto *fm : std::initializer_list<TMasterEditor *>{new TfmBetr, new TfmDg, new TfmPsm, new TfmAnw,
+                                                           new TfmKult, new TfmTech, new TfmMassn}) {
+        fm->show();
+        fm->close();
+        delete fm;
+    }
+    for (const char *key : {"Betr", "Dg", "Psm", "Kult"})
+        EXPECT_FALSE(IniValue(PrgConf.ParaIniPath, false, QStringLiteral("Grid"), QStringLiteral("dbgGrid") + QLatin1String(key))
+                         .isEmpty())
+            << key;
+    for (const char *key : {"Anw", "Tech", "Massn"})
+        EXPECT_TRUE(IniValue(PrgConf.ParaIniPath, false, QStringLiteral("Grid"), QStringLiteral("dbgGrid") + QLatin1String(key))
+                        .isEmpty())
+            << key;
+}
+
+} // namespace
