@@ -1278,9 +1278,12 @@ void Dataset::deleteRecord()
     }
     const int pos = cur_;
     modified_ = false;
+    // Back to browsing before the row leaves the view: a grid that follows the
+    // removal moves the cursor, and a move in edit mode would cancel an edit
+    // whose saved values were already restored above.
+    setState(DatasetState::Browse);
     removeFromView(row.get());
     removeRow(row.get());
-    setState(DatasetState::Browse);
     cur_ = -1; // so that moveTo reports the new current record
     moveTo(pos, false, false);
     if (cur_ < 0)

@@ -190,3 +190,37 @@ TEST_F(GridFixture, StoredLayoutKeepsFormatsWithTheirFieldsAndToleratesOtherColu
 }
 
 } // namespace
+
+namespace {
+
+// Deleting the record being edited while a grid shows the list: the grid
+// follows the removed row, and that move must not undo the delete or lose
+// the record values it restores.
+TEST_F(GridFixture, DeletingTheRecordBeingEditedRemovesItOnceAndKeepsTheOthers)
+{
+    db.open(dbs.withSchema(R"sql(
+        INSERT INTO betrieb (Egnr, Vorname, Nachname) VALUES ('1', 'Anna', 'Albers'), ('2', 'Bernd', 'Brandt'),
+                                                             ('3', 'Clara', 'Claasen');
+    )sql"));
+    TfrmDBG *frame = openFrame(QStringLiteral("betrieb"), QStringLiteral("BETGRID"), QStringLiteral("Betr"), false);
+    ASSERT_EQ(query->recordCount(), 3);
+    query->setRecNo(2);
+    frame->dbgGrid->setCurrentIndex(frame->dbgGrid->model()->index(1, 0));
+
+    query->edit();
+    query->fieldByName(QStringLiteral("Nachname")).setAsString(QStringLiteral("geändert"));
+    query->deleteRecord();
+
+    EXPECT_EQ(query->recordCount(), 2);
+    EXPECT_EQ(frame->dbgGrid->model()->rowCount(), 2);
+    Dataset check;
+    check.setDatabase(&db);
+    check.setSql(QStringLiteral("SELECT Nachname FROM betrieb ORDER BY idBetrieb"));
+    check.open();
+    QStringList names;
+    for (check.first(); !check.eof(); check.next())
+        names << check.fieldByName(QStringLiteral("Nachname")).asString();
+    EXPECT_EQ(names, (QStringList{"Albers", "Claasen"}));
+}
+
+} // namespace
