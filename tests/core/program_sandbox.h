@@ -10,6 +10,8 @@
 #include "core/Messages.h"
 #include "core/struktur.h"
 
+#include "test_database.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -21,7 +23,6 @@
 namespace sandbox {
 
 inline const QString kRealLibrary = QStringLiteral(DIDUD_BIN_DIR "/libTabdef32.so");
-inline const QString kSampleDatabase = QStringLiteral(DIDUD_BIN_DIR "/sample/Feldra.db3");
 
 // Records every message box and answers it with the next scripted answer
 // (OK for boxes without a question, otherwise Yes unless scripted).
@@ -92,8 +93,7 @@ public:
     // settings file at it.
     void useSampleDatabase()
     {
-        ASSERT_TRUE(QFile::copy(kSampleDatabase, sampleCopy())) << "the build makes sample/Feldra.db3";
-        QFile(sampleCopy()).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        ASSERT_TRUE(testdb::copyDatabase(sampleCopy())) << "the build makes sample/Feldra.db3";
         pointSettingsAt(sampleCopy());
     }
     void pointSettingsAt(const QString &databasePath)

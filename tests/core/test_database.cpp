@@ -16,8 +16,8 @@ using dbtest::scalar;
 
 namespace {
 
-const QString templateDb = QStringLiteral(DIDUD_BIN_DIR "/Feldra.db3");
-const QString sampleDb = QStringLiteral(DIDUD_BIN_DIR "/sample/Feldra.db3");
+const QString &templateDb = testdb::kTemplateDatabase;
+const QString &sampleDb = testdb::kSampleDatabase;
 
 const char *const tables[] = {"betrieb", "schlag", "kultur", "duenger", "psm", "anwender", "technik", "massnahme",
                               "bodenunt", "nmin", "bodenbea", "duengung", "psmanw", "bereg", "ernte", "aum"};

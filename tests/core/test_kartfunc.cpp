@@ -41,7 +41,7 @@ const QString kRows = QString::fromUtf8(
 class RecordWindowTest : public ::testing::Test {
 protected:
     RecordWindowTest()
-        : db(windowtest::schemaSql() + kRows)
+        : db(QString::fromUtf8(testdb::schemaSql()) + kRows)
     {
         ui.setupUi(&window);
         open(psm, QStringLiteral("SELECT * FROM psm ORDER BY idPsm"), QStringLiteral("psm"));

@@ -7,9 +7,8 @@
 #include "core/DllFunc.h"
 #include "core/Messages.h"
 
-#include <sqlite3.h>
+#include "test_database.h"
 
-#include <QFile>
 #include <QKeyEvent>
 #include <QList>
 #include <QTest>
@@ -29,17 +28,8 @@ struct RealDefinitions {
     ~RealDefinitions() { SetDefinitionsLibraryPath({}); }
 };
 
-inline QString readTextFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read " + path.toStdString());
-    return QString::fromUtf8(file.readAll());
-}
-
-// The program's schema, as the build makes the databases from it.
-inline QString schemaSql() { return readTextFile(QStringLiteral(DIDUD_TEST_SOURCE_DIR "/data/schema.sql")); }
-
+// A database file in a temporary folder, made from SQL text, with the
+// program's connection open on it.
 class TempDatabase {
 public:
     explicit TempDatabase(const QString &sql)
@@ -47,18 +37,7 @@ public:
         if (!dir_.isValid())
             throw std::runtime_error("no temporary folder");
         path_ = dir_.filePath(QStringLiteral("test.db3"));
-        sqlite3 *raw = nullptr;
-        const QByteArray file = QFile::encodeName(path_);
-        if (sqlite3_open_v2(file.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
-            != SQLITE_OK)
-            throw std::runtime_error("cannot create the test database");
-        char *error = nullptr;
-        const int rc = sqlite3_exec(raw, sql.toUtf8().constData(), nullptr, nullptr, &error);
-        const std::string message = error ? error : "";
-        sqlite3_free(error);
-        sqlite3_close(raw);
-        if (rc != SQLITE_OK)
-            throw std::runtime_error("test schema: " + message);
+        testdb::createDatabase(path_, sql.toUtf8());
         db_.open(path_);
     }
 
@@ -66,57 +45,12 @@ public:
     const QString &path() const { return path_; }
 
     // Runs SQL on a connection of its own.
-    void exec(const QString &sql) const
-    {
-        sqlite3 *raw = open();
-        char *error = nullptr;
-        const int rc = sqlite3_exec(raw, sql.toUtf8().constData(), nullptr, nullptr, &error);
-        const std::string message = error ? error : "";
-        sqlite3_free(error);
-        sqlite3_close(raw);
-        if (rc != SQLITE_OK)
-            throw std::runtime_error("exec: " + message);
-    }
-
+    void exec(const QString &sql) const { testdb::exec(path_, sql); }
     // The first column of the first row as SQLite holds it: qint64, double,
     // QString, or a null QVariant (also when there is no row).
-    QVariant value(const QString &sql) const
-    {
-        sqlite3 *raw = open();
-        sqlite3_stmt *stmt = nullptr;
-        QVariant result;
-        if (sqlite3_prepare_v2(raw, sql.toUtf8().constData(), -1, &stmt, nullptr) == SQLITE_OK
-            && sqlite3_step(stmt) == SQLITE_ROW) {
-            switch (sqlite3_column_type(stmt, 0)) {
-            case SQLITE_INTEGER:
-                result = QVariant::fromValue<qint64>(sqlite3_column_int64(stmt, 0));
-                break;
-            case SQLITE_FLOAT:
-                result = sqlite3_column_double(stmt, 0);
-                break;
-            case SQLITE_TEXT:
-                result = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)),
-                                           sqlite3_column_bytes(stmt, 0));
-                break;
-            default:
-                break;
-            }
-        }
-        sqlite3_finalize(stmt);
-        sqlite3_close(raw);
-        return result;
-    }
+    QVariant value(const QString &sql) const { return testdb::value(path_, sql); }
 
 private:
-    sqlite3 *open() const
-    {
-        sqlite3 *raw = nullptr;
-        const QByteArray file = QFile::encodeName(path_);
-        if (sqlite3_open_v2(file.constData(), &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-            throw std::runtime_error("cannot open the test database");
-        return raw;
-    }
-
     QTemporaryDir dir_;
     QString path_;
     Database db_;

@@ -9,8 +9,9 @@
 #include "core/Messages.h"
 #include "core/struktur.h"
 
+#include "test_database.h"
+
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <QDir>
 #include <QFile>
@@ -24,8 +25,8 @@
 namespace mdtest {
 
 inline const QString kLibrary = QStringLiteral(DIDUD_BIN_DIR "/libTabdef32.so");
-inline const QString kSampleDatabase = QStringLiteral(DIDUD_BIN_DIR "/sample/Feldra.db3");
-inline const QString kEmptyDatabase = QStringLiteral(DIDUD_BIN_DIR "/Feldra.db3");
+using testdb::kSampleDatabase;
+inline const QString &kEmptyDatabase = testdb::kTemplateDatabase;
 
 inline void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -88,9 +89,8 @@ public:
             messages += QByteArray::number(n) + "=Meldung " + QByteArray::number(n) + "\n";
         writeFile(programFolder() + QStringLiteral("Message.ini"), messages);
         dbPath_ = dir_.filePath(QStringLiteral("Feldra.db3"));
-        if (!QFile::copy(database, dbPath_))
+        if (!testdb::copyDatabase(dbPath_, database))
             throw std::runtime_error("the build makes " + database.toStdString());
-        QFile(dbPath_).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         SetDefinitionsLibraryPath(kLibrary);
         PrgConf = TPrgConf();
         PrgConf.ProgramFolder = programFolder();
@@ -111,61 +111,11 @@ public:
     Database &db() { return db_; }
 
     // Runs SQL on a connection of its own: what the file really holds.
-    void exec(const QString &sql) const
-    {
-        sqlite3 *raw = openRaw();
-        char *error = nullptr;
-        const int rc = sqlite3_exec(raw, sql.toUtf8().constData(), nullptr, nullptr, &error);
-        const std::string message = error ? error : "";
-        sqlite3_free(error);
-        sqlite3_close(raw);
-        if (rc != SQLITE_OK)
-            throw std::runtime_error("exec: " + message);
-    }
-
+    void exec(const QString &sql) const { testdb::exec(dbPath_, sql); }
     // The first column of the first row (null when there is none).
-    QVariant value(const QString &sql) const
-    {
-        const QList<QVariantList> rows = query(sql);
-        return rows.isEmpty() || rows.first().isEmpty() ? QVariant() : rows.first().first();
-    }
-
+    QVariant value(const QString &sql) const { return testdb::value(dbPath_, sql); }
     // Every row; numbers as qint64 or double, texts as QString, NULL as null.
-    QList<QVariantList> query(const QString &sql) const
-    {
-        sqlite3 *raw = openRaw();
-        sqlite3_stmt *stmt = nullptr;
-        QList<QVariantList> rows;
-        if (sqlite3_prepare_v2(raw, sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK) {
-            const std::string message = sqlite3_errmsg(raw);
-            sqlite3_close(raw);
-            throw std::runtime_error("query: " + message);
-        }
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            QVariantList row;
-            for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-                switch (sqlite3_column_type(stmt, c)) {
-                case SQLITE_INTEGER:
-                    row.append(QVariant::fromValue<qint64>(sqlite3_column_int64(stmt, c)));
-                    break;
-                case SQLITE_FLOAT:
-                    row.append(sqlite3_column_double(stmt, c));
-                    break;
-                case SQLITE_TEXT:
-                    row.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)),
-                                                 sqlite3_column_bytes(stmt, c)));
-                    break;
-                default:
-                    row.append(QVariant());
-                    break;
-                }
-            }
-            rows.append(row);
-        }
-        sqlite3_finalize(stmt);
-        sqlite3_close(raw);
-        return rows;
-    }
+    QList<QVariantList> query(const QString &sql) const { return testdb::query(dbPath_, sql); }
 
     // The whole table as text, to compare before and after.
     QString dump(const QString &table) const
@@ -178,16 +128,6 @@ public:
     }
 
 private:
-    sqlite3 *openRaw() const
-    {
-        sqlite3 *raw = nullptr;
-        if (sqlite3_open_v2(QFile::encodeName(dbPath_).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr)
-            != SQLITE_OK)
-            throw std::runtime_error("cannot open the test database");
-        sqlite3_busy_timeout(raw, 2000);
-        return raw;
-    }
-
     QTemporaryDir dir_;
     QString dbPath_;
     Database db_;
