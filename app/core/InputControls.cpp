@@ -7,7 +7,6 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QCalendarWidget>
-#include <QFocusEvent>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLayout>
@@ -22,21 +21,6 @@
 #include <cmath>
 
 namespace {
-
-// The user left the control for another control of the window. Focus that
-// moves to another window (a message box, a popup) is no exit: the
-// exit check does not run then, and the check must not run twice.
-bool isExit(const QFocusEvent *event)
-{
-    switch (event->reason()) {
-    case Qt::ActiveWindowFocusReason:
-    case Qt::PopupFocusReason:
-    case Qt::MenuBarFocusReason:
-        return false;
-    default:
-        return true;
-    }
-}
 
 // Small pictograms for the buttons inside the edits, drawn here so that no
 // artwork has to be shipped.
@@ -85,49 +69,20 @@ bool isNumberDraft(const QString &text, bool allowDecimals)
 // ---------------------------------------------------------------- SpinEdit
 
 SpinEdit::SpinEdit(QWidget *parent)
-    : QSpinBox(parent)
+    : SpinInputControl(parent)
 {
     // Designer writes only the limits that differ from QSpinBox's 0..99; a
     // spin edit whose limits were left alone takes any non-negative value.
     setRange(0, INT_MAX);
     setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
-    m_lastText = text();
-    // The spin box redraws its text with the line edit's signals blocked, so
-    // both the line edit's and the spin box's own text signal are watched.
-    connect(lineEdit(), &QLineEdit::textChanged, this, &SpinEdit::noteTextChange);
-    connect(this, &QSpinBox::textChanged, this, &SpinEdit::noteTextChange);
+    watchText();
 }
-
-void SpinEdit::noteTextChange()
-{
-    if (text() == m_lastText)
-        return;
-    m_lastText = text();
-    Q_EMIT changed();
-}
-
-QString SpinEdit::text() const { return lineEdit()->text(); }
 
 void SpinEdit::setText(const QString &text)
 {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
-    // The text is held as set unless it is the plain form of its value; the
-    // value (for stepping) follows whenever the text is a number.
-    if (ok && QString::number(value) == text)
-        m_held.reset();
-    else
-        m_held = text;
-    if (ok) {
-        if (value < minimum())
-            setMinimum(value);
-        if (value > maximum())
-            setMaximum(value);
-        setValue(value);
-    }
-    // setValue does not redraw a text when the value stays the same.
-    if (lineEdit()->text() != text)
-        lineEdit()->setText(text);
+    showText(text, ok && QString::number(value) == text, ok ? std::optional(value) : std::nullopt);
 }
 
 QValidator::State SpinEdit::validate(QString &input, int &) const
@@ -161,73 +116,24 @@ QString SpinEdit::textFromValue(int value) const
     return QString::number(value);
 }
 
-void SpinEdit::stepBy(int steps)
-{
-    m_held.reset();
-    QSpinBox::stepBy(steps);
-    const QString shown = QString::number(value());
-    if (lineEdit()->text() != shown)
-        lineEdit()->setText(shown);
-}
-
-void SpinEdit::focusInEvent(QFocusEvent *event)
-{
-    SetFocusColor(this);
-    QSpinBox::focusInEvent(event);
-}
-
-void SpinEdit::focusOutEvent(QFocusEvent *event)
-{
-    if (m_checkOnExit && !m_inExitCheck && isExit(event) && isEnabled() && !isReadOnly()) {
-        m_inExitCheck = true;
-        const QString checked = NormalizeNumberText(text(), 0, false);
-        if (checked != text())
-            setText(checked);
-        m_inExitCheck = false;
-    }
-    SetDefaultColor(this);
-    QSpinBox::focusOutEvent(event);
-}
+QString SpinEdit::checkedText() { return NormalizeNumberText(text(), 0, false); }
 
 // ----------------------------------------------------------- FloatSpinEdit
 
 FloatSpinEdit::FloatSpinEdit(QWidget *parent)
-    : QDoubleSpinBox(parent)
+    : SpinInputControl(parent)
 {
     setRange(0.0, 9999999999.0);
     setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
-    m_lastText = text();
-    connect(lineEdit(), &QLineEdit::textChanged, this, &FloatSpinEdit::noteTextChange);
-    connect(this, &QDoubleSpinBox::textChanged, this, &FloatSpinEdit::noteTextChange);
+    watchText();
 }
-
-void FloatSpinEdit::noteTextChange()
-{
-    if (text() == m_lastText)
-        return;
-    m_lastText = text();
-    Q_EMIT changed();
-}
-
-QString FloatSpinEdit::text() const { return lineEdit()->text(); }
 
 void FloatSpinEdit::setText(const QString &text)
 {
     const bool number = IsValidFloat(text);
     const double value = number ? ParseFloatRounded(text, decimals(), QStringLiteral(",")) : 0.0;
-    if (number && FormatFloatFixed(decimals(), value) == text)
-        m_held.reset();
-    else
-        m_held = text;
-    if (number) {
-        if (value < minimum())
-            setMinimum(value);
-        if (value > maximum())
-            setMaximum(value);
-        setValue(value);
-    }
-    if (lineEdit()->text() != text)
-        lineEdit()->setText(text);
+    showText(text, number && FormatFloatFixed(decimals(), value) == text,
+             number ? std::optional(value) : std::nullopt);
 }
 
 QValidator::State FloatSpinEdit::validate(QString &input, int &) const
@@ -263,65 +169,28 @@ void FloatSpinEdit::fixup(QString &) const
     // No group separators to remove: the program's numbers have none.
 }
 
-void FloatSpinEdit::stepBy(int steps)
+QString FloatSpinEdit::checkedText()
 {
-    m_held.reset();
-    QDoubleSpinBox::stepBy(steps);
-    const QString shown = FormatFloatFixed(decimals(), value());
-    if (lineEdit()->text() != shown)
-        lineEdit()->setText(shown);
-}
-
-void FloatSpinEdit::focusInEvent(QFocusEvent *event)
-{
-    SetFocusColor(this);
-    QDoubleSpinBox::focusInEvent(event);
-}
-
-void FloatSpinEdit::focusOutEvent(QFocusEvent *event)
-{
-    if (m_checkOnExit && !m_inExitCheck && isExit(event) && isEnabled() && !isReadOnly()) {
-        m_inExitCheck = true;
-        const QString checked = NormalizeNumberText(text(), decimals(), decimals() > 0);
-        if (checked != text())
-            setText(checked);
-        m_inExitCheck = false;
-    }
-    SetDefaultColor(this);
-    QDoubleSpinBox::focusOutEvent(event);
+    return NormalizeNumberText(text(), decimals(), decimals() > 0);
 }
 
 // ---------------------------------------------------------------- MaskEdit
 
 MaskEdit::MaskEdit(QWidget *parent)
-    : QLineEdit(parent)
+    : CheckedInputControl(parent)
 {
     connect(this, &QLineEdit::textChanged, this, &MaskEdit::changed);
 }
 
-void MaskEdit::focusInEvent(QFocusEvent *event)
+QString MaskEdit::checkedText()
 {
-    SetFocusColor(this);
-    QLineEdit::focusInEvent(event);
-}
-
-void MaskEdit::focusOutEvent(QFocusEvent *event)
-{
-    if (m_numberDecimals >= 0 && !m_inExitCheck && isExit(event) && isEnabled() && !isReadOnly()) {
-        m_inExitCheck = true;
-        const QString checked = NormalizeNumberText(text(), m_numberDecimals, m_numberDecimals > 0);
-        if (checked != text())
-            setText(checked);
-        m_inExitCheck = false;
-    }
-    SetDefaultColor(this);
-    QLineEdit::focusOutEvent(event);
+    return NormalizeNumberText(text(), m_numberDecimals, m_numberDecimals > 0);
 }
 
 // ---------------------------------------------------------------- MemoEdit
 
 MemoEdit::MemoEdit(QWidget *parent)
-    : QPlainTextEdit(parent)
+    : InputControl(parent)
 {
     connect(this, &QPlainTextEdit::textChanged, this, &MemoEdit::changed);
 }
@@ -342,22 +211,10 @@ void MemoEdit::setText(const QString &text)
         setPlainText(plain);
 }
 
-void MemoEdit::focusInEvent(QFocusEvent *event)
-{
-    SetFocusColor(this);
-    QPlainTextEdit::focusInEvent(event);
-}
-
-void MemoEdit::focusOutEvent(QFocusEvent *event)
-{
-    SetDefaultColor(this);
-    QPlainTextEdit::focusOutEvent(event);
-}
-
 // ---------------------------------------------------------------- ComboBox
 
 ComboBox::ComboBox(QWidget *parent)
-    : QComboBox(parent)
+    : InputControl(parent)
 {
     connect(this, &QComboBox::currentIndexChanged, this, [this] {
         if (m_keeping)
@@ -422,22 +279,10 @@ void ComboBox::paintEvent(QPaintEvent *event)
     painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 
-void ComboBox::focusInEvent(QFocusEvent *event)
-{
-    SetFocusColor(this);
-    QComboBox::focusInEvent(event);
-}
-
-void ComboBox::focusOutEvent(QFocusEvent *event)
-{
-    SetDefaultColor(this);
-    QComboBox::focusOutEvent(event);
-}
-
 // ---------------------------------------------------------------- DateEdit
 
 DateEdit::DateEdit(QWidget *parent)
-    : QLineEdit(parent)
+    : CheckedInputControl(parent)
 {
     connect(this, &QLineEdit::textChanged, this, &DateEdit::changed);
     QAction *pick = addAction(calendarIcon(), QLineEdit::TrailingPosition);
@@ -466,43 +311,14 @@ void DateEdit::showCalendar()
     calendar->show();
 }
 
-void DateEdit::focusInEvent(QFocusEvent *event)
-{
-    SetFocusColor(this);
-    QLineEdit::focusInEvent(event);
-}
-
-void DateEdit::focusOutEvent(QFocusEvent *event)
-{
-    if (!m_inExitCheck && isExit(event) && isEnabled() && !isReadOnly()) {
-        m_inExitCheck = true;
-        const QString checked = NormalizeDateText(text());
-        if (checked != text())
-            setText(checked);
-        m_inExitCheck = false;
-    }
-    SetDefaultColor(this);
-    QLineEdit::focusOutEvent(event);
-}
+QString DateEdit::checkedText() { return NormalizeDateText(text()); }
 
 // ---------------------------------------------------------------- CheckBox
 
 CheckBox::CheckBox(QWidget *parent)
-    : QCheckBox(parent)
+    : InputControl(parent)
 {
     connect(this, &QCheckBox::toggled, this, &CheckBox::changed);
-}
-
-void CheckBox::focusInEvent(QFocusEvent *event)
-{
-    SetFocusColor(this);
-    QCheckBox::focusInEvent(event);
-}
-
-void CheckBox::focusOutEvent(QFocusEvent *event)
-{
-    SetDefaultColor(this);
-    QCheckBox::focusOutEvent(event);
 }
 
 // -------------------------------------------------------------- RadioGroup
@@ -639,7 +455,7 @@ bool RadioGroup::eventFilter(QObject *watched, QEvent *event)
 // ---------------------------------------------------------------- CalcEdit
 
 CalcEdit::CalcEdit(QWidget *parent)
-    : QLineEdit(parent)
+    : CheckedInputControl(parent)
 {
     connect(this, &QLineEdit::textChanged, this, &CalcEdit::changed);
     QAction *calc = addAction(calculatorIcon(), QLineEdit::TrailingPosition);
@@ -665,26 +481,12 @@ void CalcEdit::keyPressEvent(QKeyEvent *event)
     QLineEdit::keyPressEvent(event);
 }
 
-void CalcEdit::focusInEvent(QFocusEvent *event)
+QString CalcEdit::checkedText()
 {
-    SetFocusColor(this);
-    QLineEdit::focusInEvent(event);
-}
-
-void CalcEdit::focusOutEvent(QFocusEvent *event)
-{
-    if (!m_inExitCheck && isExit(event) && isEnabled() && !isReadOnly()) {
-        m_inExitCheck = true;
-        // An expression left in the edit is worked out before the check.
-        if (!IsValidFloat(text()))
-            calculate();
-        const QString checked = NormalizeNumberText(text(), m_decimals, true);
-        if (checked != text())
-            setText(checked);
-        m_inExitCheck = false;
-    }
-    SetDefaultColor(this);
-    QLineEdit::focusOutEvent(event);
+    // An expression left in the edit is worked out before the check.
+    if (!IsValidFloat(text()))
+        calculate();
+    return NormalizeNumberText(text(), m_decimals, true);
 }
 
 // ------------------------------------------------------------ CheckListBox
