@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QScrollBar>
+#include <QTableView>
 
 #include <algorithm>
 
@@ -33,6 +34,23 @@ Qt::Alignment alignmentOf(int code)
 }
 
 const QColor kTitleBackground(192, 220, 192);
+
+// The grid's title row. It does not show the selection (no highlighted
+// sections), so a change of the selection leaves it as it is; a plain header
+// would repaint its whole width on every move in the list, as the selected
+// row spans all columns.
+class TitleHeader : public QHeaderView {
+public:
+    explicit TitleHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+protected:
+    QRegion visualRegionForSelection(const QItemSelection &selection) const override
+    {
+        if (!highlightSections())
+            return {};
+        return QHeaderView::visualRegionForSelection(selection);
+    }
+};
 
 } // namespace
 
@@ -90,13 +108,10 @@ GridColumnsModel::GridColumnsModel(QObject *parent)
     : QIdentityProxyModel(parent), m_source(new DatasetModel(this))
 {
     setSourceModel(m_source);
-    connect(this, &QAbstractItemModel::modelReset, this, [this] { m_markedRow = -1; markCurrentRow(); });
+    connect(this, &QAbstractItemModel::modelReset, this, [this] { markCurrentRow(true); });
     connect(this, &QAbstractItemModel::layoutChanged, this, [this] { markCurrentRow(); });
     connect(this, &QAbstractItemModel::rowsInserted, this, [this] { markCurrentRow(); });
-    connect(this, &QAbstractItemModel::rowsRemoved, this, [this] {
-        m_markedRow = -1;
-        markCurrentRow();
-    });
+    connect(this, &QAbstractItemModel::rowsRemoved, this, [this] { markCurrentRow(true); });
 }
 
 void GridColumnsModel::setDataset(Dataset *dataset)
@@ -105,8 +120,7 @@ void GridColumnsModel::setDataset(Dataset *dataset)
     m_source->setDataset(dataset);
     if (dataset)
         m_currentConnection = connect(dataset, &Dataset::currentChanged, this, [this] { markCurrentRow(); });
-    m_markedRow = -1;
-    markCurrentRow();
+    markCurrentRow(true);
 }
 
 void GridColumnsModel::setColumns(const QList<GridColumn> &columns)
@@ -125,19 +139,15 @@ void GridColumnsModel::setColumns(const QList<GridColumn> &columns)
     m_source->setColumns(fields);
 }
 
-void GridColumnsModel::markCurrentRow()
+void GridColumnsModel::markCurrentRow(bool renew)
 {
     const Dataset *ds = dataset();
     const int row = ds && ds->isActive() ? ds->currentRow() : -1;
-    if (row == m_markedRow)
+    if (row == m_markedRow && !renew)
         return;
-    const int old = m_markedRow;
+    const int previous = m_markedRow;
     m_markedRow = row;
-    const int n = rowCount();
-    if (old >= 0 && old < n)
-        Q_EMIT headerDataChanged(Qt::Vertical, old, old);
-    if (row >= 0 && row < n)
-        Q_EMIT headerDataChanged(Qt::Vertical, row, row);
+    Q_EMIT markedRowChanged(previous, row);
 }
 
 QVariant GridColumnsModel::data(const QModelIndex &index, int role) const
@@ -189,10 +199,21 @@ DatasetViewLink::DatasetViewLink(QAbstractItemView *view, GridColumnsModel *mode
     connect(model, &QAbstractItemModel::layoutChanged, this, [this] { syncFromDataset(); });
     connect(model, &QAbstractItemModel::rowsInserted, this, [this] { syncFromDataset(); });
     connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { syncFromDataset(); });
-    connect(model, &QAbstractItemModel::headerDataChanged, this, [this](Qt::Orientation o) {
-        if (o == Qt::Vertical)
-            syncFromDataset();
+    connect(model, &GridColumnsModel::markedRowChanged, this, [this](int previous, int row) {
+        repaintRowHeader(previous);
+        repaintRowHeader(row);
+        syncFromDataset();
     });
+}
+
+void DatasetViewLink::repaintRowHeader(int row)
+{
+    const auto *table = qobject_cast<const QTableView *>(m_view);
+    QHeaderView *header = table ? table->verticalHeader() : nullptr;
+    if (!header || row < 0 || row >= header->count())
+        return;
+    header->viewport()->update(0, header->sectionViewportPosition(row), header->viewport()->width(),
+                               header->sectionSize(row));
 }
 
 void DatasetViewLink::syncFromDataset()
@@ -242,6 +263,19 @@ TfrmDBG::TfrmDBG(QWidget *owner)
     QFont frameFont = font();
     frameFont.setPixelSize(13);
     setFont(frameFont);
+    {
+        // The title row in place of the table's own, with the settings the
+        // form gave that one.
+        const QHeaderView *formHeader = dbgGrid->horizontalHeader();
+        auto *titleHeader = new TitleHeader(dbgGrid);
+        titleHeader->setSectionsClickable(formHeader->sectionsClickable());
+        titleHeader->setHighlightSections(formHeader->highlightSections());
+        titleHeader->setMinimumSectionSize(formHeader->minimumSectionSize());
+        titleHeader->setDefaultSectionSize(formHeader->defaultSectionSize());
+        if (formHeader->isHidden())
+            titleHeader->hide();
+        dbgGrid->setHorizontalHeader(titleHeader);
+    }
     QFont titleFont(QStringLiteral("Arial"));
     titleFont.setPixelSize(15);
     dbgGrid->horizontalHeader()->setFont(titleFont);

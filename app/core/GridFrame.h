@@ -47,6 +47,11 @@ struct GridColumn {
 // with what the grid adds: the column's alignment, the empty-date sentinels
 // shown blank, the title colours, and the current record marked in the row
 // header.
+//
+// A move of the mark is told by markedRowChanged, not headerDataChanged:
+// the latter makes a header throw away its size hint and the table lay
+// itself out and repaint in full, which on a long list costs more than the
+// move itself. The DatasetViewLink of each view repaints the two sections.
 class GridColumnsModel : public QIdentityProxyModel {
     Q_OBJECT
 public:
@@ -61,8 +66,14 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+Q_SIGNALS:
+    // The mark moved from row `previous` to row `row` (-1: none). After a
+    // reset of the rows it is told even when the number stays, since the
+    // same number may now stand for another record.
+    void markedRowChanged(int previous, int row);
+
 private:
-    void markCurrentRow();
+    void markCurrentRow(bool renew = false);
 
     DatasetModel *m_source;
     QList<GridColumn> m_columns;
@@ -82,6 +93,9 @@ public:
 
 private:
     void syncFromView(const QModelIndex &current);
+    // Repaints the row header's section of `row`, where the mark appears or
+    // goes.
+    void repaintRowHeader(int row);
 
     QAbstractItemView *m_view;
     GridColumnsModel *m_model;

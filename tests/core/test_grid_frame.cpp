@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <QScreen>
 #include <QTest>
 
 using sandbox::MessageLog;
@@ -124,6 +125,53 @@ TEST_F(GridFixture, CellsShowFormatsAndBlankEmptyDatesAndTheCounterFollows)
     frame->dbnGrid->BtnClick(DbNavigator::Last);
     EXPECT_EQ(frame->dbgGrid->currentIndex().row(), 2);
     EXPECT_EQ(frame->SelectedRowCount(), 0);
+}
+
+// The row header marks the current record's row and follows the record
+// wherever it moves: by key, by the navigator, by the program.
+TEST_F(GridFixture, RowHeaderMarksTheCurrentRecordWhereverItMoves)
+{
+    db.open(dbs.withSchema(R"sql(
+        INSERT INTO betrieb (Egnr, Vorname, Nachname) VALUES ('1', 'Anna', 'Albers'), ('2', 'Bernd', 'Brandt'),
+                                                             ('3', 'Clara', 'Claasen');
+    )sql"));
+    TfrmDBG *frame = openFrame(QStringLiteral("betrieb"), QStringLiteral("BETGRID"), QStringLiteral("Betr"), false);
+    window->show();
+    QApplication::processEvents();
+    const auto marks = [&] {
+        QStringList m;
+        for (int row = 0; row < frame->dbgGrid->model()->rowCount(); ++row)
+            m << frame->dbgGrid->model()->headerData(row, Qt::Vertical).toString();
+        return m;
+    };
+    const QString mark = QStringLiteral("\u25B6");
+    EXPECT_EQ(marks(), (QStringList{mark, "", ""}));
+
+    frame->dbgGrid->setFocus();
+    QTest::keyClick(frame->dbgGrid, Qt::Key_Down);
+    EXPECT_EQ(query->recNo(), 2);
+    EXPECT_EQ(marks(), (QStringList{"", mark, ""}));
+    frame->dbnGrid->BtnClick(DbNavigator::Last);
+    EXPECT_EQ(marks(), (QStringList{"", "", mark}));
+    query->setRecNo(1);
+    EXPECT_EQ(marks(), (QStringList{mark, "", ""}));
+
+    // On the screen: the header repaints where the mark comes and goes, so
+    // the marked row's section shows it and the others look alike.
+    frame->ClearSelection();
+    QApplication::processEvents();
+    query->setRecNo(3);
+    QApplication::processEvents();
+    QHeaderView *rowHeader = frame->dbgGrid->verticalHeader();
+    const QPoint origin = rowHeader->viewport()->mapTo(window.get(), QPoint(0, 0));
+    const QImage shown = window->screen()->grabWindow(window->winId()).toImage();
+    ASSERT_FALSE(shown.isNull());
+    const auto section = [&](int row) {
+        return shown.copy(origin.x(), origin.y() + rowHeader->sectionViewportPosition(row),
+                          rowHeader->viewport()->width(), rowHeader->sectionSize(row));
+    };
+    EXPECT_EQ(section(0), section(1));
+    EXPECT_NE(section(2), section(1));
 }
 
 TEST_F(GridFixture, LayoutIsStoredReadBackAndResetByResetGrids)
