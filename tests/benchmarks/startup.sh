@@ -43,9 +43,22 @@ median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 # One warm-up run each, so both start with the same file-system cache.
 time_once "$work/prog/didud_startup_probe" >/dev/null
 time_once "$bench/didud_minimal_window" >/dev/null
-didud_ms=$(for _ in $(seq "$runs"); do time_once "$work/prog/didud_startup_probe"; done | median)
-minimal_ms=$(for _ in $(seq "$runs"); do time_once "$bench/didud_minimal_window"; done | median)
+# Runs alternate, so a machine that gets busier or quieter during the
+# measurement shifts both programs alike.
+: > "$work/didud.ms"
+: > "$work/minimal.ms"
+: > "$work/text.ms"
+for _ in $(seq "$runs"); do
+  time_once "$work/prog/didud_startup_probe" >> "$work/didud.ms"
+  time_once "$bench/didud_minimal_window" >> "$work/minimal.ms"
+  time_once "$bench/didud_minimal_window" text >> "$work/text.ms"
+done
+didud_ms=$(median < "$work/didud.ms")
+minimal_ms=$(median < "$work/minimal.ms")
+text_ms=$(median < "$work/text.ms")
 
 echo "start-up to main window with farm list (50 farms, 5,000 fields/year): ${didud_ms} ms"
 echo "minimal Qt Widgets program with one empty window:                    ${minimal_ms} ms"
+echo "the same window showing one line of text (font set-up paid):     ${text_ms} ms"
 awk -v a="$didud_ms" -v b="$minimal_ms" 'BEGIN { printf "ratio: %.2fx (target <= 1.50x)\n", a / b }'
+awk -v a="$didud_ms" -v b="$text_ms" 'BEGIN { printf "ratio to the window with text: %.2fx\n", a / b }'
