@@ -229,13 +229,17 @@ void Database::bindValue(sqlite3_stmt *stmt, int index, const QVariant &value)
             break;
         }
         case QMetaType::QString: {
-            const QString *text = static_cast<const QString *>(value.constData());
-            rc = sqlite3_bind_text16(stmt, index, text->utf16(), int(text->size() * 2), SQLITE_TRANSIENT);
+            // UTF-8 is the database's own encoding: SQLite stores it without
+            // converting, and Qt's conversion is cheaper than SQLite's.
+            const QByteArray utf8 = static_cast<const QString *>(value.constData())->toUtf8();
+            rc = sqlite3_bind_text64(stmt, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT,
+                                     SQLITE_UTF8);
             break;
         }
         default: {
             const QByteArray text = value.toString().toUtf8();
-            rc = sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            rc = sqlite3_bind_text64(stmt, index, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT,
+                                     SQLITE_UTF8);
             break;
         }
         }

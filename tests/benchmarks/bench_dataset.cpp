@@ -65,7 +65,8 @@ const char *insertSql = "INSERT INTO duengung (idSchlag, DgTechnik, DgAnwender, 
 
 void bindText(sqlite3_stmt *stmt, int index, const QString &text)
 {
-    sqlite3_bind_text16(stmt, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_bind_text64(stmt, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
 // Inserts records with a plain prepared statement in one transaction.
