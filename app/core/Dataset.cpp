@@ -777,6 +777,16 @@ std::vector<SortValue> sortValues(const std::vector<RowT *> &rows, size_t column
     QHash<QString, int> textIndex;
     std::vector<QString> texts;
     std::vector<int> textOf(rows.size(), -1);
+    // Each distinct text is ordered once: rows refer to it by its position.
+    auto intern = [&](const QString &text) {
+        const auto it = textIndex.constFind(text);
+        if (it != textIndex.constEnd())
+            return *it;
+        const int at = int(texts.size());
+        textIndex.insert(text, at);
+        texts.push_back(text);
+        return at;
+    };
     std::map<QByteArray, int> blobIndex;
     bool isoDates = true; // every date text seen so far is "YYYY-MM-DD"
     for (size_t r = 0; r < rows.size(); ++r) {
@@ -812,14 +822,7 @@ std::vector<SortValue> sortValues(const std::vector<RowT *> &rows, size_t column
                 }
             }
             isoDates = false;
-            const auto it = textIndex.constFind(text);
-            if (it != textIndex.constEnd()) {
-                textOf[r] = *it;
-            } else {
-                textOf[r] = int(texts.size());
-                textIndex.insert(text, textOf[r]);
-                texts.push_back(text);
-            }
+            textOf[r] = intern(text);
             break;
         }
         default: {
@@ -852,15 +855,7 @@ std::vector<SortValue> sortValues(const std::vector<RowT *> &rows, size_t column
         for (size_t r = 0; r < rows.size(); ++r) {
             if (values[r].rank != 2 || textOf[r] >= 0)
                 continue;
-            const QString &text = *static_cast<const QString *>(rows[r]->values[column].constData());
-            const auto it = textIndex.constFind(text);
-            if (it != textIndex.constEnd()) {
-                textOf[r] = *it;
-            } else {
-                textOf[r] = int(texts.size());
-                textIndex.insert(text, textOf[r]);
-                texts.push_back(text);
-            }
+            textOf[r] = intern(*static_cast<const QString *>(rows[r]->values[column].constData()));
         }
     }
     // Order the distinct texts, then give every row its text's position.
