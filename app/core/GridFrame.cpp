@@ -52,7 +52,38 @@ protected:
     }
 };
 
+// The row header of a grid: a fixed width, a mark in the current record's
+// section. The table asks a row header only for its width, so with a fixed
+// one the hint needs no look at the sections.
+class FixedRowHeader : public QHeaderView {
+public:
+    explicit FixedRowHeader(QWidget *parent) : QHeaderView(Qt::Vertical, parent) {}
+
+    QSize sizeHint() const override
+    {
+        if (minimumWidth() != maximumWidth())
+            return QHeaderView::sizeHint();
+        return QSize(maximumWidth(), defaultSectionSize());
+    }
+};
+
 } // namespace
+
+void InstallFixedRowHeader(QTableView *table, int width)
+{
+    const QHeaderView *formHeader = table->verticalHeader();
+    auto *header = new FixedRowHeader(table);
+    header->setSectionsClickable(formHeader->sectionsClickable());
+    header->setHighlightSections(formHeader->highlightSections());
+    header->setMinimumSectionSize(formHeader->minimumSectionSize());
+    header->setDefaultSectionSize(formHeader->defaultSectionSize());
+    header->setDefaultAlignment(formHeader->defaultAlignment());
+    if (formHeader->isHidden())
+        header->hide();
+    table->setVerticalHeader(header);
+    header->setFixedWidth(width);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+}
 
 // ------------------------------------------------------------ helpers
 
@@ -193,6 +224,7 @@ QVariant GridColumnsModel::headerData(int section, Qt::Orientation orientation, 
 DatasetViewLink::DatasetViewLink(QAbstractItemView *view, GridColumnsModel *model)
     : QObject(view), m_view(view), m_model(model)
 {
+    view->installEventFilter(this);
     connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { RunGuarded(m_view, [&] { syncFromView(current); }); });
     connect(model, &QAbstractItemModel::modelReset, this, [this] { syncFromDataset(); });
@@ -231,8 +263,25 @@ void DatasetViewLink::syncFromDataset()
     const QModelIndex target = m_model->index(row, current.isValid() ? current.column() : 0);
     // Moving the record is not selecting it: the selection stays the user's.
     m_view->selectionModel()->setCurrentIndex(target, QItemSelectionModel::NoUpdate);
-    m_view->scrollTo(target);
+    // A hidden view has no place to scroll to yet, and finding one lays out
+    // all its rows (at start-up, before the window is even shown): it
+    // scrolls once it is shown.
+    if (m_view->isVisible())
+        m_view->scrollTo(target);
+    else
+        m_scrollPending = true;
     m_syncing = false;
+}
+
+bool DatasetViewLink::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view && event->type() == QEvent::Show && m_scrollPending) {
+        m_scrollPending = false;
+        const QModelIndex current = m_view->currentIndex();
+        if (current.isValid())
+            m_view->scrollTo(current);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void DatasetViewLink::syncFromView(const QModelIndex &current)
@@ -287,8 +336,7 @@ TfrmDBG::TfrmDBG(QWidget *owner)
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setStretchLastSection(false);
     header->setMinimumSectionSize(0);
-    dbgGrid->verticalHeader()->setFixedWidth(16);
-    dbgGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    InstallFixedRowHeader(dbgGrid, 16);
     dbgGrid->setToolTip(MessageText(38));
 
     connect(header, &QHeaderView::sectionClicked, this, [this](int logical) {

@@ -28,6 +28,7 @@
 
 #include <QIdentityProxyModel>
 #include <QAbstractItemView>
+#include <QTableView>
 #include <QColor>
 #include <QList>
 #include <QPointer>
@@ -91,6 +92,9 @@ public:
 
     void syncFromDataset();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void syncFromView(const QModelIndex &current);
     // Repaints the row header's section of `row`, where the mark appears or
@@ -100,7 +104,17 @@ private:
     QAbstractItemView *m_view;
     GridColumnsModel *m_model;
     bool m_syncing = false;
+    // The view was hidden when its current row moved; it scrolls there once
+    // it is shown.
+    bool m_scrollPending = false;
 };
+
+// Gives `table` a row header of `width` pixels that keeps the section sizes
+// and settings the form gave the table's own header. Such a header does not
+// measure its sections' contents for a size hint: the width is fixed, and
+// measuring each row's mark, again after every reset of the rows, costs a
+// text layout per row.
+void InstallFixedRowHeader(QTableView *table, int width);
 
 // True for the texts that stand for an absent date ("30.12.1899",
 // "01.01.1000"): such cells show blank.

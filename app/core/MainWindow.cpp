@@ -68,8 +68,7 @@ TfmMain::TfmMain(QWidget *parent) : QMainWindow(parent), m_clock([] { return QDa
     QFont gridFont = dbgAuswBetr->font();
     gridFont.setPixelSize(13);
     dbgAuswBetr->setFont(gridFont);
-    dbgAuswBetr->verticalHeader()->setFixedWidth(14);
-    dbgAuswBetr->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    InstallFixedRowHeader(dbgAuswBetr, 14);
 
     SetFormatSettings(QLatin1Char(','));
 
