@@ -200,14 +200,23 @@ void Database::delist(Dataset *dataset)
     enlisted_.removeIf([dataset](const QPointer<Dataset> &known) { return !known || known == dataset; });
 }
 
-void Database::bindValue(sqlite3_stmt *stmt, int index, const QVariant &value)
+namespace {
+
+// Binds the value; with keep, the bytes of a text or blob are bound where
+// they lie and kept alive there instead of being copied by SQLite.
+void bindOne(sqlite3_stmt *stmt, int index, const QVariant &value, std::vector<QByteArray> *keep)
 {
     int rc = SQLITE_OK;
+    const int type = value.typeId();
     if (value.isNull()) {
         rc = sqlite3_bind_null(stmt, index);
+    } else if (type == QMetaType::LongLong) {
+        // The types a dataset stores its values in, read without conversion.
+        rc = sqlite3_bind_int64(stmt, index, *static_cast<const qint64 *>(value.constData()));
+    } else if (type == QMetaType::Double) {
+        rc = sqlite3_bind_double(stmt, index, *static_cast<const double *>(value.constData()));
     } else {
-        switch (value.typeId()) {
-        case QMetaType::LongLong:
+        switch (type) {
         case QMetaType::Int:
         case QMetaType::UInt:
         case QMetaType::Long:
@@ -219,33 +228,52 @@ void Database::bindValue(sqlite3_stmt *stmt, int index, const QVariant &value)
         case QMetaType::UChar:
             rc = sqlite3_bind_int64(stmt, index, value.toLongLong());
             break;
-        case QMetaType::Double:
         case QMetaType::Float:
             rc = sqlite3_bind_double(stmt, index, value.toDouble());
             break;
         case QMetaType::QByteArray: {
-            const QByteArray bytes = value.toByteArray();
-            rc = sqlite3_bind_blob64(stmt, index, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
-            break;
-        }
-        case QMetaType::QString: {
-            // UTF-8 is the database's own encoding: SQLite stores it without
-            // converting, and Qt's conversion is cheaper than SQLite's.
-            const QByteArray utf8 = static_cast<const QString *>(value.constData())->toUtf8();
-            rc = sqlite3_bind_text64(stmt, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT,
-                                     SQLITE_UTF8);
+            QByteArray bytes = value.toByteArray();
+            const char *data = bytes.constData();
+            const auto size = sqlite3_uint64(bytes.size());
+            if (keep) {
+                keep->push_back(std::move(bytes));
+                rc = sqlite3_bind_blob64(stmt, index, data, size, SQLITE_STATIC);
+            } else {
+                rc = sqlite3_bind_blob64(stmt, index, data, size, SQLITE_TRANSIENT);
+            }
             break;
         }
         default: {
-            const QByteArray text = value.toString().toUtf8();
-            rc = sqlite3_bind_text64(stmt, index, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT,
-                                     SQLITE_UTF8);
+            // UTF-8 is the database's own encoding: SQLite stores it without
+            // converting, and Qt's conversion is cheaper than SQLite's.
+            QByteArray utf8 = type == QMetaType::QString ? static_cast<const QString *>(value.constData())->toUtf8()
+                                                         : value.toString().toUtf8();
+            const char *data = utf8.constData();
+            const auto size = sqlite3_uint64(utf8.size());
+            if (keep) {
+                keep->push_back(std::move(utf8));
+                rc = sqlite3_bind_text64(stmt, index, data, size, SQLITE_STATIC, SQLITE_UTF8);
+            } else {
+                rc = sqlite3_bind_text64(stmt, index, data, size, SQLITE_TRANSIENT, SQLITE_UTF8);
+            }
             break;
         }
         }
     }
     if (rc != SQLITE_OK)
         throw DatabaseError(QString::fromUtf8(sqlite3_errstr(rc)), rc);
+}
+
+} // namespace
+
+void Database::bindValue(sqlite3_stmt *stmt, int index, const QVariant &value)
+{
+    bindOne(stmt, index, value, nullptr);
+}
+
+void Database::bindValue(sqlite3_stmt *stmt, int index, const QVariant &value, std::vector<QByteArray> &keep)
+{
+    bindOne(stmt, index, value, &keep);
 }
 
 Statement::Statement(const Database &db, const QByteArray &sqlUtf8) : db_(db)

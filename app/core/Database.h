@@ -13,6 +13,7 @@
 #include <QVariant>
 
 #include <stdexcept>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -82,6 +83,10 @@ public:
 
     // Binds one value to a prepared statement (1-based index).
     static void bindValue(sqlite3_stmt *stmt, int index, const QVariant &value);
+    // As bindValue, without SQLite copying the bytes of a text or blob: they
+    // are appended to keep, which must hold them until the statement has
+    // been stepped (and every parameter is bound again before the next step).
+    static void bindValue(sqlite3_stmt *stmt, int index, const QVariant &value, std::vector<QByteArray> &keep);
 
 private:
     friend class Dataset;

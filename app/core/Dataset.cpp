@@ -64,6 +64,11 @@ public:
         return stmt;
     }
 
+    // The bytes of the texts and blobs bound for the change being written:
+    // the statement reads them in place, so they live until it has stepped.
+    // Every parameter is bound again before a statement steps the next time.
+    std::vector<QByteArray> kept;
+
 private:
     Database &db_;
     std::map<std::string, sqlite3_stmt *> statements_;
@@ -279,6 +284,7 @@ void Dataset::open()
         for (const RowPtr &row : rows_)
             newBookmark(row.get());
         defaults_.clear();
+        defaultFields_.clear();
         defaultsEvaluated_ = false;
         readTableInfo();
         resolveKeys();
@@ -313,6 +319,7 @@ void Dataset::clearOpenState()
     tableDefaults_.clear();
     writable_.clear();
     defaults_.clear();
+    defaultFields_.clear();
     defaultsEvaluated_ = false;
     rows_.clear();
     view_.clear();
@@ -555,11 +562,22 @@ QVariant Dataset::currentValue(int field) const
 
 void Dataset::setCurrentValue(int field, const QVariant &value)
 {
+    setCurrentValue(field, QVariant(value));
+}
+
+void Dataset::setCurrentValue(int field, QVariant &&value)
+{
     if (state_ != DatasetState::Edit && state_ != DatasetState::Insert)
         throw DatabaseError(QStringLiteral("Die Datenmenge '%1' ist nicht im Bearbeitungs- oder Einfügemodus.").arg(objectName()));
     Row *row = currentRowPtr();
     const Field &f = *fields_[size_t(field)];
-    row->values[size_t(field)] = FieldValues::coerce(value, f.type(), f.name());
+    QVariant &slot = row->values[size_t(field)];
+    // Filling many records sets mostly values of the field's own type: they
+    // are stored as they come, without a converted copy.
+    if (FieldValues::isStored(value, f.type()))
+        slot = std::move(value);
+    else
+        slot = FieldValues::coerce(value, f.type(), f.name());
     modified_ = true;
     Q_EMIT rowChanged(cur_);
 }
@@ -1117,6 +1135,7 @@ const std::vector<QVariant> &Dataset::evaluateDefaults()
     if (defaultsEvaluated_)
         return defaults_;
     defaults_.assign(fields_.size(), QVariant());
+    defaultFields_.clear();
     Database &db = checkedDatabase();
     for (size_t i = 0; i < tableDefaults_.size(); ++i) {
         if (tableDefaults_[i].isEmpty())
@@ -1127,6 +1146,8 @@ const std::vector<QVariant> &Dataset::evaluateDefaults()
             QVariant value;
             const QVariant raw = readColumn(stmt.get(), 0);
             defaults_[i] = FieldValues::tryCoerce(raw, fields_[i]->type(), value) ? value : raw;
+            if (!defaults_[i].isNull())
+                defaultFields_.push_back(int(i));
         }
     }
     defaultsEvaluated_ = true;
@@ -1143,9 +1164,8 @@ void Dataset::append()
     row->values.resize(fields_.size());
     if (defaultValues_) {
         const std::vector<QVariant> &defaults = evaluateDefaults();
-        for (size_t i = 0; i < defaults.size(); ++i)
-            if (!defaults[i].isNull())
-                row->values[i] = defaults[i];
+        for (int i : defaultFields_)
+            row->values[size_t(i)] = defaults[size_t(i)];
     }
     if (linkedToMaster()) {
         // A new detail record belongs to the master's current record.
@@ -1158,11 +1178,12 @@ void Dataset::append()
         }
     }
     insertReturn_ = bookmark();
-    newBookmark(row.get());
-    rows_.push_back(row);
+    Row *added = row.get();
+    newBookmark(added);
+    rows_.push_back(std::move(row));
     const int pos = int(view_.size());
     Q_EMIT rowAboutToBeInserted(pos);
-    view_.push_back(row.get());
+    view_.push_back(added);
     Q_EMIT rowInserted(pos);
     modified_ = false;
     setState(DatasetState::Insert);
@@ -1325,6 +1346,7 @@ Dataset::Written Dataset::writeEntry(const LogEntry &entry, StatementCache &cach
 
     sqlite3_stmt *stmt = nullptr;
     int bound = 0;
+    cache.kept.clear();
     switch (entry.kind) {
     case LogEntry::Insert: {
         // Every column of the table that the dataset has, except a key that
@@ -1354,7 +1376,7 @@ Dataset::Written Dataset::writeEntry(const LogEntry &entry, StatementCache &cach
         }
         for (size_t i = 0; i < n; ++i)
             if (used(i))
-                Database::bindValue(stmt, ++bound, row.values[i]);
+                Database::bindValue(stmt, ++bound, row.values[i], cache.kept);
         // The key the database assigns is the new row's rowid.
         if (keyIndexes_.size() == 1 && row.values[size_t(keyIndexes_[0])].isNull())
             written.keyField = keyIndexes_[0];
@@ -1386,9 +1408,9 @@ Dataset::Written Dataset::writeEntry(const LogEntry &entry, StatementCache &cach
         }
         for (size_t i = 0; i < n; ++i)
             if (shape[i + 1] == '1')
-                Database::bindValue(stmt, ++bound, row.values[i]);
+                Database::bindValue(stmt, ++bound, row.values[i], cache.kept);
         for (int k : keyIndexes_)
-            Database::bindValue(stmt, ++bound, key[size_t(k)]);
+            Database::bindValue(stmt, ++bound, key[size_t(k)], cache.kept);
         break;
     }
     case LogEntry::Delete: {
@@ -1398,7 +1420,7 @@ Dataset::Written Dataset::writeEntry(const LogEntry &entry, StatementCache &cach
         if (!stmt)
             stmt = cache.add(shape, QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoted(updatingTable_), keyClause()));
         for (int k : keyIndexes_)
-            Database::bindValue(stmt, ++bound, key[size_t(k)]);
+            Database::bindValue(stmt, ++bound, key[size_t(k)], cache.kept);
         break;
     }
     }

@@ -204,6 +204,7 @@ private:
     Row *currentRowPtr() const;
     QVariant currentValue(int field) const;
     void setCurrentValue(int field, const QVariant &value);
+    void setCurrentValue(int field, QVariant &&value);
 
     std::vector<SortKey> parseSortOrder(const QString &order) const;
     std::vector<int> resolveFieldList(const QString &names) const;
@@ -262,6 +263,7 @@ private:
     std::vector<SortKey> sort_;
     std::vector<QString> tableDefaults_; // per field: default expression or ""
     std::vector<QVariant> defaults_;     // evaluated on the first append
+    std::vector<int> defaultFields_;     // the fields whose default is not null
     bool defaultsEvaluated_ = false;
     std::vector<RowPtr> rows_;   // every row, in arrival order
     std::vector<Row *> view_;    // the listed rows

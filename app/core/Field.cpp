@@ -59,38 +59,40 @@ void Field::setValue(const QVariant &value)
     dataset_->setCurrentValue(index_, value);
 }
 
+// The typed setters hand their new value over to the record instead of
+// having it copied.
 void Field::setAsString(const QString &text)
 {
-    setValue(QVariant(text));
+    dataset_->setCurrentValue(index_, QVariant(text));
 }
 
 void Field::setAsInteger(qint64 value)
 {
-    setValue(QVariant(value));
+    dataset_->setCurrentValue(index_, QVariant(value));
 }
 
 void Field::setAsFloat(double value)
 {
-    setValue(QVariant(value));
+    dataset_->setCurrentValue(index_, QVariant(value));
 }
 
 void Field::setAsFixed4(qint64 tenThousandths)
 {
     // Whole values stay exact in a double up to 2^53 ten-thousandths.
-    setValue(QVariant(double(tenThousandths) / 10000.0));
+    dataset_->setCurrentValue(index_, QVariant(double(tenThousandths) / 10000.0));
 }
 
 void Field::setAsDate(const QDate &date)
 {
-    setValue(date.isValid() ? QVariant(date) : QVariant());
+    dataset_->setCurrentValue(index_, date.isValid() ? QVariant(date) : QVariant());
 }
 
 void Field::setAsDateTime(const QDateTime &dateTime)
 {
-    setValue(dateTime.isValid() ? QVariant(dateTime) : QVariant());
+    dataset_->setCurrentValue(index_, dateTime.isValid() ? QVariant(dateTime) : QVariant());
 }
 
 void Field::clear()
 {
-    setValue(QVariant());
+    dataset_->setCurrentValue(index_, QVariant());
 }

@@ -379,21 +379,36 @@ QDate toDate(const QVariant &value)
     return toDateTime(value).date();
 }
 
+bool isStored(const QVariant &value, FieldType type)
+{
+    const int id = value.typeId();
+    switch (type) {
+    case FieldType::Integer:
+        return id == QMetaType::LongLong && !value.isNull();
+    case FieldType::Float:
+        return id == QMetaType::Double && !value.isNull();
+    case FieldType::Text:
+        return id == QMetaType::QString && !value.isNull();
+    case FieldType::Date:
+        return id == QMetaType::QString && !value.isNull() && isIsoDate(*static_cast<const QString *>(value.constData()));
+    default:
+        return false;
+    }
+}
+
 bool tryCoerce(const QVariant &value, FieldType type, QVariant &result)
 {
     if (value.isNull() || !value.isValid()) {
         result = QVariant();
         return true;
     }
-    const int id = value.typeId();
-    const bool isText = id == QMetaType::QString;
     // A value already held as the field stores it passes unchanged.
-    if ((type == FieldType::Integer && id == QMetaType::LongLong) || (type == FieldType::Float && id == QMetaType::Double)
-        || (type == FieldType::Text && isText)
-        || (type == FieldType::Date && isText && isIsoDate(*static_cast<const QString *>(value.constData())))) {
+    if (isStored(value, type)) {
         result = value;
         return true;
     }
+    const int id = value.typeId();
+    const bool isText = id == QMetaType::QString;
     switch (type) {
     case FieldType::Integer: {
         if (isIntegral(value)) {

@@ -58,6 +58,9 @@ QDate toDate(const QVariant &value);
 QVariant coerce(const QVariant &value, FieldType type, const QString &fieldName);
 // As coerce, without throwing; false when the value cannot be converted.
 bool tryCoerce(const QVariant &value, FieldType type, QVariant &result);
+// True when coerce would return the value unchanged: it is held already as a
+// field of the type stores it (and is not null).
+bool isStored(const QVariant &value, FieldType type);
 
 // Order of two values of a field of the type: null first, then numbers, then
 // texts, then binary data. Texts of Text fields use the collator when one is
