@@ -40,12 +40,16 @@ const QList<QPair<const char *, const char *>> &TfmMain::MenuFormIds()
 
 TfmMain::TfmMain(QWidget *parent) : QMainWindow(parent), m_clock([] { return QDate::currentDate(); })
 {
-    setupUi(this);
-    setAttribute(Qt::WA_DeleteOnClose);
+    // The window font is set before setupUi creates the children: set
+    // afterwards, it would be pushed down to every widget and make the menu
+    // bar measure all its titles a second time. It cannot live in the .ui,
+    // which knows point sizes only.
     QFont f = font();
     f.setFamily(QStringLiteral("Arial"));
     f.setPixelSize(15);
     setFont(f);
+    setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
 
     // The farm grid is a one-row window onto the farm list: the marker column
     // shows the current farm, the two design columns are set up when the
