@@ -277,12 +277,7 @@ void Dataset::open()
         fields_ = std::move(fields);
         fieldLookup_ = std::move(lookup);
         columnNames_ = std::move(columnNames);
-        rows_ = std::move(rows);
-        markBase_ = nextMarkBase_;
-        marks_.clear();
-        marks_.reserve(rows_.size());
-        for (const RowPtr &row : rows_)
-            newBookmark(row.get());
+        adoptRows(std::move(rows));
         defaults_.clear();
         defaultFields_.clear();
         defaultsEvaluated_ = false;
@@ -398,12 +393,7 @@ void Dataset::refresh()
         Q_EMIT aboutToReset();
         if (markBase_ + Bookmark(marks_.size()) > nextMarkBase_)
             nextMarkBase_ = markBase_ + Bookmark(marks_.size());
-        rows_ = std::move(rows);
-        markBase_ = nextMarkBase_;
-        marks_.clear();
-        marks_.reserve(rows_.size());
-        for (const RowPtr &row : rows_)
-            newBookmark(row.get());
+        adoptRows(std::move(rows));
         lastMasterValues_ = currentMasterValues();
         filterRows();
         sortView();
@@ -627,6 +617,18 @@ Bookmark Dataset::bookmark() const
 bool Dataset::bookmarkValid(Bookmark bookmark) const
 {
     return rowOf(bookmark) >= 0;
+}
+
+// Takes freshly read rows and gives them bookmarks of a new range, so a
+// bookmark of the rows before never finds one of these.
+void Dataset::adoptRows(std::vector<RowPtr> &&rows)
+{
+    rows_ = std::move(rows);
+    markBase_ = nextMarkBase_;
+    marks_.clear();
+    marks_.reserve(rows_.size());
+    for (const RowPtr &row : rows_)
+        newBookmark(row.get());
 }
 
 Bookmark Dataset::newBookmark(Row *row)

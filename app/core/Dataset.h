@@ -229,6 +229,7 @@ private:
     void removeRow(const Row *row);
     void removeLogEntry(const Row *row);
     void setState(DatasetState state);
+    void adoptRows(std::vector<RowPtr> &&rows);
     Bookmark newBookmark(Row *row);
     void forgetBookmark(const Row *row);
     const std::vector<QVariant> &evaluateDefaults();
