@@ -39,7 +39,7 @@ add_custom_target(didud_databases ALL
 if(TARGET didud)
   add_dependencies(didud didud_databases)
 endif()
-foreach(test_target IN ITEMS test_core test_masterdata test_records test_reports test_exchange test_definitions)
+foreach(test_target IN ITEMS test_core test_core_data test_core_services test_core_widgets test_masterdata test_records test_reports test_exchange test_definitions)
   if(TARGET ${test_target})
     add_dependencies(${test_target} didud_databases)
   endif()

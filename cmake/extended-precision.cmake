@@ -3,5 +3,5 @@
 # on x86 as well, so that it can be checked there against the same tests.
 option(DIDUD_SOFT_EXTENDED "Use the software extended precision even where long double has it" OFF)
 if(DIDUD_SOFT_EXTENDED)
-  target_compile_definitions(didudlib PUBLIC DIDUD_SOFT_EXTENDED)
+  target_compile_definitions(didudcore PUBLIC DIDUD_SOFT_EXTENDED)
 endif()

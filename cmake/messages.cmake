@@ -9,4 +9,4 @@ add_custom_command(
   COMMENT "Placing Message.ini beside the program"
   VERBATIM)
 add_custom_target(didud_message_file ALL DEPENDS ${DIDUD_BIN_DIR}/Message.ini)
-add_dependencies(didudlib didud_message_file)
+add_dependencies(didudcore didud_message_file)

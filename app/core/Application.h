@@ -1,13 +1,11 @@
 #pragma once
 // The application object and its exception handler. Every exception that
-// reaches the event loop becomes an "F" message (an empty first line, then the
-// error text); the program then goes on.
+// reaches the event loop becomes an "F" message (GuardedCall.h); the program
+// then goes on.
+
+#include "core/widgets/GuardedCall.h"
 
 #include <QApplication>
-#include <QString>
-
-#include <exception>
-#include <functional>
 
 class TDidudApplication : public QApplication {
     Q_OBJECT
@@ -18,21 +16,3 @@ public:
     // shown by HandleAppException with the receiver as sender.
     bool notify(QObject *receiver, QEvent *event) override;
 };
-
-// The text of any exception: its message for std::exception (and the
-// database layer's errors), a fixed text otherwise.
-QString ExceptionText(const std::exception_ptr &error);
-
-// Shows "\r\n" + message as kind "F"; after OK, closes `sender` when it is a
-// task window or dialog (CloseIfForm). The main window is never closed.
-void HandleAppException(QObject *sender, const QString &message);
-void HandleAppException(QObject *sender, const std::exception &error);
-
-// Closes `sender` when it is a window (a top-level widget) other than the
-// main window; does nothing otherwise.
-void CloseIfForm(QObject *sender);
-
-// Runs `action`; an exception it throws is handed to HandleAppException with
-// `sender`. Event handlers of the windows use it so that no exception leaves a
-// slot.
-void RunGuarded(QObject *sender, const std::function<void()> &action);

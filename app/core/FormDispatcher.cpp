@@ -1,11 +1,11 @@
 #include "core/FormDispatcher.h"
 
-#include "core/DataModule.h"
-#include "core/DllFunc.h"
+#include "core/data/DataModule.h"
+#include "core/services/DllFunc.h"
 #include "core/HilfeInfo.h"
-#include "core/KartFunc.h"
+#include "core/widgets/KartFunc.h"
 #include "core/MainWindow.h"
-#include "core/Messages.h"
+#include "core/services/Messages.h"
 
 #include <QFile>
 #include <QHash>
@@ -63,8 +63,7 @@ std::unique_ptr<FarmFieldsQuery> OpenFarmFieldsQuery(const TPrgConf &conf)
     fields->farmId = dmDidud->CurrentFarmId();
     fields->query = NewQuery(nullptr, QStringLiteral("uqSchl"));
     fields->dataSource = NewDataSource(nullptr, QStringLiteral("udsSchl"));
-    SetupQuery(*fields->query, *fields->dataSource, *dmDidud->ucFeldra, nullptr, QString(), QString(),
-               QStringLiteral("schlag"), QStringLiteral("idSchlag"), QStringLiteral("idSchlag"), true, true);
+    SetupQuery(*fields->query, *fields->dataSource, *dmDidud->ucFeldra, {.table = QStringLiteral("schlag"), .keyFields = QStringLiteral("idSchlag"), .sortOrder = QStringLiteral("idSchlag")});
     RunSql(*fields->query,
            GetSql(QStringLiteral("SCHLAG"), QString::number(fields->farmId), conf.SelectedYear), true);
     return fields;
@@ -76,8 +75,7 @@ namespace {
 
 void resetGrids(QObject *, TPrgConf &conf)
 {
-    const int answer = ShowMessageKind(MessageText(3), QStringLiteral("H"), true);
-    if (answer != 6 || conf.ParaIniPath.isEmpty())
+    if (!AskYes(Msg::ResetGrids) || conf.ParaIniPath.isEmpty())
         return;
     // A missing file is no error: there is simply nothing to reset.
     QFile::remove(conf.ParaIniPath);

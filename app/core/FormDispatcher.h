@@ -10,7 +10,7 @@
 // A form id that is not registered does nothing, and the main menu disables
 // its items.
 
-#include "core/struktur.h"
+#include "core/services/struktur.h"
 
 #include <QDialog>
 #include <QPointer>

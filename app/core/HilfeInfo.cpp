@@ -1,12 +1,11 @@
 #include "core/HilfeInfo.h"
 
-#include "core/Application.h"
-#include "core/FormatSettings.h"
-#include "core/InterfaceFunc.h"
-#include "core/KartFunc.h"
-#include "core/Messages.h"
-#include "core/Platform.h"
-#include "core/struktur.h"
+#include "core/widgets/GuardedCall.h"
+#include "core/widgets/InterfaceFunc.h"
+#include "core/widgets/KartFunc.h"
+#include "core/services/Messages.h"
+#include "core/services/Platform.h"
+#include "core/services/struktur.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -38,7 +37,6 @@ TfmHilfe::TfmHilfe(QWidget *owner) : QDialog(owner)
     QFont f = font();
     f.setPixelSize(15);
     setFont(f);
-    SetFormatSettings(QLatin1Char(','));
     lInfoPrg->setText(QStringLiteral("VX-ORBATRA  Version 1.1.2024 - 32"));
     lInfoVers->setText(QStringLiteral("Release / 29.02.2024"));
     connect(bbtnInfoOk, &QPushButton::clicked, this, &TfmHilfe::bbtnInfoOkClick);
@@ -73,5 +71,5 @@ void OpenManual(const QString &folder)
     // The desktop's opener reports success for files that do not exist.
     if (QFileInfo(path).isFile() && opener()(path))
         return;
-    ShowMessageKind(MessageText(20), QStringLiteral("H"), false);
+    ShowMessageNumber(Msg::CannotOpen, MessageKind::Info);
 }

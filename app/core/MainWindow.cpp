@@ -1,10 +1,9 @@
 #include "core/MainWindow.h"
 
-#include "core/Application.h"
-#include "core/FormatSettings.h"
+#include "core/widgets/GuardedCall.h"
 #include "core/FormDispatcher.h"
-#include "core/InterfaceFunc.h"
-#include "core/struktur.h"
+#include "core/widgets/InterfaceFunc.h"
+#include "core/services/struktur.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -74,7 +73,6 @@ TfmMain::TfmMain(QWidget *parent) : QMainWindow(parent), m_clock([] { return QDa
     dbgAuswBetr->setFont(gridFont);
     InstallFixedRowHeader(dbgAuswBetr, 14);
 
-    SetFormatSettings(QLatin1Char(','));
 
     connect(cbWJahr, &QComboBox::currentIndexChanged, this, &TfmMain::cbWJahrChange);
     connect(bbtnClose, &QPushButton::clicked, this, &TfmMain::umEndeEndeClick);

@@ -4,7 +4,7 @@
 
 #include "ui_fmMain.h"
 
-#include "core/GridFrame.h"
+#include "core/widgets/GridFrame.h"
 
 #include <QDate>
 #include <QMainWindow>

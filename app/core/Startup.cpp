@@ -1,8 +1,10 @@
 #include "core/Startup.h"
 
-#include "core/Application.h"
-#include "core/DataModule.h"
 #include "core/MainWindow.h"
+#include "core/data/DataModule.h"
+#include "core/widgets/GuardedCall.h"
+
+#include <QApplication>
 
 void StartProgram(const QString &programFolder, const std::function<QDate()> &clock)
 {
@@ -11,6 +13,7 @@ void StartProgram(const QString &programFolder, const std::function<QDate()> &cl
     if (clock)
         fmMain->setClock(clock);
     dmDidud = new TdmDidud(qApp);
+    QObject::connect(dmDidud, &TdmDidud::farmListReady, fmMain, &TfmMain::BindFarmList);
     RunGuarded(dmDidud, [&] { dmDidud->DataModuleCreate(programFolder); });
     if (fmMain)
         fmMain->showMaximized();

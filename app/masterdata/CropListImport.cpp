@@ -1,7 +1,7 @@
 #include "masterdata/CropListImport.h"
 
-#include "core/DBFunc.h"
-#include "core/Texts.h"
+#include "core/data/DBFunc.h"
+#include "core/services/Texts.h"
 
 #include <algorithm>
 #include <vector>

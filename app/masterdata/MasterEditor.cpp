@@ -1,31 +1,25 @@
 #include "masterdata/MasterEditor.h"
 
-#include "core/Application.h"
-#include "core/ButtonStates.h"
-#include "core/Components.h"
-#include "core/DBFunc.h"
-#include "core/DataModule.h"
-#include "core/DllFunc.h"
-#include "core/FormatSettings.h"
-#include "core/GridFrame.h"
-#include "core/InputControls.h"
-#include "core/InterfaceFunc.h"
-#include "core/KartFunc.h"
+#include "core/widgets/GuardedCall.h"
+#include "core/widgets/ButtonStates.h"
+#include "core/widgets/Components.h"
+#include "core/data/DBFunc.h"
+#include "core/data/DataModule.h"
+#include "core/services/DllFunc.h"
+#include "core/widgets/GridFrame.h"
+#include "core/widgets/InputControls.h"
+#include "core/widgets/InterfaceFunc.h"
+#include "core/widgets/KartFunc.h"
 #include "core/MainWindow.h"
-#include "core/Messages.h"
-#include "core/TransferFields.h"
-#include "core/struktur.h"
+#include "core/services/Messages.h"
+#include "core/widgets/TransferFields.h"
+#include "core/services/struktur.h"
 
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPushButton>
 
 namespace {
-
-// The numbered messages of the editing cycle.
-constexpr quint16 kMsgCannotModify = 5;
-constexpr quint16 kMsgAskDelete = 6;
-constexpr quint16 kMsgAskSave = 7;
 
 // The list's background, as every list of the program has it.
 const QColor kGridColour(255, 251, 240);
@@ -45,7 +39,6 @@ bool ConnectChange(QWidget *widget, TMasterEditor *editor)
 TMasterEditor::TMasterEditor(QWidget *owner, MasterEditorKeys keys)
     : QDialog(owner), m_keys(std::move(keys))
 {
-    SetFormatSettings(QLatin1Char(','));
     // No border and no close icon: Back is the way out.
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
 }
@@ -67,8 +60,7 @@ void TMasterEditor::SetupEditor(Dataset *sharedList, DataSource *sharedSource)
     const QString &x = m_keys.formKey;
     setWindowTitle(m_keys.caption);
 
-    m_gridFrame = TfrmDBG::CreateFor(this, m_keys.frameName, true, QString(), kGridColour, true, 1, false, false,
-                                     false, 0, false);
+    m_gridFrame = TfrmDBG::CreateFor(this, m_keys.frameName, {.gridColour = kGridColour});
     m_ownList = sharedList == nullptr && sharedSource == nullptr;
     if (m_ownList) {
         m_list = NewQuery(this, QStringLiteral("uq") + x);
@@ -105,8 +97,7 @@ void TMasterEditor::OpenList()
 {
     if (!dmDidud || !dmDidud->ucFeldra)
         throw DatabaseError(QStringLiteral("Es ist keine Datenbank geöffnet."));
-    SetupQuery(*m_list, *m_source, *dmDidud->ucFeldra, nullptr, QString(), QString(), m_keys.table,
-               m_keys.keyField, m_keys.sortField, true, true);
+    SetupQuery(*m_list, *m_source, *dmDidud->ucFeldra, {.table = m_keys.table, .keyFields = m_keys.keyField, .sortOrder = m_keys.sortField});
     RunSql(*m_list, GetSql(m_keys.sqlKey), true);
 }
 
@@ -269,7 +260,7 @@ void TMasterEditor::bbtnCloseClick()
 void TMasterEditor::bbtnDelClick()
 {
     Guarded([this] {
-        if (ShowMessageNumber(kMsgAskDelete, QStringLiteral("H"), true) == MessageAnswerYes && m_list) {
+        if (AskYes(Msg::AskDelete) && m_list) {
             try {
                 DeleteCurrentRecord();
             } catch (...) {
@@ -301,7 +292,7 @@ void TMasterEditor::DeleteCurrentRecord()
 void TMasterEditor::SaveEntry()
 {
     if (!m_list || !m_list->canModify()) {
-        ShowMessageNumber(kMsgCannotModify, QStringLiteral("W"));
+        ShowMessageNumber(Msg::CannotSave, MessageKind::Warning);
         return;
     }
     try {
@@ -333,7 +324,7 @@ void TMasterEditor::WriteEntry()
 
 void TMasterEditor::AskSaveIfModified()
 {
-    if (m_modified && ShowMessageNumber(kMsgAskSave, QStringLiteral("H"), true) == MessageAnswerYes)
+    if (m_modified && AskYes(Msg::AskSaveChanges))
         SaveEntry();
 }
 

@@ -20,8 +20,8 @@
 // SetupEditor; it overrides EmptyInputs when a new record starts with more
 // than emptied inputs.
 
-#include "core/DataSource.h"
-#include "core/Dataset.h"
+#include "core/data/DataSource.h"
+#include "core/data/Dataset.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "masterdata/betrieb.h"
 
-#include "core/DataModule.h"
-#include "core/KeyFilter.h"
+#include "core/data/DataModule.h"
+#include "core/widgets/KeyFilter.h"
 
 QPointer<TfmBetr> fmBetr;
 

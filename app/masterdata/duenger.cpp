@@ -1,6 +1,6 @@
 #include "masterdata/duenger.h"
 
-#include "core/Numbers.h"
+#include "core/services/Numbers.h"
 
 QPointer<TfmDg> fmDg;
 

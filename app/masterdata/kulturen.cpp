@@ -1,23 +1,15 @@
 #include "masterdata/kulturen.h"
 
-#include "core/Application.h"
-#include "core/DllFunc.h"
-#include "core/Messages.h"
-#include "core/OsServices.h"
-#include "core/Texts.h"
+#include "core/widgets/GuardedCall.h"
+#include "core/services/DllFunc.h"
+#include "core/services/Messages.h"
+#include "core/widgets/OsServices.h"
+#include "core/services/Texts.h"
 #include "masterdata/CropListImport.h"
 
 #include <QFile>
 
 QPointer<TfmKult> fmKult;
-
-namespace {
-
-constexpr quint16 kMsgImported = 13;
-constexpr quint16 kMsgAskImport = 23;
-constexpr quint16 kMsgNoCropList = 24;
-
-} // namespace
 
 TfmKult::TfmKult(QWidget *owner)
     : TMasterEditor(owner, {QStringLiteral("Kult"), QStringLiteral("Kulturen"), QStringLiteral("kultur"),
@@ -47,7 +39,7 @@ void TfmKult::ImportCropList()
         : ChooseFileOrFolder(false, QStringLiteral("Csv|*.csv"), QString(), FileDialogOption::FileMustExist);
     if (TrimBlanks(path).isEmpty())
         return;
-    if (ShowMessageNumber(kMsgAskImport, QStringLiteral("H"), true) != MessageAnswerYes)
+    if (!AskYes(Msg::AskReplaceCrops))
         return;
     ReadCropCsv(path);
 }
@@ -59,7 +51,7 @@ void TfmKult::ReadCropCsv(const QString &path)
     if (!file.open(QIODevice::ReadOnly)) {
         ShowMessageKind(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden:\r\n%2")
                             .arg(path, file.errorString()),
-                        QStringLiteral("F"));
+                        MessageKind::Error);
         return;
     }
     const CropListFile cropList = ReadCropListFile(file.readAll());
@@ -67,16 +59,16 @@ void TfmKult::ReadCropCsv(const QString &path)
     // The file is checked before anything is deleted: a file that is not a
     // crop list costs no stored crop.
     if (!cropList.isCropList) {
-        ShowMessageNumber(kMsgNoCropList, QStringLiteral("W"));
+        ShowMessageNumber(Msg::NoCropList, MessageKind::Warning);
         return;
     }
     try {
         ReplaceCropList(*crops, cropList, GetSql(QStringLiteral("DELDAT"), QStringLiteral("kultur")),
                         GetSql(QStringLiteral("KULT")));
     } catch (const CropListError &error) {
-        ShowMessageKind(error.message(), QStringLiteral("F"));
+        ShowMessageKind(error.message(), MessageKind::Error);
         return;
     }
-    ShowMessageNumber(kMsgImported, QStringLiteral("W"));
+    ShowMessageNumber(Msg::DataImported, MessageKind::Warning);
     ListReplaced();
 }

@@ -5,7 +5,7 @@
 //   Sort:   re-sorting 100,000 records locally.
 // Build with -DDIDUD_BENCHMARKS=ON (Release) and run bin/bench_dataset.
 
-#include "core/DBFunc.h"
+#include "core/data/DBFunc.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -207,8 +207,7 @@ void Dataset_Open100k(benchmark::State &state)
     Dataset query;
     DataSource source;
     // As the record card sets its fertilising list up; arg 1 with its sort order.
-    SetupQuery(query, source, db, nullptr, {}, {}, "duengung", "idDuengung", state.range(0) ? "idDuengung" : "",
-               true, true);
+    SetupQuery(query, source, db, {.table = "duengung", .keyFields = "idDuengung", .sortOrder = state.range(0) ? "idDuengung" : ""});
     for (auto _ : state) {
         if (RunSql(query, "SELECT * FROM duengung", true) != QString::number(openRows))
             state.SkipWithError("wrong row count");
@@ -240,7 +239,7 @@ void Dataset_AppendAndApply10k(benchmark::State &state)
     db.open(file.path());
     Dataset query;
     DataSource source;
-    SetupQuery(query, source, db, nullptr, {}, {}, "duengung", "idDuengung", "idDuengung", true, true);
+    SetupQuery(query, source, db, {.table = "duengung", .keyFields = "idDuengung", .sortOrder = "idDuengung"});
     const char *const names[] = {"idSchlag", "DgTechnik", "DgAnwender", "DungName", "DgMenge", "DgArt", "DgDatum",
                                  "DgKostHa", "N", "P2O5", "K2O", "MgO", "S", "CaO"};
     for (auto _ : state) {
@@ -290,7 +289,7 @@ void Dataset_Sort100k(benchmark::State &state)
     db.open(filledDatabase().path());
     Dataset query;
     DataSource source;
-    SetupQuery(query, source, db, nullptr, {}, {}, "duengung", "idDuengung", "", true, true);
+    SetupQuery(query, source, db, {.table = "duengung", .keyFields = "idDuengung"});
     RunSql(query, "SELECT * FROM duengung", true);
     int flip = 0;
     for (auto _ : state)

@@ -3,7 +3,7 @@
 // then it ends as soon as the window is on screen. Exits with 1 when the
 // farm list did not load, so a broken setup cannot pass as fast.
 #include "core/Application.h"
-#include "core/DataModule.h"
+#include "core/data/DataModule.h"
 #include "core/Startup.h"
 
 #include <QTimer>

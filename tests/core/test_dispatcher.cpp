@@ -141,12 +141,12 @@ TEST(Dispatcher, ResetGridsDeletesTheParameterFileOnlyOnYes)
 
     {
         MessageLog messages;
-        messages.answers = {MessageAnswerNo};
+        messages.answers = {MessageAnswer::No};
         OpenFormById(QStringLiteral("fmHilfeReset"), nullptr, conf);
         ASSERT_EQ(messages.shown.size(), 1);
         EXPECT_EQ(messages.shown.first().caption, QStringLiteral("HINWEIS"));
         EXPECT_EQ(messages.shown.first().buttons, MessageButtons::YesNo);
-        EXPECT_EQ(messages.shown.first().text, MessageText(3));
+        EXPECT_EQ(messages.shown.first().text, MessageText(Msg::ResetGrids));
         EXPECT_TRUE(QFile::exists(conf.ParaIniPath));
     }
     {
@@ -182,7 +182,7 @@ TEST(Dispatcher, HilfeOpensTheManualWithoutShowingTheDialog)
         OpenFormById(QStringLiteral("fmHilfe"), &help, conf);
         ASSERT_EQ(messages.shown.size(), 1);
         EXPECT_EQ(messages.shown.first().caption, QStringLiteral("HINWEIS"));
-        EXPECT_EQ(messages.shown.first().text, MessageText(20));
+        EXPECT_EQ(messages.shown.first().text, MessageText(Msg::CannotOpen));
         EXPECT_TRUE(opened.isEmpty());
     }
     {

@@ -47,12 +47,12 @@ struct StartCase {
     QString year;
 };
 
-class StartUpOnSample : public ::testing::TestWithParam<StartCase> {};
+class StartUpOnFixture : public ::testing::TestWithParam<StartCase> {};
 
-TEST_P(StartUpOnSample, ShowsTheFarmListAndSelectsTheDefaultYear)
+TEST_P(StartUpOnFixture, ShowsTheFarmListAndSelectsTheDefaultYear)
 {
     ProgramSandbox box;
-    box.useSampleDatabase();
+    box.useFixtureDatabase();
     MessageLog messages;
 
     StartProgram(box.programFolder(), [d = GetParam().today] { return d; });
@@ -61,7 +61,7 @@ TEST_P(StartUpOnSample, ShowsTheFarmListAndSelectsTheDefaultYear)
     EXPECT_TRUE(fmMain->isVisible());
     EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
 
-    // The farm grid shows the sample's farms, the first one current.
+    // The farm grid shows the fixture's farms, the first one current.
     ASSERT_TRUE(dmDidud && dmDidud->uqBetr);
     EXPECT_EQ(dmDidud->uqBetr->recordCount(), 2);
     QAbstractItemModel *farms = fmMain->dbgAuswBetr->model();
@@ -96,7 +96,7 @@ TEST_P(StartUpOnSample, ShowsTheFarmListAndSelectsTheDefaultYear)
     EXPECT_EQ(sandbox::readBytes(box.paraIni()), QByteArray("[Database]\n"));
 }
 
-INSTANTIATE_TEST_SUITE_P(JanuaryAndJuly, StartUpOnSample,
+INSTANTIATE_TEST_SUITE_P(JanuaryAndJuly, StartUpOnFixture,
                          ::testing::Values(StartCase{QDate(2025, 1, 15), QStringLiteral("2024")},
                                            StartCase{QDate(2025, 7, 1), QStringLiteral("2025")}),
                          [](const auto &info) {
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(JanuaryAndJuly, StartUpOnSample,
 TEST(MainWindow, DefaultYearBeyondTheListIsAddedAndSelected)
 {
     ProgramSandbox box;
-    box.useSampleDatabase();
+    box.useFixtureDatabase();
     MessageLog messages;
 
     StartProgram(box.programFolder(), [] { return QDate(2032, 8, 1); });

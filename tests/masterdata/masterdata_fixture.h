@@ -1,14 +1,17 @@
 #pragma once
-// Shared fixture of the master-data tests: a temporary copy of the sample
-// database (or of the empty template), the real definitions library, a
-// program folder of its own with a message file whose texts name their
-// number, and a log that answers every message box instead of showing it.
+// Shared fixture of the master-data tests: a database of their own (the
+// master-data fixture of tests/support, or an empty one), the real
+// definitions library, a program folder of its own with a message file whose
+// texts name their number, and a recorder that answers every message box
+// instead of showing it.
 
-#include "core/Database.h"
-#include "core/DllFunc.h"
-#include "core/Messages.h"
-#include "core/struktur.h"
+#include "core/data/Database.h"
+#include "core/services/DllFunc.h"
+#include "core/services/Messages.h"
+#include "core/services/struktur.h"
 
+#include "definitions.h"
+#include "messages.h"
 #include "test_database.h"
 
 #include <gtest/gtest.h>
@@ -24,10 +27,6 @@
 
 namespace mdtest {
 
-inline const QString kLibrary = QStringLiteral(DIDUD_BIN_DIR "/libTabdef32.so");
-using testdb::kSampleDatabase;
-inline const QString &kEmptyDatabase = testdb::kTemplateDatabase;
-
 inline void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -36,62 +35,28 @@ inline void writeFile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
-// One message box as the code under test asked for it.
-struct Shown {
-    QString text;
-    QString caption;
-    bool question = false;
-    // The number of a numbered message ("Meldung 7" in the test's file), 0
-    // for a text the program holds itself.
-    int number() const
-    {
-        return text.startsWith(QStringLiteral("Meldung ")) ? text.mid(8).toInt() : 0;
-    }
-};
-
-// Records every box; questions get the scripted answers in order, then Yes.
-class MessageLog {
-public:
-    MessageLog()
-        : scope_([this](const MessageRequest &request) {
-              shown.append({request.text, request.caption, request.buttons == MessageButtons::YesNo});
-              if (request.buttons != MessageButtons::YesNo)
-                  return MessageAnswerOk;
-              return answers.isEmpty() ? MessageAnswerYes : answers.takeFirst();
-          })
-    {
-    }
-    QList<int> numbers() const
-    {
-        QList<int> result;
-        for (const Shown &s : shown)
-            result.append(s.number());
-        return result;
-    }
-    QList<Shown> shown;
-    QList<int> answers;
-
-private:
-    ScopedMessagePresenter scope_;
-};
+// The recorder of the master-data tests: questions are answered Yes unless
+// an answer was scripted.
+using MessageLog = MessageRecorder;
 
 // A program folder with Message.ini, a copy of a database, the real
 // definitions library and an open connection.
 class Sandbox {
 public:
-    explicit Sandbox(const QString &database = kSampleDatabase)
+    enum class Content { MasterData, Empty };
+
+    explicit Sandbox(Content content = Content::MasterData)
     {
         if (!dir_.isValid())
             throw std::runtime_error("no temporary folder");
         QDir().mkpath(programFolder());
-        QByteArray messages = "[Message]\n";
-        for (int n = 1; n <= 40; ++n)
-            messages += QByteArray::number(n) + "=Meldung " + QByteArray::number(n) + "\n";
-        writeFile(programFolder() + QStringLiteral("Message.ini"), messages);
+        writeFile(programFolder() + QStringLiteral("Message.ini"), NumberedMessageFile());
         dbPath_ = dir_.filePath(QStringLiteral("Feldra.db3"));
-        if (!testdb::copyDatabase(dbPath_, database))
-            throw std::runtime_error("the build makes " + database.toStdString());
-        SetDefinitionsLibraryPath(kLibrary);
+        if (content == Content::MasterData)
+            testdb::createMasterDataFixture(dbPath_);
+        else
+            testdb::createFromSchema(dbPath_);
+        SetDefinitionsLibraryPath(kDefinitionsLibrary);
         PrgConf = TPrgConf();
         PrgConf.ProgramFolder = programFolder();
         PrgConf.DataFolder = dir_.path();
@@ -135,8 +100,8 @@ private:
 
 } // namespace mdtest
 
-#include "core/DBFunc.h"
-#include "core/DataModule.h"
+#include "core/data/DBFunc.h"
+#include "core/data/DataModule.h"
 
 namespace mdtest {
 
@@ -149,8 +114,7 @@ public:
         dm.ucFeldra->open(databasePath);
         dm.uqBetr = NewQuery(&dm, QStringLiteral("uqBetr"));
         dm.udsBetr = NewDataSource(&dm, QStringLiteral("udsBetr"));
-        SetupQuery(*dm.uqBetr, *dm.udsBetr, *dm.ucFeldra, nullptr, QString(), QString(), QStringLiteral("betrieb"),
-                   QStringLiteral("idBetrieb"), QStringLiteral("idBetrieb"), true, true);
+        SetupQuery(*dm.uqBetr, *dm.udsBetr, *dm.ucFeldra, {.table = QStringLiteral("betrieb"), .keyFields = QStringLiteral("idBetrieb"), .sortOrder = QStringLiteral("idBetrieb")});
         RunSql(*dm.uqBetr, GetSql(QStringLiteral("BETR")), true);
         dmDidud = &dm;
     }

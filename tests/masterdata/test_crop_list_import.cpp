@@ -4,8 +4,8 @@
 
 #include "masterdata/CropListImport.h"
 
-#include "core/DBFunc.h"
-#include "core/DllFunc.h"
+#include "core/data/DBFunc.h"
+#include "core/services/DllFunc.h"
 
 #include "masterdata_fixture.h"
 
@@ -35,8 +35,7 @@ class CropImport : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetupQuery(crops, source, box.db(), nullptr, {}, {}, QStringLiteral("kultur"), QStringLiteral("idKultur"),
-                   QStringLiteral("KultCode"), true, true);
+        SetupQuery(crops, source, box.db(), {.table = QStringLiteral("kultur"), .keyFields = QStringLiteral("idKultur"), .sortOrder = QStringLiteral("KultCode")});
         RunSql(crops, GetSql(QStringLiteral("KULT")), true);
         before = box.dump(QStringLiteral("kultur"));
         sequenceBefore = box.value(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'kultur'"));

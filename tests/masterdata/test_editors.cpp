@@ -12,10 +12,11 @@
 #include "masterdata/technik.h"
 
 #include "core/FormDispatcher.h"
-#include "core/GridFrame.h"
-#include "core/IniFile.h"
+#include "core/widgets/GridFrame.h"
+#include "core/services/IniFile.h"
 
 #include "masterdata_fixture.h"
+#include "typing.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -30,34 +31,8 @@ namespace {
 
 using mdtest::MessageLog;
 
-constexpr int kYes = MessageAnswerYes;
-constexpr int kNo = MessageAnswerNo;
-
-// Replaces the text of an input by typing, as a user does: select all, type.
-void Type(QWidget *input, const QString &text)
-{
-    input->setFocus();
-    QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(input, Qt::Key_Delete);
-    for (const QChar c : text) {
-        if (c.unicode() < 128) {
-            QTest::keyClick(input, c.toLatin1());
-            continue;
-        }
-        // Letters beyond ASCII have no key code of their own: a key event
-        // that carries the letter as its text, as a German keyboard sends it.
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(input, &press);
-        QApplication::sendEvent(input, &release);
-    }
-}
-
-void Click(QWidget *button)
-{
-    ASSERT_TRUE(button->isEnabled()) << button->objectName().toStdString();
-    QTest::mouseClick(button, Qt::LeftButton);
-}
+constexpr MessageAnswer kYes = MessageAnswer::Yes;
+constexpr MessageAnswer kNo = MessageAnswer::No;
 
 // Clicks the first cell of a row of the editor's list.
 void ClickRow(TMasterEditor &editor, int row)
@@ -78,7 +53,10 @@ std::unique_ptr<Editor> Open()
 
 class Editors : public ::testing::Test {
 protected:
-    explicit Editors(const QString &database = mdtest::kSampleDatabase) : box(database), data(box.dbPath()) {}
+    explicit Editors(mdtest::Sandbox::Content content = mdtest::Sandbox::Content::MasterData)
+        : box(content), data(box.dbPath())
+    {
+    }
 
     qint64 Count(const QString &table) const
     {
@@ -92,7 +70,7 @@ protected:
 
 class NewDatabase : public Editors {
 protected:
-    NewDatabase() : Editors(mdtest::kEmptyDatabase) {}
+    NewDatabase() : Editors(mdtest::Sandbox::Content::Empty) {}
 };
 
 // ---------------------------------------------------------------- the cycle
@@ -107,7 +85,7 @@ TEST_F(Editors, OperatorEditorNewSaveChangeDeleteAndMovingAway)
     EXPECT_EQ(fm->meAnwName->text(), QString());
     EXPECT_FALSE(fm->pAnwGrid->isEnabled());
     EXPECT_FALSE(fm->bbtnAnwNeu->isEnabled());
-    Type(fm->meAnwName, QStringLiteral("Zacharias Ziegler"));
+    TypeInto(fm->meAnwName, QStringLiteral("Zacharias Ziegler"));
     Click(fm->bbtnAnwSave);
 
     const QVariant key = box.value(QStringLiteral("SELECT idAnw FROM anwender WHERE AnwName = 'Zacharias Ziegler'"));
@@ -118,7 +96,7 @@ TEST_F(Editors, OperatorEditorNewSaveChangeDeleteAndMovingAway)
     EXPECT_EQ(fm->ListDataset()->fieldByName(QStringLiteral("AnwName")).asString(), QStringLiteral("Zacharias Ziegler"));
 
     // A change saved updates the same record (its key was read back).
-    Type(fm->meAnwName, QStringLiteral("Zacharias Ziegler jun."));
+    TypeInto(fm->meAnwName, QStringLiteral("Zacharias Ziegler jun."));
     Click(fm->bbtnAnwSave);
     EXPECT_EQ(box.value(QStringLiteral("SELECT AnwName FROM anwender WHERE idAnw = ") + key.toString()).toString(),
               QStringLiteral("Zacharias Ziegler jun."));
@@ -139,7 +117,7 @@ TEST_F(Editors, OperatorEditorNewSaveChangeDeleteAndMovingAway)
     // Unsaved input, then a click on another row: message 7. No discards
     // it and shows the clicked row.
     log.shown.clear();
-    Type(fm->meAnwName, QStringLiteral("Marie Jürgensen-Hansen"));
+    TypeInto(fm->meAnwName, QStringLiteral("Marie Jürgensen-Hansen"));
     log.answers = {kNo};
     ClickRow(*fm, 0);
     EXPECT_EQ(log.numbers(), QList<int>{7});
@@ -148,7 +126,7 @@ TEST_F(Editors, OperatorEditorNewSaveChangeDeleteAndMovingAway)
               QStringLiteral("Marie Jürgensen"));
 
     // Yes saves the input into the record it belongs to.
-    Type(fm->meAnwName, QStringLiteral("Hans Becker sen."));
+    TypeInto(fm->meAnwName, QStringLiteral("Hans Becker sen."));
     log.answers = {kYes};
     ClickRow(*fm, 1);
     EXPECT_EQ(box.value(QStringLiteral("SELECT AnwName FROM anwender WHERE idAnw = 1")).toString(),
@@ -158,10 +136,10 @@ TEST_F(Editors, OperatorEditorNewSaveChangeDeleteAndMovingAway)
 
 TEST_F(Editors, BackWithUnsavedInputAsksAndSavesOnYesOnly)
 {
-    for (const int answer : {kNo, kYes}) {
+    for (const MessageAnswer answer : {kNo, kYes}) {
         auto fm = Open<TfmTech>();
         Click(fm->bbtnTechNeu);
-        Type(fm->meTechTyp, QStringLiteral("Striegel 12 m"));
+        TypeInto(fm->meTechTyp, QStringLiteral("Striegel 12 m"));
         log.shown.clear();
         log.answers = {answer};
         Click(fm->bbtnTechClose);
@@ -178,7 +156,7 @@ TEST_F(Editors, FailedSaveKeepsTheInputAndTheDatabaseAndCanBeRepeated)
     const QString before = box.dump(QStringLiteral("massnahme"));
     auto fm = Open<TfmMassn>();
     Click(fm->bbtnMassnNeu);
-    Type(fm->meMassnArt, QStringLiteral("Walzen"));
+    TypeInto(fm->meMassnArt, QStringLiteral("Walzen"));
     Click(fm->bbtnMassnSave);
 
     ASSERT_EQ(log.shown.size(), 1);
@@ -200,7 +178,7 @@ TEST_F(Editors, SaveIntoAListThatCannotBeModifiedShowsMessage5AndWritesNothing)
     const QString before = box.dump(QStringLiteral("anwender"));
     auto fm = Open<TfmAnw>();
     fm->ListDataset()->setReadOnly(true);
-    Type(fm->meAnwName, QStringLiteral("Niemand"));
+    TypeInto(fm->meAnwName, QStringLiteral("Niemand"));
     Click(fm->bbtnAnwSave);
     EXPECT_EQ(log.numbers(), QList<int>{5});
     EXPECT_EQ(log.shown[0].caption, QStringLiteral("WARNUNG"));
@@ -215,13 +193,13 @@ TEST_F(Editors, FarmEditorWritesTheFarmListOfTheMainWindowAndTakesDigitsOnlyAsRe
     auto fm = Open<TfmBetr>();
     Click(fm->bbtnBetrNeu);
     EXPECT_TRUE(fm->bbtnBetrNeu->isEnabled()); // the farm editor keeps New usable
-    Type(fm->meBetrRegnr, QStringLiteral("2760a1"));
+    TypeInto(fm->meBetrRegnr, QStringLiteral("2760a1"));
     EXPECT_EQ(fm->meBetrRegnr->text(), QStringLiteral("27601"));
     ASSERT_EQ(log.shown.size(), 1);
     EXPECT_TRUE(log.shown[0].text.startsWith(QStringLiteral("Nur folgende Eingaben erlaubt")));
-    Type(fm->meBetrNachname, QStringLiteral("Schröder"));
-    Type(fm->meBetrPlz, QStringLiteral("24768"));
-    Type(fm->meBetrOrt, QStringLiteral("Rendsburg"));
+    TypeInto(fm->meBetrNachname, QStringLiteral("Schröder"));
+    TypeInto(fm->meBetrPlz, QStringLiteral("24768"));
+    TypeInto(fm->meBetrOrt, QStringLiteral("Rendsburg"));
     Click(fm->bbtnBetrSave);
 
     EXPECT_EQ(box.query(QStringLiteral("SELECT Egnr, Nachname, Plz, Ort, Vorname FROM betrieb WHERE idBetrieb = 3")),
@@ -252,11 +230,11 @@ TEST_F(Editors, FertiliserEditorNewDefaultsNumbersKindAndSelectionMark)
     EXPECT_EQ(fm->cbDgArt->currentText(), QStringLiteral("M"));
     EXPECT_TRUE(fm->chbDgAusw->isChecked());
 
-    Type(fm->meDgDgName, QStringLiteral("Gärrest fest"));
-    Type(fm->fseDgBN, QStringLiteral("80"));
-    Type(fm->fseDgNAnr, QStringLiteral("50"));
+    TypeInto(fm->meDgDgName, QStringLiteral("Gärrest fest"));
+    TypeInto(fm->fseDgBN, QStringLiteral("80"));
+    TypeInto(fm->fseDgNAnr, QStringLiteral("50"));
     EXPECT_EQ(fm->fseDgN->text(), QStringLiteral("40,00"));
-    Type(fm->fseDgCaO, QStringLiteral("3,5"));
+    TypeInto(fm->fseDgCaO, QStringLiteral("3,5"));
     fm->cbDgArt->setFocus();
     QTest::keyClick(fm->cbDgArt, Qt::Key_Down); // "O"
     QTest::mouseClick(fm->chbDgAusw, Qt::LeftButton);
@@ -279,10 +257,10 @@ TEST_F(Editors, ProductEditorStoresTheTypeLetterAndTheWaitingPeriodAsText)
     EXPECT_EQ(fm->cbPsmTyp->currentIndex(), -1);
     EXPECT_TRUE(fm->chbPsmAusw->isChecked());
 
-    Type(fm->mePsmProdukt, QStringLiteral("Cypermethrin 500"));
+    TypeInto(fm->mePsmProdukt, QStringLiteral("Cypermethrin 500"));
     fm->cbPsmTyp->setCurrentIndex(fm->cbPsmTyp->findText(QStringLiteral("Insektizid")));
-    Type(fm->sePsmWarte, QStringLiteral("21"));
-    Type(fm->fsePsmPreis, QStringLiteral("12,5"));
+    TypeInto(fm->sePsmWarte, QStringLiteral("21"));
+    TypeInto(fm->fsePsmPreis, QStringLiteral("12,5"));
     Click(fm->bbtnPsmSave);
     EXPECT_EQ(box.query(QStringLiteral("SELECT Typ, Wartezeit, EinkPreis, PsmAusw FROM psm WHERE Produkt = 'Cypermethrin 500'")),
               (QList<QVariantList>{{QStringLiteral("I"), QStringLiteral("21"), 12.5, QStringLiteral("X")}}));
@@ -304,10 +282,10 @@ TEST_F(Editors, CropEditorNewStartsAsACopyOfTheCropShown)
     Click(fm->bbtnKultNeu);
     EXPECT_EQ(fm->meKultName->text(), QString());
     EXPECT_EQ(fm->meKultCode->text(), QStringLiteral("115"));
-    Type(fm->meKultName, QStringLiteral("Winterweichweizen E"));
-    Type(fm->meKultGVon, QStringLiteral("2031"));
-    Type(fm->meKultGBis, QStringLiteral("2035"));
-    Type(fm->fseKultN, QStringLiteral("250"));
+    TypeInto(fm->meKultName, QStringLiteral("Winterweichweizen E"));
+    TypeInto(fm->meKultGVon, QStringLiteral("2031"));
+    TypeInto(fm->meKultGBis, QStringLiteral("2035"));
+    TypeInto(fm->fseKultN, QStringLiteral("250"));
     Click(fm->bbtnKultSave);
 
     // Code and the other needs come from the crop shown before.
@@ -394,8 +372,8 @@ TEST_F(NewDatabase, ANewUserEntersEverythingThroughTheEditors)
         auto fm = Open<TfmBetr>();
         EXPECT_FALSE(fm->pBetrL->isEnabled()); // nothing to edit before New
         Click(fm->bbtnBetrNeu);
-        Type(fm->meBetrRegnr, QStringLiteral("276010000999999"));
-        Type(fm->meBetrNachname, QStringLiteral("Neumann"));
+        TypeInto(fm->meBetrRegnr, QStringLiteral("276010000999999"));
+        TypeInto(fm->meBetrNachname, QStringLiteral("Neumann"));
         Click(fm->bbtnBetrSave);
     }
     {
@@ -412,19 +390,19 @@ TEST_F(NewDatabase, ANewUserEntersEverythingThroughTheEditors)
         EXPECT_EQ(fm->fseDgNAnr->text(), QStringLiteral("100,00"));
         EXPECT_EQ(fm->ShownKey(), 0);
         Click(fm->bbtnDgNeu);
-        Type(fm->meDgDgName, QStringLiteral("Kalkammonsalpeter"));
-        Type(fm->fseDgBN, QStringLiteral("27"));
+        TypeInto(fm->meDgDgName, QStringLiteral("Kalkammonsalpeter"));
+        TypeInto(fm->fseDgBN, QStringLiteral("27"));
         Click(fm->bbtnDgSave);
     }
     {
         auto fm = Open<TfmPsm>();
         Click(fm->bbtnPsmNeu);
-        Type(fm->mePsmProdukt, QStringLiteral("Herbizid X"));
+        TypeInto(fm->mePsmProdukt, QStringLiteral("Herbizid X"));
         Click(fm->bbtnPsmSave);
     }
     const auto addOne = [](QPushButton *neu, QLineEdit *input, QPushButton *save, const char *text) {
         Click(neu);
-        Type(input, QString::fromUtf8(text));
+        TypeInto(input, QString::fromUtf8(text));
         Click(save);
     };
     { auto fm = Open<TfmAnw>(); addOne(fm->bbtnAnwNeu, fm->meAnwName, fm->bbtnAnwSave, "Nora Neumann"); }
@@ -438,8 +416,7 @@ TEST_F(NewDatabase, ANewUserEntersEverythingThroughTheEditors)
               (QList<QVariantList>{{QStringLiteral("Neumann|"), qint64(2), 27.0, QStringLiteral("X"),
                                     QStringLiteral("Nora Neumann"), QStringLiteral("Düngerstreuer"),
                                     QStringLiteral("Zwischenfrucht")}}));
-    for (const mdtest::Shown &s : log.shown)
-        EXPECT_NE(s.caption, QStringLiteral("FEHLER")) << s.text.toStdString();
+    EXPECT_EQ(log.errors(), QString());
 }
 
 // ------------------------------------------------ menus and list layouts

@@ -146,6 +146,14 @@ inline void createFromSchema(const QString &path, const QByteArray &extraSql = {
         createDatabase(path, extraSql);
 }
 
+// A database file with the program's schema and the master data of the
+// window tests (tests/support/master_data.sql): two farms, crops,
+// fertilisers, products, operators, machinery and measures.
+inline void createMasterDataFixture(const QString &path)
+{
+    createFromSchema(path, readSourceFile(QStringLiteral("tests/support/master_data.sql")));
+}
+
 // Copies a database the build made to `to` and makes the copy writable: the
 // build's files may be read-only, and the tests change their copies.
 inline bool copyDatabase(const QString &to, const QString &from = kSampleDatabase)

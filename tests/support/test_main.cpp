@@ -1,23 +1,28 @@
-// One main for every test program: a QApplication exists only when Qt is linked,
-// so GUI tests can create real widgets (offscreen) and logic tests stay plain.
+// One main for every test program. The window tests get a QApplication (their
+// widgets live offscreen); the tests of the widget-free core get a
+// QCoreApplication, which is all that core needs; the definitions tests, which
+// link no Qt at all, get neither.
 #include <gtest/gtest.h>
 
 #if __has_include(<QApplication>) && defined(QT_WIDGETS_LIB)
 #include <QApplication>
+using TestApplication = QApplication;
+#define DIDUD_TEST_APPLICATION 1
+#elif __has_include(<QCoreApplication>) && defined(QT_CORE_LIB)
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#define DIDUD_TEST_APPLICATION 1
+#endif
+
 int main(int argc, char **argv)
 {
+#ifdef DIDUD_TEST_APPLICATION
     // Tests never need a display; listing them (ctest's discovery) runs this
     // main without the test environment too.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
-#else
-int main(int argc, char **argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+    TestApplication app(argc, argv);
 #endif
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -5,12 +5,12 @@
 // Build with -DDIDUD_BENCHMARKS=ON (Release) and run bin/bench_crop_editor;
 // it runs offscreen and works on a copy of the sample database.
 
-#include "core/DBFunc.h"
-#include "core/DataModule.h"
-#include "core/DllFunc.h"
-#include "core/GridFrame.h"
-#include "core/Messages.h"
-#include "core/struktur.h"
+#include "core/data/DBFunc.h"
+#include "core/data/DataModule.h"
+#include "core/services/DllFunc.h"
+#include "core/widgets/GridFrame.h"
+#include "core/services/Messages.h"
+#include "core/services/struktur.h"
 #include "masterdata/kulturen.h"
 
 #include <QApplication>
@@ -47,8 +47,7 @@ public:
         dm_.ucFeldra->open(path_);
         dm_.uqBetr = NewQuery(&dm_, QStringLiteral("uqBetr"));
         dm_.udsBetr = NewDataSource(&dm_, QStringLiteral("udsBetr"));
-        SetupQuery(*dm_.uqBetr, *dm_.udsBetr, *dm_.ucFeldra, nullptr, {}, {}, QStringLiteral("betrieb"),
-                   QStringLiteral("idBetrieb"), QStringLiteral("idBetrieb"), true, true);
+        SetupQuery(*dm_.uqBetr, *dm_.udsBetr, *dm_.ucFeldra, {.table = QStringLiteral("betrieb"), .keyFields = QStringLiteral("idBetrieb"), .sortOrder = QStringLiteral("idBetrieb")});
         RunSql(*dm_.uqBetr, GetSql(QStringLiteral("BETR")), true);
         dmDidud = &dm_;
     }
@@ -146,7 +145,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // No box may wait for an answer while the clock runs.
-    SetMessagePresenter([](const MessageRequest &) { return MessageAnswerNo; });
+    SetMessagePresenter([](const MessageRequest &) { return MessageAnswer::No; });
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

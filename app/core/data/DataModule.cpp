@@ -1,0 +1,166 @@
+#include "core/data/DataModule.h"
+
+#include "core/services/DllFunc.h"
+#include "core/services/IniFile.h"
+#include "core/services/OsFolders.h"
+#include "core/services/Texts.h"
+#include "core/services/struktur.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+QPointer<TdmDidud> dmDidud;
+
+namespace {
+
+QString joinPath(QString folder, const QString &name)
+{
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QDir::separator()))
+        folder += QDir::separator();
+    return folder + name;
+}
+
+void createParameterFile(const QString &path)
+{
+    if (QFileInfo::exists(path))
+        return;
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw DatabaseError(QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(folder));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write("[Database]\n") < 0 || !file.commit())
+        throw DatabaseError(
+            QStringLiteral("Die Parameterdatei \"%1\" kann nicht angelegt werden: %2").arg(path, file.errorString()));
+}
+
+} // namespace
+
+QString DataFolderOf(const QString &databasePath)
+{
+    const QString marker = QDir::separator() + QStringLiteral("Feldra.db3");
+    const qsizetype at = databasePath.indexOf(marker, 0, Qt::CaseSensitive);
+    return at < 0 ? QString() : databasePath.left(at);
+}
+
+const QStringList &SchlagUpgradeStatements()
+{
+    static const QStringList statements{
+        QStringLiteral("ALTER TABLE schlag RENAME Kqm TO K2m"),
+        QStringLiteral("ALTER TABLE schlag ADD Kqm INTEGER DEFAULT ") + QStringLiteral("'0'"),
+        QStringLiteral("UPDATE schlag SET Kqm=K2m"),
+        QStringLiteral("ALTER TABLE schlag DROP COLUMN K2m"),
+        QStringLiteral("ALTER TABLE schlag DROP COLUMN idHauptFr"),
+    };
+    return statements;
+}
+
+void CheckParaFileAndSchema(Database &connection, const QString &paraIniPath)
+{
+    Dataset *uqSeek = NewQuery(nullptr, QStringLiteral("uqSeek"));
+    DataSource *udsSeek = NewDataSource(nullptr, QStringLiteral("udsSeek"));
+    struct Free {
+        Dataset *&q;
+        DataSource *&s;
+        ~Free() { FreeQuery(q, s); }
+    } free{uqSeek, udsSeek};
+
+    // Setting up opens the table's columns without reading its rows
+    // ("... WHERE (1=0)"): the columns are all the check needs, and a farm
+    // with many years of fields should not wait for them at every start.
+    SetupQuery(*uqSeek, *udsSeek, connection, {.table = QStringLiteral("schlag")});
+
+    if (!paraIniPath.isEmpty())
+        createParameterFile(paraIniPath);
+
+    if (!uqSeek->findField(QStringLiteral("idHauptFr")))
+        return;
+    uqSeek->close();
+    // The old layout is converted as a whole or not at all: a step that
+    // fails half-way would leave a table the next start cannot convert.
+    connection.startTransaction();
+    try {
+        for (const QString &statement : SchlagUpgradeStatements())
+            connection.execute(statement);
+        connection.commit();
+    } catch (...) {
+        connection.rollback();
+        throw;
+    }
+}
+
+TdmDidud::TdmDidud(QObject *owner) : QObject(owner)
+{
+    setObjectName(QStringLiteral("dmDidud"));
+    ucFeldra = new Database(this, QStringLiteral("ucFeldra"));
+}
+
+TdmDidud::~TdmDidud()
+{
+    if (dmDidud == this)
+        dmDidud = nullptr;
+}
+
+QString TdmDidud::SettingsFilePath() const
+{
+    return joinPath(PrgConf.ProgramFolder, QLatin1String(kSettingsFileName));
+}
+
+qint64 TdmDidud::CurrentFarmId() const
+{
+    if (!uqBetr || !uqBetr->isActive() || uqBetr->isEmpty())
+        return 0;
+    return uqBetr->fieldByName(QStringLiteral("idBetrieb")).asInteger();
+}
+
+void TdmDidud::DataModuleCreate(const QString &programFolder)
+{
+    PrgConf.ParaIniPath.clear();
+    if (!uqBetr)
+        uqBetr = NewQuery(this, QStringLiteral("uqBetr"));
+    if (!udsBetr)
+        udsBetr = NewDataSource(this, QStringLiteral("udsBetr"));
+
+    QString folder = programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder;
+    folder = TrimBlanks(folder);
+    if (!folder.endsWith(QDir::separator()))
+        folder += QDir::separator();
+    PrgConf.ProgramFolder = folder;
+
+    const QString settings = SettingsFilePath();
+    const QString databasePath = IniValue(settings, false, QStringLiteral("Datei"), QStringLiteral("DB"));
+    ucFeldra->setPath(databasePath);
+    PrgConf.DataFolder = DataFolderOf(databasePath);
+
+    const QString profile = GetSpecialFolderPath();
+    // Without a home folder there is no place for the parameter file; the
+    // lists then keep their default layouts.
+    if (!profile.isEmpty())
+        PrgConf.ParaIniPath = joinPath(profile, QLatin1String(kParaIniRelativePath));
+
+    try {
+        if (!QFileInfo::exists(settings))
+            throw DatabaseError(QStringLiteral("Die Einstellungsdatei \"%1\" wurde nicht gefunden. Sie nennt "
+                                               "im Abschnitt [Datei] unter DB die Datenbank (Feldra.db3).")
+                                    .arg(settings));
+        if (TrimBlanks(databasePath).isEmpty())
+            throw DatabaseError(QStringLiteral("Keine Datenbank angegeben: Die Einstellungsdatei \"%1\" "
+                                               "nennt im Abschnitt [Datei] unter DB keinen Datenbankpfad.")
+                                    .arg(settings));
+        CheckParaFileAndSchema(*ucFeldra, PrgConf.ParaIniPath);
+        ucFeldra->open();
+    } catch (const DatabaseError &e) {
+        // Name the settings file, so the user knows where the path came from.
+        if (e.message().contains(settings))
+            throw;
+        throw DatabaseError(e.message() + QStringLiteral("\r\n(Einstellungsdatei \"%1\", [Datei] DB=%2)")
+                                              .arg(settings, databasePath),
+                            e.sqliteCode());
+    }
+
+    SetupQuery(*uqBetr, *udsBetr, *ucFeldra, {.table = QStringLiteral("Betrieb"), .keyFields = QStringLiteral("idBetrieb"), .sortOrder = QStringLiteral("idBetrieb")});
+    // Told before the rows are read: a grid bound now shows them as they come.
+    Q_EMIT farmListReady(udsBetr);
+    RunSql(*uqBetr, GetSql(QStringLiteral("BETR")), true);
+}

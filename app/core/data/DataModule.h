@@ -1,0 +1,64 @@
+#pragma once
+// The data module: the one connection to the field-record database for the
+// whole run and the farm list, whose current record is the current farm
+// everywhere in the program. Creating it fixes the program's folders and the
+// per-user parameter file (PrgConf), upgrades an old layout of the field
+// table, connects and opens the farm list.
+
+#include "core/data/DBFunc.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+// The settings file beside the program, its section and key of the database.
+inline constexpr const char *kSettingsFileName = "ZEDeza.ini";
+// The parameter file below the user's home folder.
+inline constexpr const char *kParaIniRelativePath = "VORuzuv/Ini/VXPara.ini";
+
+class TdmDidud : public QObject {
+    Q_OBJECT
+public:
+    // Creates the connection and farm-list objects; touches no file.
+    explicit TdmDidud(QObject *owner = nullptr);
+    ~TdmDidud() override;
+
+    // The start-up steps, in order. The first step that fails throws (the
+    // caller shows it); what was set up before stays, the farm list stays
+    // closed. `programFolder` empty: the folder of the program file.
+    void DataModuleCreate(const QString &programFolder = {});
+
+    // Path of the settings file ZEDeza.ini that was read.
+    QString SettingsFilePath() const;
+
+    // The current farm's key (idBetrieb of the farm list's current record);
+    // 0 when the list is closed or empty.
+    qint64 CurrentFarmId() const;
+
+    Database *ucFeldra = nullptr;
+    QPointer<Dataset> uqBetr;
+    QPointer<DataSource> udsBetr;
+
+Q_SIGNALS:
+    // The farm list exists and is about to be read; the main window binds its
+    // farm grid to it.
+    void farmListReady(DataSource *farms);
+};
+
+// The data module, set by the start-up.
+extern QPointer<TdmDidud> dmDidud;
+
+// The folder of the database: the path up to its first "/Feldra.db3" (exact
+// case); empty when the path does not contain it.
+QString DataFolderOf(const QString &databasePath);
+
+// Creates the parameter file with the single line "[Database]" when it is
+// missing, and upgrades the field table schlag when it still has the column
+// idHauptFr: Kqm becomes an INTEGER column with default '0' keeping its values,
+// and idHauptFr is dropped. The upgrade is one transaction: if any of its
+// statements fails, the table stays exactly as it was and the error is
+// passed on. An empty `paraIniPath` creates no file.
+void CheckParaFileAndSchema(Database &connection, const QString &paraIniPath);
+
+// The five statements of the upgrade, in their order.
+const QStringList &SchlagUpgradeStatements();

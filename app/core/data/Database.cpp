@@ -1,0 +1,315 @@
+#include "core/data/Database.h"
+
+#include "core/data/Dataset.h"
+
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+DatabaseError::DatabaseError(const QString &message, int sqliteCode)
+    : std::runtime_error(message.toStdString()), message_(message), sqliteCode_(sqliteCode)
+{
+}
+
+Database::Database(QObject *owner, const QString &name) : QObject(owner)
+{
+    setObjectName(name);
+}
+
+Database::~Database()
+{
+    close();
+}
+
+void Database::setPath(const QString &path)
+{
+    path_ = path;
+}
+
+void Database::open(const QString &path)
+{
+    setPath(path);
+    open();
+}
+
+void Database::open()
+{
+    if (db_)
+        return;
+    const QString shown = QStringLiteral("\"%1\"").arg(path_);
+    if (path_.trimmed().isEmpty())
+        throw DatabaseError(QStringLiteral("Keine Datenbank angegeben: der Datenbankpfad ist leer."));
+    // SQLite would create a missing file (or an in-memory or temporary
+    // database for special names); checking first keeps every such path an
+    // error that names it.
+    const QFileInfo info(path_);
+    if (!info.exists())
+        throw DatabaseError(QStringLiteral("Datenbank nicht gefunden: %1").arg(shown), SQLITE_CANTOPEN);
+    if (!info.isFile())
+        throw DatabaseError(QStringLiteral("Die Datenbank %1 ist keine Datei.").arg(shown), SQLITE_CANTOPEN);
+
+    sqlite3 *db = nullptr;
+    const QByteArray file = path_.toUtf8();
+    int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString reason = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("zu wenig Speicher");
+        sqlite3_close(db);
+        throw DatabaseError(QStringLiteral("Die Datenbank %1 kann nicht geöffnet werden: %2").arg(shown, reason), rc);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, busyTimeout_);
+    // The SQL catalogue compares with double-quoted texts (psmanw.Typ = "H");
+    // keep SQLite's legacy reading of them as string literals switched on.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 1, nullptr);
+
+    // SQLite reads the file lazily; reading the schema now turns a file that
+    // is not a database into an error here. Nothing is written to it.
+    sqlite3_stmt *probe = nullptr;
+    rc = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &probe, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(probe);
+    sqlite3_finalize(probe);
+    if (rc != SQLITE_ROW) {
+        const QString reason = QString::fromUtf8(sqlite3_errmsg(db));
+        const int code = rc & 0xff;
+        sqlite3_close(db);
+        if (code == SQLITE_NOTADB)
+            throw DatabaseError(QStringLiteral("Die Datei %1 ist keine SQLite-Datenbank (%2).").arg(shown, reason), rc);
+        throw DatabaseError(QStringLiteral("Die Datenbank %1 kann nicht gelesen werden: %2").arg(shown, reason), rc);
+    }
+    db_ = db;
+}
+
+void Database::close()
+{
+    if (!db_)
+        return;
+    rollback();
+    // Datasets finalize their statements after each use, so nothing keeps
+    // the connection busy here.
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+}
+
+void Database::setBusyTimeout(int milliseconds)
+{
+    busyTimeout_ = milliseconds;
+    if (db_)
+        sqlite3_busy_timeout(db_, milliseconds);
+}
+
+sqlite3 *Database::checkedHandle() const
+{
+    if (!db_)
+        throw DatabaseError(QStringLiteral("Die Datenbank ist nicht geöffnet."));
+    return db_;
+}
+
+void Database::raise(int code, const QString &context) const
+{
+    QString message = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(code));
+    if (!context.isEmpty())
+        message = context + QStringLiteral(": ") + message;
+    throw DatabaseError(message, code & 0xff);
+}
+
+void Database::execute(const QString &sql)
+{
+    sqlite3 *db = checkedHandle();
+    const QByteArray text = sql.toUtf8();
+    const char *tail = text.constData();
+    const char *end = tail + text.size();
+    while (tail < end) {
+        sqlite3_stmt *stmt = nullptr;
+        const char *next = nullptr;
+        int rc = sqlite3_prepare_v2(db, tail, int(end - tail), &stmt, &next);
+        if (rc != SQLITE_OK)
+            raise(rc);
+        tail = next;
+        if (!stmt) // white space or a comment at the end
+            continue;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) {
+            const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+            sqlite3_finalize(stmt);
+            throw DatabaseError(message, rc & 0xff);
+        }
+        sqlite3_finalize(stmt);
+    }
+}
+
+int Database::execute(const QString &sql, const QVariantList &params)
+{
+    Statement stmt(*this, sql.toUtf8());
+    for (int i = 0; i < params.size(); ++i)
+        bindValue(stmt.get(), i + 1, params.at(i));
+    while (stmt.step()) {
+    }
+    return sqlite3_changes(db_);
+}
+
+void Database::startTransaction()
+{
+    execute(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+void Database::commit()
+{
+    execute(QStringLiteral("COMMIT"));
+    // Only now are the written changes stored for good.
+    const auto enlisted = std::exchange(enlisted_, {});
+    for (const QPointer<Dataset> &dataset : enlisted)
+        if (dataset)
+            dataset->commitUpdates();
+}
+
+void Database::rollback() noexcept
+{
+    const auto enlisted = std::exchange(enlisted_, {});
+    for (const QPointer<Dataset> &dataset : enlisted)
+        if (dataset)
+            dataset->discardWrittenUpdates();
+    // SQLite ends the transaction by itself after some errors (disk full,
+    // I/O); then there is nothing left to roll back.
+    if (db_ && !sqlite3_get_autocommit(db_))
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+bool Database::inTransaction() const
+{
+    return db_ && !sqlite3_get_autocommit(db_);
+}
+
+qint64 Database::lastInsertRowId() const
+{
+    return db_ ? sqlite3_last_insert_rowid(db_) : 0;
+}
+
+void Database::enlist(Dataset *dataset)
+{
+    for (const QPointer<Dataset> &known : std::as_const(enlisted_))
+        if (known == dataset)
+            return;
+    enlisted_.append(dataset);
+}
+
+void Database::delist(Dataset *dataset)
+{
+    enlisted_.removeIf([dataset](const QPointer<Dataset> &known) { return !known || known == dataset; });
+}
+
+namespace {
+
+// Binds the value; with keep, the bytes of a text or blob are bound where
+// they lie and kept alive there instead of being copied by SQLite.
+void bindOne(sqlite3_stmt *stmt, int index, const QVariant &value, std::vector<QByteArray> *keep)
+{
+    int rc = SQLITE_OK;
+    const int type = value.typeId();
+    if (value.isNull()) {
+        rc = sqlite3_bind_null(stmt, index);
+    } else if (type == QMetaType::LongLong) {
+        // The types a dataset stores its values in, read without conversion.
+        rc = sqlite3_bind_int64(stmt, index, *static_cast<const qint64 *>(value.constData()));
+    } else if (type == QMetaType::Double) {
+        rc = sqlite3_bind_double(stmt, index, *static_cast<const double *>(value.constData()));
+    } else {
+        switch (type) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Bool:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+        case QMetaType::UChar:
+            rc = sqlite3_bind_int64(stmt, index, value.toLongLong());
+            break;
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(stmt, index, value.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            QByteArray bytes = value.toByteArray();
+            const char *data = bytes.constData();
+            const auto size = sqlite3_uint64(bytes.size());
+            if (keep) {
+                keep->push_back(std::move(bytes));
+                rc = sqlite3_bind_blob64(stmt, index, data, size, SQLITE_STATIC);
+            } else {
+                rc = sqlite3_bind_blob64(stmt, index, data, size, SQLITE_TRANSIENT);
+            }
+            break;
+        }
+        default: {
+            // UTF-8 is the database's own encoding: SQLite stores it without
+            // converting, and Qt's conversion is cheaper than SQLite's.
+            QByteArray utf8 = type == QMetaType::QString ? static_cast<const QString *>(value.constData())->toUtf8()
+                                                         : value.toString().toUtf8();
+            const char *data = utf8.constData();
+            const auto size = sqlite3_uint64(utf8.size());
+            if (keep) {
+                keep->push_back(std::move(utf8));
+                rc = sqlite3_bind_text64(stmt, index, data, size, SQLITE_STATIC, SQLITE_UTF8);
+            } else {
+                rc = sqlite3_bind_text64(stmt, index, data, size, SQLITE_TRANSIENT, SQLITE_UTF8);
+            }
+            break;
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        throw DatabaseError(QString::fromUtf8(sqlite3_errstr(rc)), rc);
+}
+
+} // namespace
+
+void Database::bindValue(sqlite3_stmt *stmt, int index, const QVariant &value)
+{
+    bindOne(stmt, index, value, nullptr);
+}
+
+void Database::bindValue(sqlite3_stmt *stmt, int index, const QVariant &value, std::vector<QByteArray> &keep)
+{
+    bindOne(stmt, index, value, &keep);
+}
+
+Statement::Statement(const Database &db, const QByteArray &sqlUtf8) : db_(db)
+{
+    sqlite3 *handle = db.checkedHandle();
+    const int rc = sqlite3_prepare_v2(handle, sqlUtf8.constData(), int(sqlUtf8.size()), &stmt_, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+        db.raise(rc);
+    }
+    if (!stmt_)
+        throw DatabaseError(QStringLiteral("Leere SQL-Anweisung."));
+}
+
+Statement::~Statement()
+{
+    sqlite3_finalize(stmt_);
+}
+
+bool Statement::step()
+{
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    // The error text belongs to the connection; reset so the statement no
+    // longer holds a lock while the caller rolls back.
+    QString message = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt_)));
+    sqlite3_reset(stmt_);
+    throw DatabaseError(message, rc & 0xff);
+}
+
+void Statement::reset()
+{
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+}

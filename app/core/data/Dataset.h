@@ -1,0 +1,284 @@
+#pragma once
+// A query result held in memory, with a current record, editing and cached
+// updates: what every window of the program reads and writes through.
+//
+// Rows: open() runs the SQL and reads every row. The rows are listed in the
+// local sort order (setIndexFieldNames) when one is set, otherwise in the
+// order the SQL returned them; rows tied on the sort fields are listed by
+// their key fields ascending (then by their arrival). A detail dataset
+// (setMaster) lists only the rows whose detail fields equal the master's
+// current values and follows the master's current record.
+//
+// Editing: edit() / append(), field values, post() or cancel(). Posted
+// changes are cached in order (insert, update, delete) until applyUpdates()
+// writes them to the updating table. A delete is cached like the others and
+// then handed to the after-delete hook, which the program uses to apply it at
+// once.
+//
+// Applying: applyUpdates() writes the cached changes in the order they were
+// made, all or nothing. Inside a transaction of the connection the changes
+// stay pending until that transaction commits (Database::commit) and remain
+// pending if it rolls back; without a transaction applyUpdates runs its own
+// and forgets the changes as pending once it committed. A failed apply
+// leaves the database and the pending changes as they were and throws the
+// database's error. Inserted and updated rows are read back after writing,
+// so a new record has its key and the values the database gave it.
+//
+// Values are always bound as parameters; table and column names come from
+// the program and the database schema, never from input.
+
+#include "core/data/Database.h"
+#include "core/data/Field.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+struct sqlite3_stmt;
+
+// Identifies a row for as long as the dataset stays open, across sorting,
+// filtering, edits and applies. 0 is no row.
+using Bookmark = qint64;
+
+enum class DatasetState { Inactive, Browse, Edit, Insert };
+
+class Dataset : public QObject {
+    Q_OBJECT
+public:
+    explicit Dataset(QObject *owner = nullptr, const QString &name = {});
+    ~Dataset() override;
+
+    // ---- setup --------------------------------------------------------
+    void setDatabase(Database *database);
+    Database *database() const { return database_; }
+    void setSql(const QString &sql);
+    const QString &sql() const { return sql_; }
+    // Values for the ?-placeholders of the SQL, in order.
+    void setParams(const QVariantList &params) { params_ = params; }
+    const QVariantList &params() const { return params_; }
+    // The table that cached changes are written to (its columns are the
+    // writable fields, its primary key the default key fields).
+    void setUpdatingTable(const QString &table);
+    const QString &updatingTable() const { return updatingTable_; }
+    // Key field names separated by ';' (empty: the table's primary key).
+    void setKeyFields(const QString &names);
+    const QString &keyFields() const { return keyFields_; }
+    // Local sort order: "Field[ ASC|DESC][;Field...]". Sorts at once when
+    // the dataset is open; an unknown field name throws and keeps the order.
+    void setIndexFieldNames(const QString &order);
+    const QString &indexFieldNames() const { return indexFieldNames_; }
+    // Fill appended rows with the table's column defaults.
+    void setDefaultValues(bool on) { defaultValues_ = on; }
+    bool defaultValues() const { return defaultValues_; }
+    // Off: every post and delete is applied at once.
+    void setCachedUpdates(bool on) { cachedUpdates_ = on; }
+    bool cachedUpdates() const { return cachedUpdates_; }
+    void setReadOnly(bool on) { readOnly_ = on; }
+    bool readOnly() const { return readOnly_; }
+    // Master/detail link; field names separated by ';'. nullptr unlinks.
+    void setMaster(Dataset *master, const QString &masterFields, const QString &detailFields);
+    Dataset *master() const { return master_; }
+    const QString &masterFields() const { return masterFields_; }
+    const QString &detailFields() const { return detailFields_; }
+    // Called after every delete (also one through a grid's navigator).
+    void setAfterDelete(std::function<void(Dataset &)> hook) { afterDelete_ = std::move(hook); }
+
+    // ---- opening ------------------------------------------------------
+    // Runs the SQL and reads its rows; the current record is the first.
+    // Nothing changes when the dataset is open already.
+    void open();
+    // Forgets the rows and any pending change.
+    void close();
+    bool isActive() const { return state_ != DatasetState::Inactive; }
+    // Runs the SQL without a result set: every statement of a text, or one
+    // statement with the parameters. Returns the rows the last one changed.
+    int execute();
+    // Reads the rows again and stays on the current record (by its key).
+    // The fields stay the same objects while the SQL returns the same
+    // columns. Throws when changes are pending, instead of dropping them.
+    void refresh();
+
+    // ---- fields -------------------------------------------------------
+    int fieldCount() const { return int(fields_.size()); }
+    Field &field(int index) const;
+    // Without regard to case; nullptr when there is no such field.
+    Field *findField(const QString &name) const;
+    // Without regard to case; throws DatabaseError naming the field.
+    Field &fieldByName(const QString &name) const;
+    int fieldIndex(const QString &name) const;
+    QStringList fieldNames() const;
+
+    // ---- rows and cursor ------------------------------------------------
+    int recordCount() const { return int(view_.size()); }
+    bool isEmpty() const { return view_.empty(); }
+    // 1-based position of the current record, 0 when there is none.
+    int recNo() const { return cur_ + 1; }
+    void setRecNo(int recNo);
+    // 0-based listed row of the current record, -1 when there is none.
+    int currentRow() const { return cur_; }
+    bool bof() const { return bof_; }
+    bool eof() const { return eof_; }
+    // Moving posts a modified record first and drops an unchanged insert.
+    void first();
+    void last();
+    void next();
+    void prior();
+    Bookmark bookmark() const;
+    bool bookmarkValid(Bookmark bookmark) const;
+    // Throws DatabaseError when the row is gone.
+    void gotoBookmark(Bookmark bookmark);
+    // Moves to the first listed row whose field equals the value exactly
+    // (typed, case-sensitive). False, and the cursor stays, when none does.
+    bool locate(const QString &fieldName, const QVariant &value);
+
+    // Values of any listed row, without moving (for grids).
+    QVariant valueAt(int row, int column) const;
+    Bookmark bookmarkAt(int row) const;
+    // Listed row of a bookmark, -1 when it is not listed.
+    int rowOf(Bookmark bookmark) const;
+
+    // ---- editing --------------------------------------------------------
+    DatasetState state() const { return state_; }
+    bool isModified() const { return modified_; }
+    // Open, not read-only, with an updating table and key fields.
+    bool canModify() const;
+    // Puts the current record into edit state. False, and nothing happens,
+    // when there is no record to edit: editing must not invent a record.
+    bool edit();
+    // Adds a new record at the end of the list and makes it current, with
+    // the column defaults (when switched on) and the master's values in the
+    // detail fields.
+    void append();
+    void post();
+    void cancel();
+    // Deletes the current record (in insert state: cancels the insert).
+    void deleteRecord();
+
+    // ---- cached updates ---------------------------------------------------
+    bool updatesPending() const;
+    int pendingCount() const;
+    void applyUpdates();
+    // Forgets the pending changes as stored (the rows keep their values).
+    void commitUpdates();
+    // Undoes every pending change in memory.
+    void cancelUpdates();
+
+Q_SIGNALS:
+    void aboutToReset();
+    void reset();
+    void layoutAboutToChange();
+    void layoutChanged();
+    void rowAboutToBeInserted(int row);
+    void rowInserted(int row);
+    void rowAboutToBeRemoved(int row);
+    void rowRemoved(int row);
+    void rowChanged(int row);
+    void currentChanged();
+    void stateChanged();
+
+private:
+    friend class Field;
+    friend class Database;
+
+    struct Row;
+    using RowPtr = std::shared_ptr<Row>;
+    struct LogEntry;
+    struct SortKey {
+        int field;
+        bool descending;
+    };
+    struct Written;
+    class StatementCache;
+
+    Database &checkedDatabase() const;
+    std::vector<RowPtr> readRows(Statement &stmt, int columns);
+    void checkActive() const;
+    void checkModifiable() const;
+    void clearOpenState();
+    Row *currentRowPtr() const;
+    QVariant currentValue(int field) const;
+    void setCurrentValue(int field, const QVariant &value);
+    void setCurrentValue(int field, QVariant &&value);
+
+    std::vector<SortKey> parseSortOrder(const QString &order) const;
+    std::vector<int> resolveFieldList(const QString &names) const;
+    void readTableInfo();
+    void resolveKeys();
+    int compareField(const SortKey &key, const Row *a, const Row *b) const;
+    int compareTies(const Row *a, const Row *b) const;
+    bool rowListedBefore(const Row *a, const Row *b) const;
+    void filterRows();
+    void sortView();
+    bool viewIsSorted() const;
+    void rebuildView(bool keepCurrent);
+    void placeRow(Row *row);
+    bool linkedToMaster() const;
+    std::vector<QVariant> currentMasterValues() const;
+    void onMasterChanged();
+    void checkBrowseMode();
+    void moveTo(int row, bool bof, bool eof);
+    int rowIndex(const Row *row) const;
+    Row *rowOfMark(Bookmark bookmark) const;
+    void removeFromView(Row *row);
+    void removeRow(const Row *row);
+    void removeLogEntry(const Row *row);
+    void setState(DatasetState state);
+    void adoptRows(std::vector<RowPtr> &&rows);
+    Bookmark newBookmark(Row *row);
+    void forgetBookmark(const Row *row);
+    const std::vector<QVariant> &evaluateDefaults();
+
+    Written writeEntry(const LogEntry &entry, StatementCache &cache);
+    void discardWrittenUpdates();
+
+    // setup
+    QPointer<Database> database_;
+    QString sql_;
+    QVariantList params_;
+    QString updatingTable_;
+    QString keyFields_;
+    QString indexFieldNames_;
+    bool defaultValues_ = false;
+    bool cachedUpdates_ = true;
+    bool readOnly_ = false;
+    QPointer<Dataset> master_;
+    QString masterFields_;
+    QString detailFields_;
+    QStringList masterNames_;
+    std::function<void(Dataset &)> afterDelete_;
+    QMetaObject::Connection masterConnections_[4];
+
+    // open state
+    std::vector<std::unique_ptr<Field>> fields_;
+    QHash<QString, int> fieldLookup_; // lower-case name -> index
+    QStringList columnNames_;         // as the SQL named them
+    std::vector<int> keyIndexes_;
+    std::vector<int> primaryKey_;        // fields of the table's primary key (-1: not selected)
+    std::vector<bool> writable_;         // per field: a column of the updating table
+    std::vector<SortKey> sort_;
+    std::vector<QString> tableDefaults_; // per field: default expression or ""
+    std::vector<QVariant> defaults_;     // evaluated on the first append
+    std::vector<int> defaultFields_;     // the fields whose default is not null
+    bool defaultsEvaluated_ = false;
+    std::vector<RowPtr> rows_;   // every row, in arrival order
+    std::vector<Row *> view_;    // the listed rows
+    std::vector<Row *> marks_;   // bookmark - markBase_ -> row
+    Bookmark markBase_ = 1;
+    Bookmark nextMarkBase_ = 1;
+    std::vector<QVariant> lastMasterValues_;
+    int cur_ = -1;
+    bool bof_ = true;
+    bool eof_ = true;
+    DatasetState state_ = DatasetState::Inactive;
+    bool modified_ = false;
+    std::vector<QVariant> editBackup_;
+    Bookmark insertReturn_ = 0;
+    std::vector<LogEntry> log_;
+    std::vector<Written> written_;
+};

@@ -1,0 +1,93 @@
+#include "core/services/FileServices.h"
+
+#include "core/services/Messages.h"
+#include "core/services/Platform.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <cerrno>
+
+namespace {
+
+DocumentOpener &CurrentOpener()
+{
+    static DocumentOpener opener;
+    return opener;
+}
+
+bool OpenDocument(const QString &path, QString *errorText)
+{
+    const DocumentOpener &opener = CurrentOpener();
+    return opener ? opener(path, errorText) : Platform::OpenWithDefaultProgram(path, errorText);
+}
+
+} // namespace
+
+DocumentOpener SetDocumentOpener(DocumentOpener opener)
+{
+    DocumentOpener previous = std::move(CurrentOpener());
+    CurrentOpener() = std::move(opener);
+    return previous;
+}
+
+bool IsFileLocked(const QString &path)
+{
+    switch (Platform::ProbeFileLock(path)) {
+    case Platform::FileLockState::Free:
+    case Platform::FileLockState::Missing:
+        return false;
+    case Platform::FileLockState::CannotOpen:
+    case Platform::FileLockState::LockedByOther:
+    case Platform::FileLockState::OfficeLockFile:
+        break;
+    }
+    ShowMessageKind(QStringLiteral("Datei ") + path + QStringLiteral(" gesperrt!"),
+                    MessageKind::Error);
+    return true;
+}
+
+void TryOpenDocument(const QString &path)
+{
+    // Desktop openers report success for a path that does not exist, so the
+    // existence is checked here.
+    if (path.isEmpty() || !QFileInfo::exists(path) || !OpenDocument(path, nullptr))
+        ShowMessageNumber(Msg::CannotOpen, MessageKind::Info);
+}
+
+bool ShellOpenAndWait(QWidget *owner, bool wait, const QString &file, const QString &parameters)
+{
+    Q_UNUSED(owner); // a Windows shell parents its own dialogs to it
+
+    if (Platform::IsRunnableProgram(file)) {
+        const Platform::ProgramRun run =
+            Platform::RunProgram(file, QProcess::splitCommand(parameters), wait);
+        if (!run.started || run.crashed) {
+            ShowMessageKind(run.errorText, MessageKind::Error);
+            return false;
+        }
+        // Still running (not waited for, or the application quits): it started.
+        return !run.finished || run.exitCode == 0;
+    }
+
+    // A document or folder: its program belongs to the desktop and cannot be
+    // waited for; success means the desktop accepted it.
+    QString errorText;
+    if (file.isEmpty() || !QFileInfo::exists(file)) {
+        ShowMessageKind(Platform::SystemErrorText(ENOENT), MessageKind::Error);
+        return false;
+    }
+    if (!OpenDocument(file, &errorText)) {
+        ShowMessageKind(errorText, MessageKind::Error);
+        return false;
+    }
+    return true;
+}
+
+void ProcessMessagesEvery(qint64 counter, quint8 interval, QEventLoop::ProcessEventsFlags flags)
+{
+    const qint64 every = interval == 0 ? 1 : interval;
+    if (counter % every == 0 && QCoreApplication::instance())
+        QCoreApplication::processEvents(flags);
+}

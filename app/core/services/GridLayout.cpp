@@ -1,0 +1,75 @@
+#include "core/services/GridLayout.h"
+
+#include "core/services/IniFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <stdexcept>
+
+namespace {
+
+int toInt(const QString &text)
+{
+    bool ok = false;
+    const qlonglong v = text.trimmed().toLongLong(&ok);
+    if (!ok || v < 0 || v > 1000000)
+        return 0;
+    return static_cast<int>(v);
+}
+
+} // namespace
+
+QString GridLayoutKey(const QString &layoutKey) { return QStringLiteral("dbgGrid") + layoutKey; }
+
+QString EncodeGridLayout(const QList<GridColumnLayout> &columns)
+{
+    QString value;
+    for (const GridColumnLayout &c : columns) {
+        value += c.field + QLatin1Char('#') + c.title + QLatin1Char('#') +
+                 QString::number(c.alignment) + QLatin1Char('#') + QString::number(c.width) +
+                 QLatin1Char(';');
+    }
+    return value;
+}
+
+QList<GridColumnLayout> DecodeGridLayout(const QString &value)
+{
+    QList<GridColumnLayout> columns;
+    qsizetype start = 0;
+    while (start < value.size()) {
+        const qsizetype end = value.indexOf(QLatin1Char(';'), start);
+        if (end < 0)
+            break;
+        const QString segment = value.mid(start, end - start).trimmed();
+        start = end + 1;
+        const QStringList parts = segment.split(QLatin1Char('#'));
+        GridColumnLayout c;
+        c.field = parts.value(0);
+        c.title = parts.value(1);
+        c.alignment = toInt(parts.value(2));
+        c.width = toInt(parts.value(3));
+        columns.append(c);
+    }
+    return columns;
+}
+
+QString ReadGridLayout(const QString &iniPath, const QString &layoutKey)
+{
+    if (iniPath.isEmpty())
+        return {};
+    return IniValue(iniPath, false, QStringLiteral("Grid"), GridLayoutKey(layoutKey));
+}
+
+void WriteGridLayout(const QString &iniPath, const QString &layoutKey, const QString &value)
+{
+    if (iniPath.isEmpty())
+        return;
+    // The folder may have gone since the start (the user tidied up);
+    // the layout is still worth keeping.
+    QDir().mkpath(QFileInfo(iniPath).absolutePath());
+    if (!WriteIniValue(iniPath, QStringLiteral("Grid"), GridLayoutKey(layoutKey), value))
+        throw std::runtime_error(QStringLiteral("Die Spaltenanordnung konnte nicht in \"%1\" gespeichert werden.")
+                                     .arg(iniPath)
+                                     .toStdString());
+}

@@ -1,0 +1,3 @@
+#include "core/services/struktur.h"
+
+TPrgConf PrgConf;

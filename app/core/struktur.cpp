@@ -1,3 +1,0 @@
-#include "core/struktur.h"
-
-TPrgConf PrgConf;

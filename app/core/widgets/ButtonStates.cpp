@@ -1,0 +1,178 @@
+#include "core/widgets/ButtonStates.h"
+
+#include "core/widgets/Components.h"
+#include "core/data/DataModule.h"
+#include "core/data/Dataset.h"
+#include "core/services/DllFunc.h"
+#include "core/widgets/GridFrame.h"
+#include "core/widgets/InputControls.h"
+#include "core/widgets/KartFunc.h"
+#include "core/services/Messages.h"
+
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPalette>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QWidget>
+
+namespace {
+
+qint64 countOf(const Dataset *dataset) { return dataset && dataset->isActive() ? dataset->recordCount() : 0; }
+
+qint64 lookupCount(const QWidget *window, const char *name)
+{
+    return countOf(window->findChild<Dataset *>(QLatin1String(name)));
+}
+
+TfrmDBG *frameNamed(const QWidget *window, const QString &name)
+{
+    return window->findChild<TfrmDBG *>(name);
+}
+
+// The tab widget that holds a page, if the page is one.
+QTabWidget *tabWidgetOf(QWidget *page)
+{
+    QWidget *stack = page->parentWidget();
+    if (!qobject_cast<QStackedWidget *>(stack))
+        return nullptr;
+    return qobject_cast<QTabWidget *>(stack->parentWidget());
+}
+
+void setPageEnabled(QWidget *page, bool enabled)
+{
+    page->setEnabled(enabled);
+    if (QTabWidget *tabs = tabWidgetOf(page)) {
+        const int index = tabs->indexOf(page);
+        if (index >= 0)
+            tabs->setTabEnabled(index, enabled);
+    }
+}
+
+QWidget *control(QWidget *window, const QString &name)
+{
+    if (window->objectName() == name)
+        return window;
+    return window->findChild<QWidget *>(name);
+}
+
+} // namespace
+
+void ApplyEditButtonDecision(QWidget *window, const EditButtonDecision &decision)
+{
+    if (!window || !decision.knownKey)
+        return;
+    for (const ControlState &c : decision.controls) {
+        if (QWidget *w = control(window, c.name))
+            w->setEnabled(c.enabled);
+    }
+    if (decision.setsPages)
+        EnableKarteiPages(window, decision.pagesEnabled, decision.ownPage);
+}
+
+void UpdateEditButtons(QWidget *window, const QString &formKey, int mode, const Dataset *master,
+                       const Dataset *detail)
+{
+    if (!window)
+        return;
+    EditButtonInput in;
+    in.formKey = formKey;
+    in.mode = mode;
+    in.masterCount = countOf(master);
+    in.detailCount = countOf(detail);
+    // The editor grid: a data grid always stands on a data row, also on an
+    // empty list, so only a grid that was moved off its rows counts as none.
+    if (TfrmDBG *frame = window->findChild<TfrmDBG *>())
+        in.editorRowValid = frame->CurrentGridRow() >= 1;
+    if (dmDidud && dmDidud->uqBetr)
+        in.farmCount = countOf(dmDidud->uqBetr);
+    in.techCount = lookupCount(window, "uqTech");
+    in.fertiliserCount = lookupCount(window, "uqDg");
+    in.operatorCount = lookupCount(window, "uqAnw");
+    in.productCount = lookupCount(window, "uqPsm");
+    in.cropCount = lookupCount(window, "uqKult");
+    if (TfrmDBG *fields = frameNamed(window, QStringLiteral("frmKart")))
+        in.fieldRowsSelected = fields->SelectedRowCount() >= 1;
+    if (master && master->isActive() && master->recNo() > 0) {
+        if (const Field *area = master->findField(QStringLiteral("SchlagHa")))
+            in.fieldHasArea = area->asFixed4() > 0;
+    }
+
+    const EditButtonDecision decision = DecideEditButtons(in);
+    ApplyEditButtonDecision(window, decision);
+    if (decision.warning)
+        WarnIf(MessageText(*decision.warning), false, true);
+}
+
+void UpdateKarteiButtons(QWidget *card)
+{
+    if (!card)
+        return;
+    auto *fields = card->findChild<Dataset *>(QStringLiteral("uqSchlag"));
+    UpdateEditButtons(card, QStringLiteral("Kartei"), 0, fields, nullptr);
+    UpdateKarteiPanelButtons(card);
+    if (TfrmDBG *grid = frameNamed(card, QStringLiteral("frmKart")))
+        grid->dbnGrid->setEnabled(grid->SelectedRowCount() <= 1);
+}
+
+void UpdateKarteiPanelButtons(QWidget *card)
+{
+    if (!card)
+        return;
+    static const char *const details[] = {"uqBUnt", "uqNmin",  "uqBBea",  "uqDgAnw",
+                                          "uqPsmAnw", "uqBereg", "uqErnte", "uqAum"};
+    auto *fields = card->findChild<Dataset *>(QStringLiteral("uqSchlag"));
+    const QStringList &keys = KarteiPanelKeys();
+    for (int i = 0; i < keys.size(); ++i) {
+        auto *detail = card->findChild<Dataset *>(QLatin1String(details[i]));
+        UpdateEditButtons(card, keys[i], 0, fields, detail);
+    }
+}
+
+void EnableKarteiPages(QWidget *card, bool enabled, const QString &currentPage)
+{
+    if (!card)
+        return;
+    if (QWidget *grid = control(card, QStringLiteral("pKartGrid")))
+        grid->setEnabled(enabled);
+    for (const QString &name : KarteiPageNames()) {
+        if (QWidget *page = control(card, name))
+            setPageEnabled(page, enabled);
+    }
+    if (QWidget *page = control(card, currentPage))
+        setPageEnabled(page, true);
+}
+
+void HighlightListedLabels(QWidget *window, const QString &listKey, const QColor &colour)
+{
+    if (!window)
+        return;
+    const QString list = GetDefinition(listKey);
+    for (QWidget *w : OwnedComponents(window)) {
+        const QMetaObject *meta = w->metaObject();
+        if (meta != &QLabel::staticMetaObject && meta != &RadioGroup::staticMetaObject)
+            continue;
+        if (!NameOccursIn(w->objectName(), list))
+            continue;
+        QPalette palette = w->palette();
+        palette.setColor(QPalette::WindowText,
+                         colour.isValid() ? colour : window->palette().color(QPalette::WindowText));
+        w->setPalette(palette);
+    }
+}
+
+void ToggleMultiSelectHighlight(QWidget *window, QAbstractItemView *grid, bool &flag,
+                                const QString &text1, const QString &text2, const QString &listKey)
+{
+    if (text1 != text2 || !grid || !grid->selectionModel())
+        return;
+    const qsizetype selected = grid->selectionModel()->selectedRows().size();
+    if (!flag && selected > 1) {
+        HighlightListedLabels(window, listKey, QColor(0, 0, 255));
+        flag = true;
+    } else if (flag && selected <= 1) {
+        HighlightListedLabels(window, listKey, QColor());
+        flag = false;
+    }
+}

@@ -1,0 +1,79 @@
+#include "core/widgets/Components.h"
+
+#include "core/widgets/InputControls.h"
+#include "core/services/Texts.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QWidget>
+
+namespace {
+
+const char kOwnerProperty[] = "didudComponentOwner";
+
+// Controls whose child widgets are their own inner parts.
+bool isControl(const QWidget *widget)
+{
+    return qobject_cast<const QAbstractSpinBox *>(widget) || qobject_cast<const QComboBox *>(widget)
+        || qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QAbstractButton *>(widget)
+        || qobject_cast<const QAbstractItemView *>(widget)
+        || qobject_cast<const QPlainTextEdit *>(widget) || qobject_cast<const QTextEdit *>(widget)
+        || qobject_cast<const RadioGroup *>(widget);
+}
+
+void collect(const QWidget *parent, QList<QWidget *> &out)
+{
+    for (QObject *child : parent->children()) {
+        auto *widget = qobject_cast<QWidget *>(child);
+        if (!widget || widget->isWindow())
+            continue;
+        out.append(widget);
+        if (!IsComponentOwner(widget) && !isControl(widget))
+            collect(widget, out);
+    }
+}
+
+} // namespace
+
+void MarkComponentOwner(QWidget *frame)
+{
+    if (frame)
+        frame->setProperty(kOwnerProperty, true);
+}
+
+bool IsComponentOwner(const QWidget *widget)
+{
+    return widget && widget->property(kOwnerProperty).toBool();
+}
+
+QList<QWidget *> OwnedComponents(const QWidget *owner)
+{
+    QList<QWidget *> out;
+    if (owner)
+        collect(owner, out);
+    return out;
+}
+
+QWidget *FindOwnedComponent(const QWidget *owner, const QString &name)
+{
+    if (name.isEmpty())
+        return nullptr;
+    const QString wanted = UpperAscii(name);
+    const auto components = OwnedComponents(owner);
+    for (QWidget *widget : components) {
+        if (UpperAscii(widget->objectName()) == wanted)
+            return widget;
+    }
+    return nullptr;
+}
+
+bool NameOccursIn(const QString &name, const QString &text)
+{
+    const QString trimmed = TrimBlanks(name);
+    return !trimmed.isEmpty() && text.contains(trimmed);
+}

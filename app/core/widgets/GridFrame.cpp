@@ -1,0 +1,586 @@
+#include "core/widgets/GridFrame.h"
+
+#include "core/widgets/GuardedCall.h"
+#include "core/widgets/Components.h"
+#include "core/data/DBFunc.h"
+#include "core/services/DefinitionSplitter.h"
+#include "core/services/DllFunc.h"
+#include "core/widgets/InterfaceFunc.h"
+#include "core/services/Messages.h"
+#include "core/services/Numbers.h"
+#include "core/services/Texts.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QScrollBar>
+#include <QTableView>
+
+#include <algorithm>
+
+namespace {
+
+Qt::Alignment alignmentOf(int code)
+{
+    switch (code) {
+    case 1:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    case 2:
+        return Qt::AlignHCenter | Qt::AlignVCenter;
+    default:
+        return Qt::AlignLeft | Qt::AlignVCenter;
+    }
+}
+
+const QColor kTitleBackground(192, 220, 192);
+
+// The grid's title row. It does not show the selection (no highlighted
+// sections), so a change of the selection leaves it as it is; a plain header
+// would repaint its whole width on every move in the list, as the selected
+// row spans all columns.
+class TitleHeader : public QHeaderView {
+public:
+    explicit TitleHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+protected:
+    QRegion visualRegionForSelection(const QItemSelection &selection) const override
+    {
+        if (!highlightSections())
+            return {};
+        return QHeaderView::visualRegionForSelection(selection);
+    }
+};
+
+// The row header of a grid: a fixed width, a mark in the current record's
+// section. The table asks a row header only for its width, so with a fixed
+// one the hint needs no look at the sections.
+class FixedRowHeader : public QHeaderView {
+public:
+    explicit FixedRowHeader(QWidget *parent) : QHeaderView(Qt::Vertical, parent) {}
+
+    QSize sizeHint() const override
+    {
+        if (minimumWidth() != maximumWidth())
+            return QHeaderView::sizeHint();
+        return QSize(maximumWidth(), defaultSectionSize());
+    }
+};
+
+} // namespace
+
+void InstallFixedRowHeader(QTableView *table, int width)
+{
+    const QHeaderView *formHeader = table->verticalHeader();
+    auto *header = new FixedRowHeader(table);
+    header->setSectionsClickable(formHeader->sectionsClickable());
+    header->setHighlightSections(formHeader->highlightSections());
+    header->setMinimumSectionSize(formHeader->minimumSectionSize());
+    header->setDefaultSectionSize(formHeader->defaultSectionSize());
+    header->setDefaultAlignment(formHeader->defaultAlignment());
+    if (formHeader->isHidden())
+        header->hide();
+    table->setVerticalHeader(header);
+    header->setFixedWidth(width);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+}
+
+// ------------------------------------------------------------ helpers
+
+bool IsEmptyDateSentinel(const QString &text)
+{
+    return IsInCommaList(text, QStringLiteral("30.12.1899,01.01.1000"));
+}
+
+QColor GridTitleColour(const QString &text)
+{
+    static const QHash<QString, QColor> names{
+        {QStringLiteral("clblack"), QColor(0, 0, 0)},
+        {QStringLiteral("clmaroon"), QColor(128, 0, 0)},
+        {QStringLiteral("clgreen"), QColor(0, 128, 0)},
+        {QStringLiteral("clolive"), QColor(128, 128, 0)},
+        {QStringLiteral("clnavy"), QColor(0, 0, 128)},
+        {QStringLiteral("clpurple"), QColor(128, 0, 128)},
+        {QStringLiteral("clteal"), QColor(0, 128, 128)},
+        {QStringLiteral("clgray"), QColor(128, 128, 128)},
+        {QStringLiteral("clgrey"), QColor(128, 128, 128)},
+        {QStringLiteral("clsilver"), QColor(192, 192, 192)},
+        {QStringLiteral("clred"), QColor(255, 0, 0)},
+        {QStringLiteral("cllime"), QColor(0, 255, 0)},
+        {QStringLiteral("clyellow"), QColor(255, 255, 0)},
+        {QStringLiteral("clblue"), QColor(0, 0, 255)},
+        {QStringLiteral("clfuchsia"), QColor(255, 0, 255)},
+        {QStringLiteral("claqua"), QColor(0, 255, 255)},
+        {QStringLiteral("clwhite"), QColor(255, 255, 255)},
+        {QStringLiteral("clmoneygreen"), QColor(192, 220, 192)},
+        {QStringLiteral("clskyblue"), QColor(166, 202, 240)},
+        {QStringLiteral("clcream"), QColor(255, 251, 240)},
+        {QStringLiteral("clmedgray"), QColor(160, 160, 164)},
+    };
+    const QString t = TrimBlanks(text);
+    const auto it = names.constFind(t.toLower());
+    if (it != names.constEnd())
+        return *it;
+    // A number is a colour value with red in the lowest byte.
+    bool ok = false;
+    qint64 value = 0;
+    if (t.startsWith(QLatin1Char('$')))
+        value = t.mid(1).toLongLong(&ok, 16);
+    else if (!t.isEmpty())
+        value = t.toLongLong(&ok, 10);
+    if (!ok || value < 0 || value > 0xFFFFFF)
+        return {};
+    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+}
+
+// ------------------------------------------------------------ the model
+
+GridColumnsModel::GridColumnsModel(QObject *parent)
+    : QIdentityProxyModel(parent), m_source(new DatasetModel(this))
+{
+    setSourceModel(m_source);
+    connect(this, &QAbstractItemModel::modelReset, this, [this] { markCurrentRow(true); });
+    connect(this, &QAbstractItemModel::layoutChanged, this, [this] { markCurrentRow(); });
+    connect(this, &QAbstractItemModel::rowsInserted, this, [this] { markCurrentRow(); });
+    connect(this, &QAbstractItemModel::rowsRemoved, this, [this] { markCurrentRow(true); });
+}
+
+void GridColumnsModel::setDataset(Dataset *dataset)
+{
+    disconnect(m_currentConnection);
+    m_source->setDataset(dataset);
+    if (dataset)
+        m_currentConnection = connect(dataset, &Dataset::currentChanged, this, [this] { markCurrentRow(); });
+    markCurrentRow(true);
+}
+
+void GridColumnsModel::setColumns(const QList<GridColumn> &columns)
+{
+    m_columns = columns;
+    QStringList fields, titles, formats;
+    for (const GridColumn &c : columns) {
+        fields << c.field;
+        titles << c.title;
+        formats << c.displayFormat;
+    }
+    // Titles and formats first: the column change resets the model, and the
+    // view must find them in place when it does.
+    m_source->setColumnTitles(titles);
+    m_source->setColumnFormats(formats);
+    m_source->setColumns(fields);
+}
+
+void GridColumnsModel::markCurrentRow(bool renew)
+{
+    const Dataset *ds = dataset();
+    const int row = ds && ds->isActive() ? ds->currentRow() : -1;
+    if (row == m_markedRow && !renew)
+        return;
+    const int previous = m_markedRow;
+    m_markedRow = row;
+    Q_EMIT markedRowChanged(previous, row);
+}
+
+QVariant GridColumnsModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    if (role == Qt::DisplayRole) {
+        const QVariant value = QIdentityProxyModel::data(index, role);
+        if (IsEmptyDateSentinel(value.toString()))
+            return QString();
+        return value;
+    }
+    if (role == Qt::TextAlignmentRole && index.column() < m_columns.size())
+        return QVariant(int(alignmentOf(m_columns.at(index.column()).alignment)));
+    return QIdentityProxyModel::data(index, role);
+}
+
+QVariant GridColumnsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Vertical) {
+        if (role == Qt::DisplayRole)
+            return section == m_markedRow ? QStringLiteral("\u25B6") : QString();
+        if (role == Qt::TextAlignmentRole)
+            return QVariant(int(Qt::AlignCenter));
+        return {};
+    }
+    switch (role) {
+    case Qt::TextAlignmentRole:
+        return QVariant(int(Qt::AlignCenter));
+    case Qt::BackgroundRole:
+        return QBrush(kTitleBackground);
+    case Qt::ForegroundRole:
+        if (section >= 0 && section < m_columns.size() && m_columns.at(section).titleColour.isValid())
+            return QBrush(m_columns.at(section).titleColour);
+        return QBrush(Qt::black);
+    default:
+        return QIdentityProxyModel::headerData(section, orientation, role);
+    }
+}
+
+// ------------------------------------------------------------ view and cursor
+
+DatasetViewLink::DatasetViewLink(QAbstractItemView *view, GridColumnsModel *model)
+    : QObject(view), m_view(view), m_model(model)
+{
+    view->installEventFilter(this);
+    connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) { RunGuarded(m_view, [&] { syncFromView(current); }); });
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { syncFromDataset(); });
+    connect(model, &QAbstractItemModel::layoutChanged, this, [this] { syncFromDataset(); });
+    connect(model, &QAbstractItemModel::rowsInserted, this, [this] { syncFromDataset(); });
+    connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { syncFromDataset(); });
+    connect(model, &GridColumnsModel::markedRowChanged, this, [this](int previous, int row) {
+        repaintRowHeader(previous);
+        repaintRowHeader(row);
+        syncFromDataset();
+    });
+}
+
+void DatasetViewLink::repaintRowHeader(int row)
+{
+    const auto *table = qobject_cast<const QTableView *>(m_view);
+    QHeaderView *header = table ? table->verticalHeader() : nullptr;
+    if (!header || row < 0 || row >= header->count())
+        return;
+    header->viewport()->update(0, header->sectionViewportPosition(row), header->viewport()->width(),
+                               header->sectionSize(row));
+}
+
+void DatasetViewLink::syncFromDataset()
+{
+    if (m_syncing)
+        return;
+    const Dataset *ds = m_model->dataset();
+    const int row = ds && ds->isActive() ? ds->currentRow() : -1;
+    if (row < 0 || m_model->columnCount() == 0 || row >= m_model->rowCount())
+        return;
+    const QModelIndex current = m_view->currentIndex();
+    if (current.isValid() && current.row() == row)
+        return;
+    m_syncing = true;
+    const QModelIndex target = m_model->index(row, current.isValid() ? current.column() : 0);
+    // Moving the record is not selecting it: the selection stays the user's.
+    m_view->selectionModel()->setCurrentIndex(target, QItemSelectionModel::NoUpdate);
+    // A hidden view has no place to scroll to yet, and finding one lays out
+    // all its rows (at start-up, before the window is even shown): it
+    // scrolls once it is shown.
+    if (m_view->isVisible())
+        m_view->scrollTo(target);
+    else
+        m_scrollPending = true;
+    m_syncing = false;
+}
+
+bool DatasetViewLink::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view && event->type() == QEvent::Show && m_scrollPending) {
+        m_scrollPending = false;
+        const QModelIndex current = m_view->currentIndex();
+        if (current.isValid())
+            m_view->scrollTo(current);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void DatasetViewLink::syncFromView(const QModelIndex &current)
+{
+    if (m_syncing || !current.isValid())
+        return;
+    Dataset *ds = m_model->dataset();
+    if (!ds || !ds->isActive() || ds->currentRow() == current.row())
+        return;
+    m_syncing = true;
+    try {
+        ds->setRecNo(current.row() + 1);
+    } catch (...) {
+        m_syncing = false;
+        throw;
+    }
+    m_syncing = false;
+}
+
+// ------------------------------------------------------------ the frame
+
+TfrmDBG::TfrmDBG(QWidget *owner)
+    : QWidget(owner), m_model(new GridColumnsModel(this)), m_link(nullptr)
+{
+    setupUi(this);
+    // The frame's inner controls are its own, not the window's inputs.
+    MarkComponentOwner(this);
+    QFont frameFont = font();
+    frameFont.setPixelSize(13);
+    setFont(frameFont);
+    {
+        // The title row in place of the table's own, with the settings the
+        // form gave that one.
+        const QHeaderView *formHeader = dbgGrid->horizontalHeader();
+        auto *titleHeader = new TitleHeader(dbgGrid);
+        titleHeader->setSectionsClickable(formHeader->sectionsClickable());
+        titleHeader->setHighlightSections(formHeader->highlightSections());
+        titleHeader->setMinimumSectionSize(formHeader->minimumSectionSize());
+        titleHeader->setDefaultSectionSize(formHeader->defaultSectionSize());
+        if (formHeader->isHidden())
+            titleHeader->hide();
+        dbgGrid->setHorizontalHeader(titleHeader);
+    }
+    QFont titleFont(QStringLiteral("Arial"));
+    titleFont.setPixelSize(15);
+    dbgGrid->horizontalHeader()->setFont(titleFont);
+
+    dbgGrid->setModel(m_model);
+    QHeaderView *header = dbgGrid->horizontalHeader();
+    header->setSectionsMovable(true);
+    header->setSectionsClickable(true);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(0);
+    InstallFixedRowHeader(dbgGrid, 16);
+    dbgGrid->setToolTip(MessageText(Msg::GridHint));
+
+    connect(header, &QHeaderView::sectionClicked, this, [this](int logical) {
+        RunGuarded(dbgGrid, [&] { dbgGridTitleClick(logical); });
+    });
+    m_link = new DatasetViewLink(dbgGrid, m_model);
+
+    dbgGrid->viewport()->installEventFilter(this);
+}
+
+TfrmDBG *TfrmDBG::CreateFor(QWidget *owner, const QString &name, const GridFrameOptions &options)
+{
+    auto *frame = new TfrmDBG(owner);
+    frame->setObjectName(name);
+    frame->m_defaultDrawing = options.defaultDrawing;
+    frame->m_importMarks = options.importMarks;
+    LoadButtonIcons(frame, QStringLiteral("BTNGRID"));
+    if (!options.topCaption.isEmpty())
+        frame->lGrTop->setText(options.topCaption);
+    else
+        frame->pGrTop->hide();
+    if (options.gridColour.isValid()) {
+        QPalette palette = frame->dbgGrid->palette();
+        palette.setColor(QPalette::Base, options.gridColour);
+        frame->dbgGrid->setPalette(palette);
+    }
+    frame->setAutoFillColumns(options.fillColumns);
+    frame->m_fixedCols = options.fixedCols;
+    frame->meGrRec->setText(QStringLiteral("0/0"));
+    frame->meGrSum->setVisible(options.sumShown);
+    const QString sum = QStringLiteral("0,000000");
+    frame->meGrSum->setText(sum.mid(std::max(0, options.sumTextStart - 1)));
+    frame->pGrBot->setVisible(options.bottomBarShown);
+    if (options.editable) {
+        frame->dbgGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
+        frame->dbgGrid->setEditTriggers(QAbstractItemView::DoubleClicked |
+                                        QAbstractItemView::EditKeyPressed);
+    }
+    return frame;
+}
+
+void TfrmDBG::setAutoFillColumns(bool on)
+{
+    m_autoFill = on;
+    if (on)
+        fillColumns();
+}
+
+int TfrmDBG::CurrentGridRow() const
+{
+    const QModelIndex current = dbgGrid->currentIndex();
+    return current.isValid() ? current.row() + 1 : 1;
+}
+
+int TfrmDBG::SelectedRowCount() const
+{
+    return int(dbgGrid->selectionModel()->selectedRows().size());
+}
+
+QList<Bookmark> TfrmDBG::SelectedBookmarks() const
+{
+    QModelIndexList rows = dbgGrid->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+    QList<Bookmark> marks;
+    for (const QModelIndex &r : rows)
+        marks << m_model->datasetModel()->bookmarkAt(r.row());
+    return marks;
+}
+
+void TfrmDBG::ClearSelection() { dbgGrid->selectionModel()->clearSelection(); }
+
+QList<GridColumnLayout> TfrmDBG::CurrentLayout() const
+{
+    QList<GridColumnLayout> layout;
+    const QHeaderView *header = dbgGrid->horizontalHeader();
+    const QList<GridColumn> &columns = m_model->columns();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (logical < 0 || logical >= columns.size())
+            continue;
+        const GridColumn &c = columns.at(logical);
+        layout.append({c.field, c.title, c.alignment, header->sectionSize(logical)});
+    }
+    return layout;
+}
+
+void TfrmDBG::UpdateRecordCounter()
+{
+    const Dataset *ds = dataset();
+    const int current = ds && ds->isActive() ? ds->recNo() : 0;
+    const int count = ds && ds->isActive() ? ds->recordCount() : 0;
+    const QString text = QString::number(current) + QLatin1Char('/') + QString::number(count);
+    if (meGrRec->text() != text)
+        meGrRec->setText(text);
+}
+
+void TfrmDBG::dbgGridTitleClick(int column)
+{
+    const QList<GridColumn> &columns = m_model->columns();
+    Dataset *ds = dataset();
+    if (!ds || !ds->isActive() || column < 0 || column >= columns.size())
+        return;
+    // A column without a field (or with one the dataset lacks) has nothing
+    // to sort by.
+    if (columns.at(column).field.isEmpty() || !ds->findField(columns.at(column).field))
+        return;
+    ToggleSortOrder(*ds, m_sortTag, columns.at(column).field);
+}
+
+bool TfrmDBG::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == dbgGrid->viewport()) {
+        if (event->type() == QEvent::Paint)
+            UpdateRecordCounter();
+        else if (event->type() == QEvent::Resize && m_autoFill)
+            fillColumns();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfrmDBG::applyColumns(const QList<GridColumn> &columns)
+{
+    QHeaderView *header = dbgGrid->horizontalHeader();
+    m_model->setColumns(columns);
+    // A new set of columns starts in its own order.
+    for (int logical = 0; logical < header->count(); ++logical) {
+        if (header->visualIndex(logical) != logical)
+            header->moveSection(header->visualIndex(logical), logical);
+    }
+    for (int i = 0; i < columns.size(); ++i)
+        header->resizeSection(i, columns.at(i).width);
+    if (m_autoFill)
+        fillColumns();
+    m_link->syncFromDataset();
+}
+
+void TfrmDBG::fillColumns()
+{
+    QHeaderView *header = dbgGrid->horizontalHeader();
+    const QList<GridColumn> &columns = m_model->columns();
+    const int available = dbgGrid->viewport()->width();
+    if (columns.isEmpty() || available <= 0)
+        return;
+    int total = 0;
+    for (const GridColumn &c : columns)
+        total += std::max(0, c.width);
+    if (total <= 0)
+        return;
+    // Stretch the list's widths in proportion; the last column takes the rest.
+    int used = 0;
+    for (int i = 0; i < columns.size(); ++i) {
+        int width = int(qint64(std::max(0, columns.at(i).width)) * available / total);
+        if (i == columns.size() - 1)
+            width = std::max(0, available - used);
+        header->resizeSection(i, width);
+        used += width;
+    }
+}
+
+// ------------------------------------------------------------ setup and layout
+
+void SetupGridColumns(TfrmDBG *frame, DataSource *dataSource, const QString &listKey, QWidget *parent,
+                      bool withDelete)
+{
+    if (!frame)
+        return;
+    Dataset *dataset = dataSource ? dataSource->dataset() : nullptr;
+    frame->m_dataSource = dataSource;
+    if (parent) {
+        frame->setParent(parent);
+        if (!parent->layout()) {
+            auto *layout = new QVBoxLayout(parent);
+            layout->setContentsMargins(0, 0, 0, 0);
+        }
+        parent->layout()->addWidget(frame);
+        frame->show();
+    }
+    const QString text = GetDefinition(listKey);
+    if (text != QLatin1String("void")) {
+        QList<GridColumn> columns;
+        for (const TFeldArr &row : SplitTable(text, 7)) {
+            GridColumn c;
+            c.alignment = int(StrToInt64Checked(row.value(0), 0));
+            c.field = row.value(1);
+            c.displayFormat = row.value(2);
+            c.titleColour = GridTitleColour(row.value(3));
+            c.title = row.value(4);
+            c.width = int(StrToInt64Checked(row.value(5), 0));
+            columns.append(c);
+        }
+        frame->m_listColumns = columns;
+        frame->m_model->setDataset(dataset);
+        frame->applyColumns(columns);
+    } else {
+        frame->m_model->setDataset(dataset);
+    }
+    frame->dbnGrid->setDataset(dataset);
+    QList<DbNavigator::Button> buttons{DbNavigator::First, DbNavigator::Prior, DbNavigator::Next,
+                                       DbNavigator::Last};
+    if (withDelete)
+        buttons << DbNavigator::Delete << DbNavigator::Refresh;
+    frame->dbnGrid->setVisibleButtons(buttons);
+    frame->dbgGrid->viewport()->update();
+}
+
+void LoadGridLayout(TfrmDBG *frame, const QString &layoutKey, const QString &iniPath, bool fillFlag)
+{
+    if (!frame)
+        return;
+    const QString value = ReadGridLayout(iniPath, layoutKey);
+    frame->setAutoFillColumns(fillFlag && value.isEmpty());
+    if (value.isEmpty()) {
+        frame->dbgGrid->viewport()->update();
+        return;
+    }
+    const QList<GridColumnLayout> stored = DecodeGridLayout(value);
+    QList<GridColumn> columns = frame->m_model->columns();
+    const QList<GridColumn> &list = frame->m_listColumns;
+    // Segment i describes column i. The display format and title colour are
+    // not stored: they follow the field to wherever the user moved it, and
+    // stay with the position for a field the grid list does not name.
+    // Columns beyond the stored segments keep what the grid list gave them.
+    for (int i = 0; i < columns.size() && i < stored.size(); ++i) {
+        GridColumn &c = columns[i];
+        const GridColumnLayout &s = stored.at(i);
+        c.field = s.field;
+        c.title = s.title;
+        c.alignment = s.alignment;
+        c.width = s.width;
+        for (const GridColumn &origin : list) {
+            if (origin.field.compare(s.field, Qt::CaseInsensitive) == 0) {
+                c.displayFormat = origin.displayFormat;
+                c.titleColour = origin.titleColour;
+                break;
+            }
+        }
+    }
+    frame->applyColumns(columns);
+    frame->dbgGrid->viewport()->update();
+}
+
+void SaveGridLayout(TfrmDBG *frame, const QString &layoutKey, const QString &iniPath)
+{
+    if (!frame || iniPath.isEmpty())
+        return;
+    WriteGridLayout(iniPath, layoutKey, EncodeGridLayout(frame->CurrentLayout()));
+}

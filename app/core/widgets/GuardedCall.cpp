@@ -1,0 +1,58 @@
+#include "core/widgets/GuardedCall.h"
+
+#include "core/data/Database.h"
+#include "core/services/Messages.h"
+#include "core/widgets/KartFunc.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QWidget>
+
+QString ExceptionText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const DatabaseError &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unbekannter Fehler");
+    }
+}
+
+void HandleAppException(QObject *sender, const QString &message)
+{
+    QPointer<QObject> guard(sender);
+    if (ShowMessageKind(QStringLiteral("\r\n") + message, MessageKind::Error) == MessageAnswer::Ok)
+        CloseIfForm(guard.data());
+}
+
+void HandleAppException(QObject *sender, const std::exception &error)
+{
+    if (const auto *db = dynamic_cast<const DatabaseError *>(&error))
+        HandleAppException(sender, db->message());
+    else
+        HandleAppException(sender, QString::fromUtf8(error.what()));
+}
+
+void CloseIfForm(QObject *sender)
+{
+    auto *widget = qobject_cast<QWidget *>(sender);
+    if (!widget || !widget->isWindow())
+        return;
+    // Closing the main window would end the program over one error.
+    if (qobject_cast<QMainWindow *>(widget))
+        return;
+    CloseForm(widget);
+}
+
+void RunGuarded(QObject *sender, const std::function<void()> &action)
+{
+    QPointer<QObject> guard(sender);
+    try {
+        action();
+    } catch (...) {
+        HandleAppException(guard.data(), ExceptionText(std::current_exception()));
+    }
+}

@@ -1,0 +1,30 @@
+#pragma once
+// How an error that reaches a window's handler is shown: every handler runs
+// its work through RunGuarded, so that no exception leaves a slot; the error
+// becomes an "F" message (an empty first line, then the error text), after
+// which the window that sent it may be closed.
+
+#include <QString>
+
+#include <exception>
+#include <functional>
+
+class QObject;
+
+// The text of any exception: its message for std::exception (and the
+// database layer's errors), a fixed text otherwise.
+QString ExceptionText(const std::exception_ptr &error);
+
+// Shows "\r\n" + message as kind "F"; after OK, closes `sender` when it is a
+// task window or dialog (CloseIfForm). The main window is never closed.
+void HandleAppException(QObject *sender, const QString &message);
+void HandleAppException(QObject *sender, const std::exception &error);
+
+// Closes `sender` when it is a window (a top-level widget) other than a main
+// window; does nothing otherwise.
+void CloseIfForm(QObject *sender);
+
+// Runs `action`; an exception it throws is handed to HandleAppException with
+// `sender`. Event handlers of the windows use it so that no exception leaves a
+// slot.
+void RunGuarded(QObject *sender, const std::function<void()> &action);

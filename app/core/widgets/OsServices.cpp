@@ -1,0 +1,69 @@
+#include "core/widgets/OsServices.h"
+
+#include "core/services/Platform.h"
+#include "core/services/Texts.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QStandardPaths>
+#include <QStringList>
+
+QString QtFileFilter(const QString &filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts.at(i + 1);
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        filters.append(parts.at(i) + QStringLiteral(" (") + patterns + QLatin1Char(')'));
+    }
+    if (filters.isEmpty() && !filter.isEmpty())
+        filters.append(filter);
+    return filters.join(QStringLiteral(";;"));
+}
+
+QString ChooseFileOrFolder(bool folder, const QString &filter, const QString &initialFolder,
+                           FileDialogOptions add, FileDialogOptions remove)
+{
+    QFileDialog dialog(QApplication::activeWindow(), QString(), initialFolder);
+    // Qt's own dialog behaves the same on every desktop (and can be driven by
+    // the tests); the options below need it.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    if (folder) {
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    } else {
+        FileDialogOptions options = FileDialogOption::PathMustExist;
+        options |= add;
+        options &= ~remove;
+        dialog.setFileMode(options.testFlag(FileDialogOption::FileMustExist) ? QFileDialog::ExistingFile
+                                                                             : QFileDialog::AnyFile);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        if (options.testFlag(FileDialogOption::ShowHidden))
+            dialog.setFilter(dialog.filter() | QDir::Hidden);
+        if (!filter.isEmpty())
+            dialog.setNameFilter(QtFileFilter(filter));
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    const QStringList chosen = dialog.selectedFiles();
+    return chosen.isEmpty() ? QString() : TrimBlanks(QDir::toNativeSeparators(chosen.first()));
+}
+
+void SetScreenCursor(Qt::CursorShape cursor)
+{
+    if (cursor == Qt::ArrowCursor) {
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+    } else if (QApplication::overrideCursor()) {
+        QApplication::changeOverrideCursor(QCursor(cursor));
+    } else {
+        QApplication::setOverrideCursor(QCursor(cursor));
+    }
+    // User input stays queued: a click during a long operation must not start
+    // a second one.
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+

@@ -1,0 +1,32 @@
+#pragma once
+// The operating-system services that show something: a file or folder
+// choice and the wait cursor. The widget-free ones (home folder, deleting a
+// folder tree, the spreadsheet program) are in core/services/OsFolders.h.
+
+#include "core/services/OsFolders.h"
+
+#include <QFlags>
+#include <QString>
+
+// Options of the open-file dialog that callers add or remove (only these
+// are used).
+enum class FileDialogOption {
+    FileMustExist = 0x1,   // only an existing file can be chosen
+    PathMustExist = 0x2,   // only a file in an existing folder
+    ShowHidden = 0x4,      // hidden files are listed
+};
+Q_DECLARE_FLAGS(FileDialogOptions, FileDialogOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(FileDialogOptions)
+
+// A folder dialog (folder = true) or an open-file dialog with `filter` in the
+// definitions' form ("Csv|*.csv|Alle|*.*"), starting in `initialFolder`. The
+// default options are PathMustExist; `add` and `remove` change them. Returns
+// the chosen path, trimmed, or the empty text when cancelled.
+QString ChooseFileOrFolder(bool folder, const QString &filter, const QString &initialFolder,
+                           FileDialogOptions add = {}, FileDialogOptions remove = {});
+// The definitions' filter text as a Qt filter: "Csv|*.csv" gives "Csv (*.csv)".
+QString QtFileFilter(const QString &filter);
+
+// Sets the application's cursor (Qt::ArrowCursor: back to normal) and lets
+// pending events other than user input run once, so it shows at once.
+void SetScreenCursor(Qt::CursorShape cursor);

@@ -1,0 +1,118 @@
+// The data module's own rules: where the data folder is, the parameter file,
+// and the one-time upgrade of an old field table (all or nothing).
+#include "core/data/DataModule.h"
+
+#include "db_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+// The old layout of the field table: Kqm was a real number and idHauptFr
+// still existed.
+const QByteArray kOldSchlag = R"sql(
+CREATE TABLE schlag (idSchlag INTEGER PRIMARY KEY AUTOINCREMENT, idBetrieb INTEGER, Jahr TEXT,
+  SchlagNr INTEGER, idHauptFr INTEGER, Kqm REAL, Sorte TEXT);
+INSERT INTO schlag (idBetrieb, Jahr, SchlagNr, idHauptFr, Kqm, Sorte) VALUES
+  (1, '2024', 1, 7, 12, 'Julius'), (1, '2024', 2, 8, 350.5, 'Avatar'), (1, '2024', 3, NULL, NULL, NULL);
+)sql";
+
+// Everything a failed upgrade must leave untouched: the table's definition,
+// its indexes and every value.
+std::string tableSnapshot(const QString &db)
+{
+    return dbtest::scalar(db, "SELECT group_concat(sql, ' | ') FROM sqlite_master WHERE tbl_name = 'schlag'") +
+           " || " +
+           dbtest::scalar(db, "SELECT group_concat(quote(idSchlag) || ',' || quote(idHauptFr) || ',' || "
+                              "quote(Kqm) || ',' || quote(Sorte), ';') FROM schlag");
+}
+
+TEST(DataModule, DataFolderIsThePathUpToFeldraDb3ExactCase)
+{
+    EXPECT_EQ(DataFolderOf(QStringLiteral("/x/Daten/Feldra.db3")), QStringLiteral("/x/Daten"));
+    EXPECT_EQ(DataFolderOf(QStringLiteral("/x/Daten/feldra.db3")), QString());
+    EXPECT_EQ(DataFolderOf(QStringLiteral("/x/Daten/Andere.db3")), QString());
+    EXPECT_EQ(DataFolderOf(QString()), QString());
+}
+
+TEST(DataModule, OldFieldTableIsUpgradedOnceKeepingSeedValues)
+{
+    dbtest::TempDatabases dbs;
+    const QString path = dbs.withSql(kOldSchlag);
+    Database db;
+    db.open(path);
+
+    CheckParaFileAndSchema(db, QString());
+
+    EXPECT_EQ(dbtest::scalar(path, "SELECT count(*) FROM pragma_table_info('schlag') WHERE name = 'idHauptFr'"),
+              "0");
+    EXPECT_EQ(dbtest::scalar(path, "SELECT type || ' ' || dflt_value FROM pragma_table_info('schlag') "
+                                   "WHERE name = 'Kqm'"),
+              "INTEGER '0'");
+    EXPECT_EQ(dbtest::scalar(path, "SELECT group_concat(quote(Kqm), ',') FROM schlag ORDER BY idSchlag"),
+              "12,350.5,NULL");
+    EXPECT_EQ(dbtest::scalar(path, "SELECT group_concat(Sorte, ',') FROM schlag"), "Julius,Avatar");
+
+    // The upgraded table has nothing left to upgrade.
+    const std::string upgraded = tableSnapshot(path);
+    CheckParaFileAndSchema(db, QString());
+    EXPECT_EQ(tableSnapshot(path), upgraded);
+}
+
+TEST(DataModule, FailedUpgradeLeavesTheTableExactlyAsItWas)
+{
+    dbtest::TempDatabases dbs;
+    // An index on idHauptFr makes the last statement (dropping the column)
+    // fail after the first four have changed the table.
+    const QString path = dbs.withSql(kOldSchlag + "CREATE INDEX ixHauptFr ON schlag (idHauptFr);");
+    const std::string before = tableSnapshot(path);
+    Database db;
+    db.open(path);
+
+    EXPECT_THROW(CheckParaFileAndSchema(db, QString()), DatabaseError);
+
+    EXPECT_EQ(tableSnapshot(path), before);
+    EXPECT_FALSE(db.inTransaction());
+    // The next start meets the same old layout and fails the same clean way.
+    EXPECT_THROW(CheckParaFileAndSchema(db, QString()), DatabaseError);
+    EXPECT_EQ(tableSnapshot(path), before);
+}
+
+TEST(DataModule, ParameterFileIsCreatedOnceWithItsOneLine)
+{
+    dbtest::TempDatabases dbs;
+    Database db;
+    db.open(dbs.withSchema());
+    QTemporaryDir home;
+    const QString para = home.filePath(QStringLiteral("VORuzuv/Ini/VXPara.ini"));
+
+    CheckParaFileAndSchema(db, para);
+    EXPECT_EQ(dbtest::readFile(para), QByteArray("[Database]\n"));
+
+    // A file that exists (with the user's layouts in it) is left alone.
+    {
+        QFile file(para);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("[Grid]\ndbgGridDg=DungName#Dünger#0#200;\n");
+    }
+    const QByteArray kept = dbtest::readFile(para);
+    CheckParaFileAndSchema(db, para);
+    EXPECT_EQ(dbtest::readFile(para), kept);
+}
+
+TEST(DataModule, NoParameterFileWhenTheFieldTableCannotBeRead)
+{
+    dbtest::TempDatabases dbs;
+    Database db;
+    db.open(dbs.withSql("CREATE TABLE betrieb (idBetrieb INTEGER PRIMARY KEY);"));
+    QTemporaryDir home;
+    const QString para = home.filePath(QStringLiteral("VORuzuv/Ini/VXPara.ini"));
+
+    EXPECT_THROW(CheckParaFileAndSchema(db, para), DatabaseError);
+    EXPECT_FALSE(QFile::exists(para));
+}
+
+} // namespace

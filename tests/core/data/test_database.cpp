@@ -1,0 +1,247 @@
+// The field-record database (schema, the built template and sample
+// databases) and the connection to it.
+
+#include "core/data/DBFunc.h"
+#include "core/data/Database.h"
+#include "core/data/Dataset.h"
+#include "core/services/DllFunc.h"
+
+#include "db_fixture.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using dbtest::scalar;
+
+namespace {
+
+const QString &templateDb = testdb::kTemplateDatabase;
+const QString &sampleDb = testdb::kSampleDatabase;
+
+const char *const tables[] = {"betrieb", "schlag", "kultur", "duenger", "psm", "anwender", "technik", "massnahme",
+                              "bodenunt", "nmin", "bodenbea", "duengung", "psmanw", "bereg", "ernte", "aum"};
+
+QStringList columnsOf(Database &db, const QString &table)
+{
+    Dataset info;
+    info.setDatabase(&db);
+    info.setSql(QStringLiteral("PRAGMA table_info(%1)").arg(table));
+    info.open();
+    QStringList names;
+    for (info.first(); !info.eof(); info.next())
+        names << info.fieldByName(QStringLiteral("name")).asString();
+    return names;
+}
+
+} // namespace
+
+TEST(FieldRecordDatabase, TemplateHasTheSixteenEmptyTablesWithAutoincrementKeys)
+{
+    ASSERT_TRUE(QFileInfo::exists(templateDb));
+    Database db;
+    db.open(templateDb);
+    for (const char *table : tables) {
+        SCOPED_TRACE(table);
+        const std::string sql = "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = '" + std::string(table) + "'";
+        const std::string ddl = scalar(templateDb, sql.c_str());
+        EXPECT_NE(ddl.find("INTEGER PRIMARY KEY AUTOINCREMENT"), std::string::npos) << ddl;
+        EXPECT_EQ(scalar(templateDb, ("SELECT count(*) FROM " + std::string(table)).c_str()), "0");
+    }
+    EXPECT_EQ(scalar(templateDb, "SELECT count(*) FROM sqlite_master WHERE type = 'table'"), "17"); // + sqlite_sequence
+}
+
+TEST(FieldRecordDatabase, LayoutDecisionsThatTheProgramDependsOn)
+{
+    Database db;
+    db.open(templateDb);
+    // The crop list file is read into kultur by column position.
+    EXPECT_EQ(columnsOf(db, QStringLiteral("kultur")),
+              (QStringList{"idKultur", "KultCode", "KultName", "GVJahr", "GBJahr", "N", "P2O5", "K2O", "MGO", "S",
+                           "CaO", "KTyp", "KGrs"}));
+    // The upgraded layout: no start-up upgrade ever runs on a new database.
+    const QStringList schlag = columnsOf(db, QStringLiteral("schlag"));
+    EXPECT_FALSE(schlag.contains(QStringLiteral("idHauptFr")));
+    EXPECT_EQ(schlag.size(), 57);
+    EXPECT_EQ(scalar(templateDb, "SELECT type || ' ' || dflt_value FROM pragma_table_info('schlag') WHERE name = 'Kqm'"),
+              "INTEGER '0'");
+    EXPECT_EQ(scalar(templateDb, "SELECT type FROM pragma_table_info('schlag') WHERE name = 'Jahr'"), "TEXT");
+}
+
+TEST(FieldRecordDatabase, EveryFieldRecordStatementOfTheCatalogueRuns)
+{
+    dbtest::TempDatabases temp;
+    Database db;
+    db.open(temp.withSchema(dbtest::sampleSql()));
+    const QString field = QStringLiteral("2");
+    const struct {
+        const char *key;
+        QString a1, a2, a3;
+    } statements[] = {
+        {"BETR", {}, {}, {}},
+        {"SCHLAG", "1", "2026", "000"},
+        {"SCHLAG", "1", "2026", {}},
+        {"KULT", "2026", "115", "1"},
+        {"KULT", {}, {}, {}},
+        {"BUNT", field, {}, {}},
+        {"BUNT", {}, {}, {}},
+        {"ANW", {}, {}, {}},
+        {"DUNG", {}, {}, {}},
+        {"TECH", {}, {}, {}},
+        {"PSM", {}, {}, {}},
+        {"MASSN", {}, {}, {}},
+        {"RSCHLAG", field, {}, {}},
+        {"USCHLAG", "1", "2026", {}},
+        {"BBEA", field, {}, {}},
+        {"NMIN", field, {}, {}},
+        {"DGANW", field, {}, {}},
+        {"PSMANW", field, {}, {}},
+        {"BEREG", "5", {}, {}},
+        {"AUM", "15", {}, {}},
+        {"ERN", field, {}, {}},
+        {"NMINGES", field, {}, {}},
+        {"DGGES", field, {}, {}},
+        {"PSMSUMGES", field, "<> \"Y\"", {}},
+        {"PSMSUMHA", field, "= \"H\"", {}},
+        {"ERNGES", field, {}, {}},
+        {"ANBGES", "1", "2026", {}},
+    };
+    Dataset query;
+    query.setDatabase(&db);
+    for (const auto &s : statements) {
+        const QString sql = GetSql(QString::fromLatin1(s.key), s.a1, s.a2, s.a3);
+        SCOPED_TRACE(sql.toStdString());
+        ASSERT_FALSE(sql.isEmpty()) << s.key;
+        EXPECT_NO_THROW(RunSql(query, sql, true));
+        EXPECT_GT(query.recordCount(), 0) << s.key << " finds nothing in the sample";
+    }
+    // Both statements of the crop reset run: the next crop gets key 1.
+    EXPECT_NO_THROW(RunSql(query, GetSql(QStringLiteral("DELDAT"), QStringLiteral("kultur")), false));
+    db.execute(QStringLiteral("INSERT INTO kultur (KultCode) VALUES ('115')"));
+    EXPECT_EQ(db.lastInsertRowId(), 1);
+}
+
+TEST(FieldRecordDatabase, SampleHoldsTheFarmsCropsAndRecordsOfTwoYears)
+{
+    ASSERT_TRUE(QFileInfo::exists(sampleDb));
+    EXPECT_EQ(scalar(sampleDb, "SELECT count(*) FROM betrieb"), "2");
+    EXPECT_EQ(scalar(sampleDb, "SELECT count(*) FROM kultur WHERE N > 0 AND K2O > 0"), "14");
+    EXPECT_EQ(scalar(sampleDb, "SELECT group_concat(DISTINCT Jahr) FROM schlag WHERE idBetrieb = 1"), "2025,2026");
+    EXPECT_EQ(scalar(sampleDb, "SELECT DungName FROM duenger WHERE idDuenger = 12"), "Kalkammonsalpeter");
+    EXPECT_EQ(scalar(sampleDb, "SELECT count(*) FROM duengung WHERE DungName = '12 Kalkammonsalpeter'"), "3");
+    for (const char *table : {"duenger", "psm", "anwender", "technik", "massnahme", "bodenunt", "nmin", "bodenbea",
+                              "duengung", "psmanw", "bereg", "ernte", "aum"}) {
+        SCOPED_TRACE(table);
+        EXPECT_GE(std::stoi(scalar(sampleDb, ("SELECT count(*) FROM " + std::string(table)).c_str())), 4);
+    }
+    // Every reference to a master row is "<key> <name>" of an existing row.
+    EXPECT_EQ(scalar(sampleDb, "SELECT count(*) FROM duengung d WHERE NOT EXISTS (SELECT 1 FROM duenger g "
+                               "WHERE d.DungName = g.idDuenger || ' ' || g.DungName)"),
+              "0");
+    EXPECT_EQ(scalar(sampleDb, "SELECT count(*) FROM schlag s WHERE NOT EXISTS (SELECT 1 FROM kultur k "
+                               "WHERE s.HauptfrNr = k.KultCode || ' ' || k.KultName)"),
+              "0");
+    EXPECT_EQ(scalar(sampleDb, "SELECT count(*) FROM psmanw p WHERE NOT EXISTS (SELECT 1 FROM psm g "
+                               "WHERE p.Produkt = g.idPsm || ' ' || g.Produkt AND p.Typ = g.Typ)"),
+              "0");
+}
+
+TEST(FieldRecordDatabase, YearMatchesUnquotedAndCropCode000StaysOffTheCard)
+{
+    Database db;
+    db.open(sampleDb);
+    Dataset query;
+    query.setDatabase(&db);
+    // The program writes the year as text; the SQL compares it unquoted.
+    EXPECT_EQ(RunSql(query, GetSql(QStringLiteral("SCHLAG"), QStringLiteral("1"), QStringLiteral("2026")), true), "7");
+    EXPECT_EQ(RunSql(query, GetSql(QStringLiteral("SCHLAG"), QStringLiteral("1"), QStringLiteral("2026"),
+                                   QStringLiteral("000")),
+                     true),
+              "6");
+    // Double-quoted comparison texts select by product type.
+    RunSql(query, GetSql(QStringLiteral("PSMSUMHA"), QStringLiteral("2"), QStringLiteral("= \"F\"")), true);
+    EXPECT_EQ(query.fieldByName(QStringLiteral("vSumPsm")).asFixed4(), 576000);
+    RunSql(query, GetSql(QStringLiteral("PSMSUMHA"), QStringLiteral("2"), QStringLiteral("<> \"Y\"")), true);
+    EXPECT_EQ(query.fieldByName(QStringLiteral("vSumPsm")).asFixed4(), 945600);
+}
+
+TEST(Connection, MissingOrEmptyPathFailsNamingThePathAndCreatesNothing)
+{
+    dbtest::TempDatabases temp;
+    const QString missing = temp.path(QStringLiteral("Daten/Feldra.db3"));
+    const QString missingHere = temp.path(QStringLiteral("nicht-da.db3"));
+    for (const QString &path : {missing, missingHere}) {
+        Database db;
+        try {
+            db.open(path);
+            ADD_FAILURE() << "opened " << path.toStdString();
+        } catch (const DatabaseError &e) {
+            EXPECT_TRUE(e.message().contains(path)) << e.message().toStdString();
+        }
+        EXPECT_FALSE(db.isOpen());
+        EXPECT_FALSE(QFileInfo::exists(path));
+    }
+    for (const QString &path : {QString(), QStringLiteral("  "), QStringLiteral(":memory:"), temp.path({})}) {
+        Database db;
+        EXPECT_THROW(db.open(path), DatabaseError) << path.toStdString();
+    }
+}
+
+TEST(Connection, FileThatIsNoDatabaseIsRefusedAndLeftUnchanged)
+{
+    dbtest::TempDatabases temp;
+    const QString path = temp.path(QStringLiteral("Feldra.db3"));
+    QByteArray bytes;
+    for (int i = 0; i < 4096; ++i)
+        bytes.append(char((i * 37) & 0xff));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    const QDateTime modified = QFileInfo(path).lastModified();
+    Database db;
+    try {
+        db.open(path);
+        ADD_FAILURE() << "opened a file that is no database";
+    } catch (const DatabaseError &e) {
+        EXPECT_TRUE(e.message().contains(path)) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("keine SQLite-Datenbank"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(dbtest::readFile(path), bytes);
+    EXPECT_EQ(QFileInfo(path).lastModified(), modified);
+}
+
+TEST(Connection, RunsEveryStatementOfATextAndStopsAtTheFirstError)
+{
+    dbtest::TempDatabases temp;
+    Database db;
+    db.open(temp.withSql("CREATE TABLE t (a INTEGER);"));
+    db.execute(QStringLiteral("INSERT INTO t VALUES (1); INSERT INTO t VALUES (2);\n-- done\n"));
+    EXPECT_EQ(scalar(db.path(), "SELECT group_concat(a) FROM t"), "1,2");
+    EXPECT_THROW(db.execute(QStringLiteral("INSERT INTO t VALUES (3); INSERT INTO nope VALUES (4); INSERT INTO t VALUES (5)")),
+                 DatabaseError);
+    EXPECT_EQ(scalar(db.path(), "SELECT group_concat(a) FROM t"), "1,2,3");
+}
+
+TEST(Connection, WaitsForALockOnlyUntilTheBusyTimeout)
+{
+    dbtest::TempDatabases temp;
+    const QString path = temp.withSql("CREATE TABLE t (a INTEGER);");
+    Database holder;
+    holder.open(path);
+    holder.startTransaction();
+    Database db;
+    db.setBusyTimeout(50);
+    db.open(path);
+    try {
+        db.startTransaction();
+        ADD_FAILURE() << "took a lock another connection holds";
+    } catch (const DatabaseError &e) {
+        EXPECT_EQ(e.sqliteCode(), 5 /* SQLITE_BUSY */);
+    }
+    EXPECT_FALSE(db.inTransaction());
+    holder.rollback();
+    EXPECT_NO_THROW(db.startTransaction());
+    db.rollback();
+}

@@ -1,0 +1,225 @@
+#include "core/services/FileServices.h"
+
+#include "messages.h"
+#include "scoped_settings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+QString MakeFile(const QTemporaryDir &dir, const QString &name)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write("data");
+    return path;
+}
+
+// A second process that holds a byte-range lock on a file until released.
+class LockingProcess {
+public:
+    LockingProcess(const QString &path, int command, short type)
+    {
+        if (::pipe(ready_) != 0 || ::pipe(release_) != 0)
+            return;
+        const QByteArray native = QFile::encodeName(path);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // Child: only async-signal-safe calls from here on.
+            ::close(ready_[0]);
+            ::close(release_[1]);
+            const int fd = ::open(native.constData(), type == F_RDLCK ? O_RDONLY : O_RDWR);
+            struct flock lock {};
+            lock.l_type = type;
+            lock.l_whence = SEEK_SET;
+            const char ok = (fd >= 0 && ::fcntl(fd, command, &lock) == 0) ? '1' : '0';
+            if (::write(ready_[1], &ok, 1) != 1)
+                ::_exit(2);
+            char buffer = 0;
+            while (::read(release_[0], &buffer, 1) > 0) {
+            }
+            ::_exit(0);
+        }
+        ::close(ready_[1]);
+        ::close(release_[0]);
+        char ok = '0';
+        locked_ = pid_ > 0 && ::read(ready_[0], &ok, 1) == 1 && ok == '1';
+    }
+
+    ~LockingProcess() { release(); }
+
+    void release()
+    {
+        if (pid_ <= 0)
+            return;
+        ::close(release_[1]);
+        ::close(ready_[0]);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+
+    bool locked() const { return locked_; }
+
+private:
+    int ready_[2] = {-1, -1};
+    int release_[2] = {-1, -1};
+    pid_t pid_ = -1;
+    bool locked_ = false;
+};
+
+class EventCounter : public QObject {
+public:
+    int events = 0;
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::User) {
+            ++events;
+            return true;
+        }
+        return QObject::event(e);
+    }
+};
+
+} // namespace
+
+TEST(FileLock, MissingOrFreeFileIsNotLockedAndShowsNothing)
+{
+    QTemporaryDir dir;
+    MessageRecorder presenter;
+    EXPECT_FALSE(IsFileLocked(dir.filePath(QStringLiteral("missing.xlsx"))));
+    EXPECT_FALSE(IsFileLocked(MakeFile(dir, QStringLiteral("free.xlsx"))));
+    EXPECT_TRUE(presenter.shown.isEmpty());
+}
+
+TEST(FileLock, LockHeldByAnotherProcessIsReportedOnce)
+{
+    struct Case {
+        const char *name;
+        int command;
+        short type;
+    };
+    const Case cases[] = {
+        {"open-file-description write lock", F_OFD_SETLK, F_WRLCK},
+        {"classic read lock", F_SETLK, F_RDLCK},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir dir;
+        const QString path = MakeFile(dir, QStringLiteral("Anbau.xlsx"));
+        LockingProcess other(path, c.command, c.type);
+        ASSERT_TRUE(other.locked()) << c.name;
+
+        MessageRecorder presenter;
+        EXPECT_TRUE(IsFileLocked(path)) << c.name;
+        ASSERT_EQ(presenter.shown.size(), 1) << c.name;
+        EXPECT_EQ(presenter.shown.front().text, QStringLiteral("Datei ") + path + QStringLiteral(" gesperrt!"));
+        EXPECT_EQ(presenter.shown.front().caption, QStringLiteral("FEHLER"));
+
+        other.release();
+        EXPECT_FALSE(IsFileLocked(path)) << c.name;
+        EXPECT_EQ(presenter.shown.size(), 1);
+    }
+}
+
+TEST(FileLock, OfficeLockFileOrNoWriteAccessCountsAsLocked)
+{
+    QTemporaryDir dir;
+    const QString path = MakeFile(dir, QStringLiteral("Liste.xlsx"));
+    MakeFile(dir, QStringLiteral(".~lock.Liste.xlsx#"));
+    MessageRecorder presenter;
+    EXPECT_TRUE(IsFileLocked(path));
+    EXPECT_TRUE(IsFileLocked(dir.path())); // a folder cannot be written as a file
+    if (::geteuid() != 0) {                // the superuser may write anyway
+        const QString readOnly = MakeFile(dir, QStringLiteral("ro.csv"));
+        QFile::setPermissions(readOnly, QFile::ReadOwner);
+        EXPECT_TRUE(IsFileLocked(readOnly));
+    }
+    EXPECT_EQ(presenter.shown.size(), ::geteuid() != 0 ? 3 : 2);
+}
+
+TEST(FileServices, TryOpenDocumentChecksThePathFirst)
+{
+    QTemporaryDir dir;
+    QStringList opened;
+    bool accept = true;
+    const ScopedDocumentOpener opener([&](const QString &path, QString *) {
+        opened << path;
+        return accept;
+    });
+    MessageRecorder presenter;
+
+    TryOpenDocument(dir.filePath(QStringLiteral("Feldrahilfe.pdf")));
+    EXPECT_TRUE(opened.isEmpty());
+    ASSERT_EQ(presenter.shown.size(), 1);
+    EXPECT_EQ(presenter.shown.front().caption, QStringLiteral("HINWEIS"));
+
+    const QString manual = MakeFile(dir, QStringLiteral("Feldrahilfe.pdf"));
+    TryOpenDocument(manual);
+    TryOpenDocument(dir.path()); // a folder
+    EXPECT_EQ(opened, (QStringList{manual, dir.path()}));
+    EXPECT_EQ(presenter.shown.size(), 1);
+
+    accept = false;
+    TryOpenDocument(manual);
+    EXPECT_EQ(presenter.shown.size(), 2);
+}
+
+TEST(FileServices, ShellOpenAndWaitReportsTheRealOutcome)
+{
+    QTemporaryDir dir;
+    QStringList opened;
+    const ScopedDocumentOpener opener([&](const QString &path, QString *) {
+        opened << path;
+        return true;
+    });
+    MessageRecorder presenter;
+
+    // A missing file is a failure, with the system's text.
+    EXPECT_FALSE(ShellOpenAndWait(nullptr, false, dir.filePath(QStringLiteral("none.xlsx"))));
+    ASSERT_EQ(presenter.shown.size(), 1);
+    EXPECT_EQ(presenter.shown.front().caption, QStringLiteral("FEHLER"));
+    EXPECT_FALSE(presenter.shown.front().text.isEmpty());
+
+    // A document goes to its default program.
+    const QString workbook = MakeFile(dir, QStringLiteral("Anbau.xlsx"));
+    EXPECT_TRUE(ShellOpenAndWait(nullptr, false, workbook));
+    EXPECT_EQ(opened, QStringList{workbook});
+
+    // A program is run; waiting gives its exit code, and events keep flowing.
+    bool eventHandled = false;
+    QTimer::singleShot(0, [&] { eventHandled = true; });
+    EXPECT_TRUE(ShellOpenAndWait(nullptr, true, QStringLiteral("/bin/sh"), QStringLiteral("-c \"sleep 0.2\"")));
+    EXPECT_TRUE(eventHandled);
+    EXPECT_FALSE(ShellOpenAndWait(nullptr, true, QStringLiteral("/bin/sh"), QStringLiteral("-c \"exit 3\"")));
+    EXPECT_TRUE(ShellOpenAndWait(nullptr, false, QStringLiteral("sh"), QStringLiteral("-c true")));
+    EXPECT_EQ(presenter.shown.size(), 1);
+}
+
+TEST(FileServices, ProcessMessagesEveryIntervalTimes)
+{
+    EventCounter counter;
+    const auto post = [&] { QCoreApplication::postEvent(&counter, new QEvent(QEvent::User)); };
+
+    post();
+    ProcessMessagesEvery(7, 3);
+    EXPECT_EQ(counter.events, 0);
+    ProcessMessagesEvery(9, 3);
+    EXPECT_EQ(counter.events, 1);
+    post();
+    ProcessMessagesEvery(5, 0); // an interval of 0 counts as 1
+    EXPECT_EQ(counter.events, 2);
+}

@@ -1,0 +1,273 @@
+// The grid frame over real datasets: what its cells show, its counter and
+// sort, and the column layout kept in the parameter file.
+#include "core/FormDispatcher.h"
+#include "core/widgets/GridFrame.h"
+
+#include "db_fixture.h"
+#include "program_sandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QScreen>
+#include <QTest>
+
+
+namespace {
+
+struct GridFixture : ::testing::Test {
+    GridFixture()
+    {
+        SetDefinitionsLibraryPath(kDefinitionsLibrary);
+        PrgConf.ProgramFolder = QStringLiteral(DIDUD_BIN_DIR "/");
+    }
+    ~GridFixture() override
+    {
+        SetDefinitionsLibraryPath({});
+        PrgConf = TPrgConf();
+    }
+
+    // A window with one frame on `table`, set up from the grid list.
+    TfrmDBG *openFrame(const QString &table, const QString &listKey, const QString &layoutKey,
+                       bool fill)
+    {
+        window = std::make_unique<QWidget>();
+        window->resize(1000, 400);
+        auto *panel = new QWidget(window.get());
+        panel->setObjectName(QStringLiteral("pGridPanel"));
+        panel->setGeometry(0, 0, 1000, 400);
+        query = NewQuery(window.get(), QStringLiteral("uq") + table);
+        source = NewDataSource(window.get(), QStringLiteral("uds") + table);
+        SetupQuery(*query, *source, db, {.table = table});
+        RunSql(*query, QStringLiteral("SELECT * FROM ") + table, true);
+        TfrmDBG *frame = TfrmDBG::CreateFor(window.get(), QStringLiteral("frmTest"),
+                                            {.gridColour = QColor(255, 251, 240), .fillColumns = fill});
+        SetupGridColumns(frame, source, listKey, panel, true);
+        LoadGridLayout(frame, layoutKey, paraIni, fill);
+        return frame;
+    }
+
+    static QStringList titles(const TfrmDBG *frame)
+    {
+        QStringList t;
+        const QHeaderView *h = frame->dbgGrid->horizontalHeader();
+        for (int visual = 0; visual < h->count(); ++visual)
+            t << frame->dbgGrid->model()->headerData(h->logicalIndex(visual), Qt::Horizontal).toString();
+        return t;
+    }
+    static QString cell(const TfrmDBG *frame, int row, int visualColumn)
+    {
+        const int logical = frame->dbgGrid->horizontalHeader()->logicalIndex(visualColumn);
+        return frame->dbgGrid->model()->index(row, logical).data().toString();
+    }
+
+    dbtest::TempDatabases dbs;
+    QTemporaryDir home;
+    QString paraIni = home.filePath(QStringLiteral("VORuzuv/Ini/VXPara.ini"));
+    Database db;
+    std::unique_ptr<QWidget> window;
+    Dataset *query = nullptr;
+    DataSource *source = nullptr;
+};
+
+TEST(GridLayoutCodec, ValueIsFieldTitleAlignmentWidthPerColumn)
+{
+    const QList<GridColumnLayout> columns{{"SchlagNr", "SchlagNr", 1, 70}, {"Vorname", "Vorname", 0, 150}};
+    EXPECT_EQ(EncodeGridLayout(columns), QStringLiteral("SchlagNr#SchlagNr#1#70;Vorname#Vorname#0#150;"));
+    EXPECT_EQ(DecodeGridLayout(EncodeGridLayout(columns)), columns);
+    // Unreadable numbers give 0; text after the last ";" is no column.
+    EXPECT_EQ(DecodeGridLayout(QStringLiteral(" Ort#Ort#x#y; Plz#Plz#2#70;Rest#")),
+              (QList<GridColumnLayout>{{"Ort", "Ort", 0, 0}, {"Plz", "Plz", 2, 70}}));
+    EXPECT_EQ(GridLayoutKey(QStringLiteral("KBoBea")), QStringLiteral("dbgGridKBoBea"));
+}
+
+TEST_F(GridFixture, CellsShowFormatsAndBlankEmptyDatesAndTheCounterFollows)
+{
+    db.open(dbs.withSchema(R"sql(
+        INSERT INTO nmin (idSchlag, NminDatum, Nmin0, NminBer) VALUES
+          (1, '1899-12-30', 12.345, 'a'), (1, '1000-01-01', 2, 'b'), (1, '1899-12-31', 7.5, 'c');
+    )sql"));
+    TfrmDBG *frame = openFrame(QStringLiteral("nmin"), QStringLiteral("KNMINGRID"), QStringLiteral("KNmin"), true);
+    EXPECT_EQ(frame->meGrRec->text(), QStringLiteral("0/0")); // until the grid first paints
+    EXPECT_FALSE(frame->bbtnGrEnd->icon().isNull());
+    EXPECT_EQ(frame->dbgGrid->toolTip(), MessageText(Msg::GridHint));
+    EXPECT_TRUE(frame->dbnGrid->isButtonVisible(DbNavigator::Delete));
+
+    EXPECT_EQ(titles(frame).mid(0, 3), (QStringList{"Datum", "Nmin 0-30", "Nmin 30-60"}));
+    EXPECT_EQ(cell(frame, 0, 0), QString());
+    EXPECT_EQ(cell(frame, 1, 0), QString());
+    EXPECT_EQ(cell(frame, 2, 0), QStringLiteral("31.12.1899"));
+    EXPECT_EQ(cell(frame, 0, 1), QStringLiteral("12,35"));
+    EXPECT_EQ(cell(frame, 2, 1), QStringLiteral("7,50"));
+
+    window->show();
+    QApplication::processEvents();
+    frame->dbgGrid->viewport()->repaint();
+    EXPECT_EQ(frame->meGrRec->text(), QStringLiteral("1/3"));
+
+    // A click on a row moves the record; the counter says where.
+    const QRect third = frame->dbgGrid->visualRect(frame->dbgGrid->model()->index(2, 1));
+    QTest::mouseClick(frame->dbgGrid->viewport(), Qt::LeftButton, {}, third.center());
+    EXPECT_EQ(query->recNo(), 3);
+    frame->dbgGrid->viewport()->repaint();
+    EXPECT_EQ(frame->meGrRec->text(), QStringLiteral("3/3"));
+    EXPECT_EQ(frame->SelectedRowCount(), 1);
+
+    // Title clicks sort by the column, ascending then descending.
+    frame->dbgGridTitleClick(1);
+    EXPECT_EQ(cell(frame, 0, 1), QStringLiteral("2,00"));
+    frame->dbgGridTitleClick(1);
+    EXPECT_EQ(cell(frame, 0, 1), QStringLiteral("12,35"));
+
+    // The navigator moves the record without selecting rows.
+    frame->ClearSelection();
+    frame->dbnGrid->BtnClick(DbNavigator::Last);
+    EXPECT_EQ(frame->dbgGrid->currentIndex().row(), 2);
+    EXPECT_EQ(frame->SelectedRowCount(), 0);
+}
+
+// The row header marks the current record's row and follows the record
+// wherever it moves: by key, by the navigator, by the program.
+TEST_F(GridFixture, RowHeaderMarksTheCurrentRecordWhereverItMoves)
+{
+    db.open(dbs.withSchema(R"sql(
+        INSERT INTO betrieb (Egnr, Vorname, Nachname) VALUES ('1', 'Anna', 'Albers'), ('2', 'Bernd', 'Brandt'),
+                                                             ('3', 'Clara', 'Claasen');
+    )sql"));
+    TfrmDBG *frame = openFrame(QStringLiteral("betrieb"), QStringLiteral("BETGRID"), QStringLiteral("Betr"), false);
+    window->show();
+    QApplication::processEvents();
+    const auto marks = [&] {
+        QStringList m;
+        for (int row = 0; row < frame->dbgGrid->model()->rowCount(); ++row)
+            m << frame->dbgGrid->model()->headerData(row, Qt::Vertical).toString();
+        return m;
+    };
+    const QString mark = QStringLiteral("\u25B6");
+    EXPECT_EQ(marks(), (QStringList{mark, "", ""}));
+
+    frame->dbgGrid->setFocus();
+    QTest::keyClick(frame->dbgGrid, Qt::Key_Down);
+    EXPECT_EQ(query->recNo(), 2);
+    EXPECT_EQ(marks(), (QStringList{"", mark, ""}));
+    frame->dbnGrid->BtnClick(DbNavigator::Last);
+    EXPECT_EQ(marks(), (QStringList{"", "", mark}));
+    query->setRecNo(1);
+    EXPECT_EQ(marks(), (QStringList{mark, "", ""}));
+
+    // On the screen: the header repaints where the mark comes and goes, so
+    // the marked row's section shows it and the others look alike.
+    frame->ClearSelection();
+    QApplication::processEvents();
+    query->setRecNo(3);
+    QApplication::processEvents();
+    QHeaderView *rowHeader = frame->dbgGrid->verticalHeader();
+    const QPoint origin = rowHeader->viewport()->mapTo(window.get(), QPoint(0, 0));
+    const QImage shown = window->screen()->grabWindow(window->winId()).toImage();
+    ASSERT_FALSE(shown.isNull());
+    const auto section = [&](int row) {
+        return shown.copy(origin.x(), origin.y() + rowHeader->sectionViewportPosition(row),
+                          rowHeader->viewport()->width(), rowHeader->sectionSize(row));
+    };
+    EXPECT_EQ(section(0), section(1));
+    EXPECT_NE(section(2), section(1));
+}
+
+TEST_F(GridFixture, LayoutIsStoredReadBackAndResetByResetGrids)
+{
+    db.open(dbs.withSchema(R"sql(
+        INSERT INTO betrieb (Egnr, Vorname, Nachname, Plz) VALUES ('276', 'Hans', 'Becker', '24259');
+    )sql"));
+    TfrmDBG *frame = openFrame(QStringLiteral("betrieb"), QStringLiteral("BETGRID"), QStringLiteral("Betr"), false);
+    const QStringList listTitles{"RegNr", "Vorname", "Nachname", "Strasse", "Plz", "Ort", "Zert.-Nr."};
+    EXPECT_EQ(titles(frame), listTitles);
+
+    // The user drags "Nachname" to the front and narrows "Vorname".
+    QHeaderView *header = frame->dbgGrid->horizontalHeader();
+    header->moveSection(2, 0);
+    header->resizeSection(1, 111);
+    SaveGridLayout(frame, QStringLiteral("Betr"), paraIni);
+
+    const QString stored = QStringLiteral("Nachname#Nachname#0#200;Egnr#RegNr#2#130;Vorname#Vorname#0#111;"
+                                          "Strasse#Strasse#0#200;Plz#Plz#2#70;Ort#Ort#0#180;UaidNr#Zert.-Nr.#0#130;");
+    EXPECT_TRUE(sandbox::readBytes(paraIni).contains("[Grid]\ndbgGridBetr=" + stored.toUtf8() + "\n"))
+        << sandbox::readBytes(paraIni).toStdString();
+
+    // The next opening restores order, titles and widths, without filling.
+    frame = openFrame(QStringLiteral("betrieb"), QStringLiteral("BETGRID"), QStringLiteral("Betr"), true);
+    EXPECT_FALSE(frame->autoFillColumns());
+    EXPECT_EQ(titles(frame).mid(0, 3), (QStringList{"Nachname", "RegNr", "Vorname"}));
+    EXPECT_EQ(cell(frame, 0, 0), QStringLiteral("Becker"));
+    EXPECT_EQ(frame->dbgGrid->horizontalHeader()->sectionSize(2), 111);
+    EXPECT_EQ(EncodeGridLayout(frame->CurrentLayout()), stored);
+
+    // "Reset Grids" (answered Yes) brings back the grid list's layout.
+    {
+        MessageRecorder messages;
+        TPrgConf conf;
+        conf.ParaIniPath = paraIni;
+        OpenFormById(QStringLiteral("fmHilfeReset"), nullptr, conf);
+    }
+    EXPECT_FALSE(QFile::exists(paraIni));
+    frame = openFrame(QStringLiteral("betrieb"), QStringLiteral("BETGRID"), QStringLiteral("Betr"), true);
+    EXPECT_TRUE(frame->autoFillColumns());
+    EXPECT_EQ(titles(frame), listTitles);
+}
+
+TEST_F(GridFixture, StoredLayoutKeepsFormatsWithTheirFieldsAndToleratesOtherColumnCounts)
+{
+    db.open(dbs.withSchema("INSERT INTO nmin (idSchlag, NminDatum, Nmin0, NminBer) VALUES (1, '2024-03-01', 1.5, 'x');"));
+    // The numeric column moved to the front, and one column fewer stored
+    // than the grid list has (an older program's layout).
+    WriteGridLayout(paraIni, QStringLiteral("KNmin"),
+                    QStringLiteral("Nmin0#Nmin 0-30#1#90;NminDatum#Datum#2#80;Nmin30#Nmin 30-60#1#90;"
+                                   "Nmin60#Nmin 60-90#1#90;NminGes#Nmin Gesamt#1#100;"));
+    TfrmDBG *frame = openFrame(QStringLiteral("nmin"), QStringLiteral("KNMINGRID"), QStringLiteral("KNmin"), true);
+
+    EXPECT_EQ(cell(frame, 0, 0), QStringLiteral("1,50"));
+    EXPECT_EQ(cell(frame, 0, 1), QStringLiteral("01.03.2024"));
+    EXPECT_EQ(titles(frame).value(5), QStringLiteral("N-Berechnung"));
+    EXPECT_EQ(cell(frame, 0, 5), QStringLiteral("x"));
+    EXPECT_GT(frame->dbgGrid->horizontalHeader()->sectionSize(5), 0);
+
+    // Without a parameter file path nothing is read or written.
+    SaveGridLayout(frame, QStringLiteral("KNmin"), QString());
+    LoadGridLayout(frame, QStringLiteral("KNmin"), QString(), true);
+    EXPECT_TRUE(frame->autoFillColumns());
+}
+
+} // namespace
+
+namespace {
+
+// Deleting the record being edited while a grid shows the list: the grid
+// follows the removed row, and that move must not undo the delete or lose
+// the record values it restores.
+TEST_F(GridFixture, DeletingTheRecordBeingEditedRemovesItOnceAndKeepsTheOthers)
+{
+    db.open(dbs.withSchema(R"sql(
+        INSERT INTO betrieb (Egnr, Vorname, Nachname) VALUES ('1', 'Anna', 'Albers'), ('2', 'Bernd', 'Brandt'),
+                                                             ('3', 'Clara', 'Claasen');
+    )sql"));
+    TfrmDBG *frame = openFrame(QStringLiteral("betrieb"), QStringLiteral("BETGRID"), QStringLiteral("Betr"), false);
+    ASSERT_EQ(query->recordCount(), 3);
+    query->setRecNo(2);
+    frame->dbgGrid->setCurrentIndex(frame->dbgGrid->model()->index(1, 0));
+
+    query->edit();
+    query->fieldByName(QStringLiteral("Nachname")).setAsString(QStringLiteral("geändert"));
+    query->deleteRecord();
+
+    EXPECT_EQ(query->recordCount(), 2);
+    EXPECT_EQ(frame->dbgGrid->model()->rowCount(), 2);
+    Dataset check;
+    check.setDatabase(&db);
+    check.setSql(QStringLiteral("SELECT Nachname FROM betrieb ORDER BY idBetrieb"));
+    check.open();
+    QStringList names;
+    for (check.first(); !check.eof(); check.next())
+        names << check.fieldByName(QStringLiteral("Nachname")).asString();
+    EXPECT_EQ(names, (QStringList{"Albers", "Claasen"}));
+}
+
+} // namespace
