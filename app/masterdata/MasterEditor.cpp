@@ -1,38 +1,25 @@
 #include "masterdata/MasterEditor.h"
 
-#include "core/widgets/GuardedCall.h"
-#include "core/widgets/ButtonStates.h"
-#include "core/widgets/Components.h"
+#include "core/MainWindow.h"
 #include "core/data/DBFunc.h"
 #include "core/data/DataModule.h"
 #include "core/services/DllFunc.h"
-#include "core/widgets/GridFrame.h"
-#include "core/widgets/InputControls.h"
-#include "core/widgets/InterfaceFunc.h"
-#include "core/widgets/KartFunc.h"
-#include "core/MainWindow.h"
-#include "core/services/Messages.h"
-#include "core/widgets/TransferFields.h"
 #include "core/services/struktur.h"
+#include "core/widgets/Components.h"
+#include "core/widgets/EditController.h"
+#include "core/widgets/GridFrame.h"
+#include "core/widgets/GuardedCall.h"
+#include "core/widgets/InterfaceFunc.h"
 
+#include <QAbstractButton>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QKeyEvent>
-#include <QPushButton>
 
 namespace {
 
 // The list's background, as every list of the program has it.
 const QColor kGridColour(255, 251, 240);
-
-template <class Control>
-bool ConnectChange(QWidget *widget, TMasterEditor *editor)
-{
-    auto *control = qobject_cast<Control *>(widget);
-    if (!control)
-        return false;
-    QObject::connect(control, &Control::changed, editor, &TMasterEditor::Change);
-    return true;
-}
 
 } // namespace
 
@@ -45,15 +32,18 @@ TMasterEditor::TMasterEditor(QWidget *owner, MasterEditorKeys keys)
 
 TMasterEditor::~TMasterEditor()
 {
-    // The grid goes before the list it shows.
+    // The controller and the grid go before the list they work on.
+    delete m_editor;
+    m_editor = nullptr;
     delete m_gridFrame;
     m_gridFrame = nullptr;
 }
 
-QWidget *TMasterEditor::Component(const QString &name) const
-{
-    return FindOwnedComponent(this, name);
-}
+bool TMasterEditor::NewEntry() const { return m_editor && m_editor->isNew(); }
+
+bool TMasterEditor::IsModified() const { return m_editor && m_editor->isModified(); }
+
+qint64 TMasterEditor::ShownKey() const { return m_editor ? m_editor->shownKey() : 0; }
 
 void TMasterEditor::SetupEditor(Dataset *sharedList, DataSource *sharedSource)
 {
@@ -71,23 +61,25 @@ void TMasterEditor::SetupEditor(Dataset *sharedList, DataSource *sharedSource)
         m_list = sharedList;
         m_source = sharedSource;
     }
-    WireGridEvents();
-    SetupGridColumns(m_gridFrame, m_source, m_keys.gridList, Component(QStringLiteral("p") + x + QStringLiteral("Grid")),
+    SetupGridColumns(m_gridFrame, m_source, m_keys.gridList, RequireNamed(this, QStringLiteral("p") + x + QStringLiteral("Grid")),
                      true);
-    m_newEntry = false;
-    m_modified = false;
     if (m_keys.keepLayout)
         LoadGridLayout(m_gridFrame, m_keys.formKey, PrgConf.ParaIniPath, true);
-    WireInputs();
 
-    const auto wire = [this, &x](const char *suffix, void (TMasterEditor::*slot)()) {
-        if (auto *button = qobject_cast<QPushButton *>(Component(QStringLiteral("bbtn") + x + QLatin1String(suffix))))
-            connect(button, &QPushButton::clicked, this, slot);
-    };
-    wire("Neu", &TMasterEditor::bbtnNeuClick);
-    wire("Save", &TMasterEditor::bbtnSaveClick);
-    wire("Close", &TMasterEditor::bbtnCloseClick);
-    wire("Del", &TMasterEditor::bbtnDelClick);
+    m_editor = new EditController({.window = this,
+                                   .dataset = m_list,
+                                   .keyField = m_keys.keyField,
+                                   .assignList = m_keys.assignList,
+                                   .formKey = x,
+                                   .grid = m_gridFrame},
+                                  this);
+    m_editor->bindButtons({.newButton = QStringLiteral("bbtn") + x + QStringLiteral("Neu"),
+                           .saveButton = QStringLiteral("bbtn") + x + QStringLiteral("Save"),
+                           .deleteButton = QStringLiteral("bbtn") + x + QStringLiteral("Del")});
+    auto *back = qobject_cast<QAbstractButton *>(RequireNamed(this, QStringLiteral("bbtn") + x + QStringLiteral("Close")));
+    if (!back)
+        throw MissingComponentError(QStringLiteral("bbtn%1Close ist keine Schaltfläche.").arg(x).toStdString());
+    connect(back, &QAbstractButton::clicked, this, &QWidget::close);
 
     if (m_ownList)
         OpenList();
@@ -97,39 +89,15 @@ void TMasterEditor::OpenList()
 {
     if (!dmDidud || !dmDidud->ucFeldra)
         throw DatabaseError(QStringLiteral("Es ist keine Datenbank geöffnet."));
-    SetupQuery(*m_list, *m_source, *dmDidud->ucFeldra, {.table = m_keys.table, .keyFields = m_keys.keyField, .sortOrder = m_keys.sortField});
+    SetupQuery(*m_list, *m_source, *dmDidud->ucFeldra,
+               {.table = m_keys.table, .keyFields = m_keys.keyField, .sortOrder = m_keys.sortField});
     RunSql(*m_list, GetSql(m_keys.sqlKey), true);
-}
-
-void TMasterEditor::WireGridEvents()
-{
-    connect(m_gridFrame->dbgGrid, &QAbstractItemView::clicked, this, [this] { Guarded([this] { ListMoved(); }); });
-    m_gridFrame->dbgGrid->installEventFilter(this);
-    connect(m_gridFrame->dbnGrid, &DbNavigator::clicked, this, [this] { Guarded([this] { ListMoved(); }); });
-}
-
-void TMasterEditor::WireInputs()
-{
-    for (QWidget *widget : OwnedComponents(this)) {
-        ConnectChange<MaskEdit>(widget, this) || ConnectChange<FloatSpinEdit>(widget, this)
-            || ConnectChange<SpinEdit>(widget, this) || ConnectChange<ComboBox>(widget, this)
-            || ConnectChange<CheckBox>(widget, this) || ConnectChange<DateEdit>(widget, this)
-            || ConnectChange<MemoEdit>(widget, this) || ConnectChange<CalcEdit>(widget, this)
-            || ConnectChange<RadioGroup>(widget, this);
-    }
-}
-
-bool TMasterEditor::eventFilter(QObject *watched, QEvent *event)
-{
-    if (m_gridFrame && watched == m_gridFrame->dbgGrid && event->type() == QEvent::KeyRelease)
-        Guarded([this] { ListMoved(); });
-    return QDialog::eventFilter(watched, event);
 }
 
 void TMasterEditor::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    Guarded([this] { FormShow(); });
+    RunGuarded(nullptr, [this] { FormShow(); });
 }
 
 void TMasterEditor::FormShow()
@@ -137,8 +105,8 @@ void TMasterEditor::FormShow()
     if (fmMain)
         FitChildForm(this, fmMain, true);
     LoadButtonIcons(this, m_keys.buttonList);
-    UpdateButtons(0);
-    LoadOrClear(false);
+    m_editor->updateButtons(EditMode::Browse);
+    m_editor->showRecord(false);
 }
 
 void TMasterEditor::changeEvent(QEvent *event)
@@ -152,7 +120,7 @@ void TMasterEditor::changeEvent(QEvent *event)
 void TMasterEditor::keyPressEvent(QKeyEvent *event)
 {
     // Escape does not close the window behind the user's back: unsaved input
-    // is only given up through Back and its question.
+    // is only given up through a way of closing that asks about it.
     if (event->key() == Qt::Key_Escape) {
         event->accept();
         return;
@@ -160,13 +128,17 @@ void TMasterEditor::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-void TMasterEditor::done(int result)
+void TMasterEditor::closeEvent(QCloseEvent *event)
 {
     if (!m_closed) {
+        if (m_editor && !m_editor->confirmLeave()) {
+            event->ignore();
+            return;
+        }
         m_closed = true;
-        Guarded([this] { FormClose(); });
+        RunGuarded(nullptr, [this] { FormClose(); });
     }
-    QDialog::done(result);
+    QDialog::closeEvent(event);
 }
 
 void TMasterEditor::FormClose()
@@ -175,162 +147,7 @@ void TMasterEditor::FormClose()
         SaveGridLayout(m_gridFrame, m_keys.formKey, PrgConf.ParaIniPath);
 }
 
-void TMasterEditor::Guarded(const std::function<void()> &action)
-{
-    // No window as the sender: after the error message the user goes on in
-    // this window with what was typed.
-    RunGuarded(nullptr, action);
-}
-
-void TMasterEditor::UpdateButtons(int mode)
-{
-    UpdateEditButtons(this, m_keys.formKey, mode, m_list, nullptr);
-}
-
-void TMasterEditor::EmptyInputs()
-{
-    ClearInputs(this, QString(), QString());
-}
-
-void TMasterEditor::ClearForNew()
-{
-    EmptyInputs();
-    m_shownKey = 0;
-}
-
-void TMasterEditor::LoadCurrentRecord()
-{
-    m_shownKey = qint32(m_list->fieldByName(m_keys.keyField).asInteger());
-    TransferFields(this, *m_list, QStringLiteral("ZUW"), m_keys.assignList);
-}
-
-void TMasterEditor::LoadOrClear(bool clear)
-{
-    const bool open = m_list && m_list->isActive();
-    if (clear) {
-        ClearForNew();
-    } else if (open && !m_list->isEmpty() && !m_list->eof()) {
-        LoadCurrentRecord();
-    } else if (open && HasRecords(*m_list)) {
-        m_list->last();
-        LoadCurrentRecord();
-    } else {
-        ClearForNew();
-    }
-    // Loading and clearing fire the inputs' change handlers.
-    m_modified = false;
-}
-
 void TMasterEditor::ListReplaced()
 {
-    if (m_newEntry)
-        return;
-    UpdateButtons(0);
-    LoadOrClear(false);
-}
-
-void TMasterEditor::Change()
-{
-    m_modified = true;
-}
-
-void TMasterEditor::bbtnNeuClick()
-{
-    Guarded([this] {
-        AskSaveIfModified();
-        UpdateButtons(1);
-        LoadOrClear(true);
-        m_newEntry = true;
-    });
-}
-
-void TMasterEditor::bbtnSaveClick()
-{
-    Guarded([this] { SaveEntry(); });
-}
-
-void TMasterEditor::bbtnCloseClick()
-{
-    Guarded([this] {
-        AskSaveIfModified();
-        CloseForm(this);
-    });
-}
-
-void TMasterEditor::bbtnDelClick()
-{
-    Guarded([this] {
-        if (AskYes(Msg::AskDelete) && m_list) {
-            try {
-                DeleteCurrentRecord();
-            } catch (...) {
-                // The database kept the record; so does the list.
-                if (m_list->updatesPending())
-                    m_list->cancelUpdates();
-                throw;
-            }
-        }
-        UpdateButtons(0);
-        LoadOrClear(false);
-    });
-}
-
-void TMasterEditor::DeleteCurrentRecord()
-{
-    // DeleteRecord's steps, taken from browse state: the grid follows the
-    // removed row at once, and a record in edit state must not be moved
-    // while it is being deleted.
-    if (!HasRecords(*m_list))
-        return;
-    if (m_list->state() != DatasetState::Browse)
-        m_list->cancel();
-    m_list->deleteRecord();
-    ApplyInTransaction(*m_list);
-    NextRecord(*m_list);
-}
-
-void TMasterEditor::SaveEntry()
-{
-    if (!m_list || !m_list->canModify()) {
-        ShowMessageNumber(Msg::CannotSave, MessageKind::Warning);
-        return;
-    }
-    try {
-        if (m_newEntry) {
-            AppendRecord(*m_list);
-            WriteEntry();
-        } else if (m_list->locate(m_keys.keyField, QVariant::fromValue<qint64>(m_shownKey))) {
-            WriteEntry();
-        }
-    } catch (...) {
-        // The database refused the record and holds what it held before.
-        // The list drops the refused change too, so that a second Save
-        // starts afresh; the inputs keep what the user typed.
-        if (m_list->state() == DatasetState::Edit || m_list->state() == DatasetState::Insert)
-            m_list->cancel();
-        if (m_list->updatesPending())
-            m_list->cancelUpdates();
-        throw;
-    }
-    m_newEntry = false;
-    LoadOrClear(false);
-}
-
-void TMasterEditor::WriteEntry()
-{
-    SaveRecordFromControls(this, *m_list, m_keys.assignList);
-    UpdateButtons(0);
-}
-
-void TMasterEditor::AskSaveIfModified()
-{
-    if (m_modified && AskYes(Msg::AskSaveChanges))
-        SaveEntry();
-}
-
-void TMasterEditor::ListMoved()
-{
-    AskSaveIfModified();
-    UpdateButtons(0);
-    LoadOrClear(false);
+    m_editor->listReplaced();
 }

@@ -3,10 +3,17 @@
 QPointer<TfmAnw> fmAnw;
 
 TfmAnw::TfmAnw(QWidget *owner)
-    : TMasterEditor(owner, {QStringLiteral("Anw"), QStringLiteral("Anwender"), QStringLiteral("anwender"),
-                            QStringLiteral("idAnw"), QStringLiteral("AnwName"), QStringLiteral("ANW"),
-                            QStringLiteral("ANWGRID"), QStringLiteral("BTNANW"), QStringLiteral("ZUW_ANW"),
-                            QStringLiteral("frmAnw"), false})
+    : TMasterEditor(owner, {.formKey = QStringLiteral("Anw"),
+                            .caption = QStringLiteral("Anwender"),
+                            .table = QStringLiteral("anwender"),
+                            .keyField = QStringLiteral("idAnw"),
+                            .sortField = QStringLiteral("AnwName"),
+                            .sqlKey = QStringLiteral("ANW"),
+                            .gridList = QStringLiteral("ANWGRID"),
+                            .buttonList = QStringLiteral("BTNANW"),
+                            .assignList = QStringLiteral("ZUW_ANW"),
+                            .frameName = QStringLiteral("frmAnw"),
+                            .keepLayout = false})
 {
     setupUi(this);
     SetupEditor();

@@ -6,10 +6,17 @@
 QPointer<TfmBetr> fmBetr;
 
 TfmBetr::TfmBetr(QWidget *owner)
-    : TMasterEditor(owner, {QStringLiteral("Betr"), QStringLiteral("Betrieb"), QStringLiteral("betrieb"),
-                            QStringLiteral("idBetrieb"), QStringLiteral("idBetrieb"), QStringLiteral("BETR"),
-                            QStringLiteral("BETGRID"), QStringLiteral("BTNBET"), QStringLiteral("ZUW_BETR"),
-                            QStringLiteral("frmBet"), true})
+    : TMasterEditor(owner, {.formKey = QStringLiteral("Betr"),
+                            .caption = QStringLiteral("Betrieb"),
+                            .table = QStringLiteral("betrieb"),
+                            .keyField = QStringLiteral("idBetrieb"),
+                            .sortField = QStringLiteral("idBetrieb"),
+                            .sqlKey = QStringLiteral("BETR"),
+                            .gridList = QStringLiteral("BETGRID"),
+                            .buttonList = QStringLiteral("BTNBET"),
+                            .assignList = QStringLiteral("ZUW_BETR"),
+                            .frameName = QStringLiteral("frmBet"),
+                            .keepLayout = true})
 {
     setupUi(this);
     // A registration number is digits only.

@@ -1,6 +1,8 @@
 #include "masterdata/duenger.h"
 
 #include "core/services/Numbers.h"
+#include "core/widgets/EditController.h"
+#include "core/widgets/InterfaceFunc.h"
 
 QPointer<TfmDg> fmDg;
 
@@ -15,16 +17,31 @@ QString AvailableNitrogenText(const QString &grossN, const QString &availability
 }
 
 TfmDg::TfmDg(QWidget *owner)
-    : TMasterEditor(owner, {QStringLiteral("Dg"), QStringLiteral("Dünger"), QStringLiteral("duenger"),
-                            QStringLiteral("idDuenger"), QStringLiteral("DungName"), QStringLiteral("DUNG"),
-                            QStringLiteral("DGGRID"), QStringLiteral("BTNDG"), QStringLiteral("ZUW_DG"),
-                            QStringLiteral("frmDg"), true})
+    : TMasterEditor(owner, {.formKey = QStringLiteral("Dg"),
+                            .caption = QStringLiteral("Dünger"),
+                            .table = QStringLiteral("duenger"),
+                            .keyField = QStringLiteral("idDuenger"),
+                            .sortField = QStringLiteral("DungName"),
+                            .sqlKey = QStringLiteral("DUNG"),
+                            .gridList = QStringLiteral("DGGRID"),
+                            .buttonList = QStringLiteral("BTNDG"),
+                            .assignList = QStringLiteral("ZUW_DG"),
+                            .frameName = QStringLiteral("frmDg"),
+                            .keepLayout = true})
 {
     setupUi(this);
     connect(fseDgBN, &FloatSpinEdit::changed, this, &TfmDg::NAnrChange);
     connect(fseDgNAnr, &FloatSpinEdit::changed, this, &TfmDg::NAnrChange);
     connect(fseDgN, &FloatSpinEdit::changed, this, &TfmDg::NAnrChange);
     SetupEditor();
+    // A new fertiliser starts fully available, mineral and offered for
+    // selection.
+    Editor()->setEmptyInputs([this] {
+        ClearInputs(this, QString(), QString());
+        fseDgNAnr->setText(QStringLiteral("100,00"));
+        cbDgArt->setCurrentIndex(0);
+        chbDgAusw->setChecked(true);
+    });
 }
 
 void TfmDg::NAnrChange()
@@ -33,13 +50,4 @@ void TfmDg::NAnrChange()
     // Writing the same text again changes nothing and ends the round.
     if (fseDgN->text() != n)
         fseDgN->setText(n);
-    Change();
-}
-
-void TfmDg::EmptyInputs()
-{
-    TMasterEditor::EmptyInputs();
-    fseDgNAnr->setText(QStringLiteral("100,00"));
-    cbDgArt->setCurrentIndex(0);
-    chbDgAusw->setChecked(true);
 }

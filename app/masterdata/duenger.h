@@ -16,11 +16,6 @@ public Q_SLOTS:
     // Available N := gross N × availability / 100, the availability counting
     // at most 100 %; both read with 2 decimals, an invalid text as 0.
     void NAnrChange();
-
-protected:
-    // A new fertiliser starts fully available, mineral and offered for
-    // selection.
-    void EmptyInputs() override;
 };
 
 extern QPointer<TfmDg> fmDg;

@@ -1,5 +1,6 @@
 #include "masterdata/kulturen.h"
 
+#include "core/widgets/EditController.h"
 #include "core/widgets/GuardedCall.h"
 #include "core/services/DllFunc.h"
 #include "core/services/Messages.h"
@@ -12,19 +13,24 @@
 QPointer<TfmKult> fmKult;
 
 TfmKult::TfmKult(QWidget *owner)
-    : TMasterEditor(owner, {QStringLiteral("Kult"), QStringLiteral("Kulturen"), QStringLiteral("kultur"),
-                            QStringLiteral("idKultur"), QStringLiteral("KultCode"), QStringLiteral("KULT"),
-                            QStringLiteral("KULGRID"), QStringLiteral("BTNKULT"), QStringLiteral("ZUW_KULT"),
-                            QStringLiteral("frmKult"), true})
+    : TMasterEditor(owner, {.formKey = QStringLiteral("Kult"),
+                            .caption = QStringLiteral("Kulturen"),
+                            .table = QStringLiteral("kultur"),
+                            .keyField = QStringLiteral("idKultur"),
+                            .sortField = QStringLiteral("KultCode"),
+                            .sqlKey = QStringLiteral("KULT"),
+                            .gridList = QStringLiteral("KULGRID"),
+                            .buttonList = QStringLiteral("BTNKULT"),
+                            .assignList = QStringLiteral("ZUW_KULT"),
+                            .frameName = QStringLiteral("frmKult"),
+                            .keepLayout = true})
 {
     setupUi(this);
     connect(bbtnKultEinl, &QPushButton::clicked, this, &TfmKult::bbtnKultEinlClick);
     SetupEditor();
-}
-
-void TfmKult::EmptyInputs()
-{
-    meKultName->clear();
+    // A new crop starts as a copy of the crop shown: only the name is
+    // emptied, code, validity years and need values stay.
+    Editor()->setEmptyInputs([this] { meKultName->clear(); });
 }
 
 void TfmKult::bbtnKultEinlClick()

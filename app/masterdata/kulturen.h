@@ -21,11 +21,6 @@ public:
 public Q_SLOTS:
     void bbtnKultEinlClick();
 
-protected:
-    // A new crop starts as a copy of the crop shown: only the name is
-    // emptied, code, validity years and need values stay.
-    void EmptyInputs() override;
-
 private:
     void ImportCropList();
     void ReadCropCsv(const QString &path);

@@ -3,10 +3,17 @@
 QPointer<TfmMassn> fmMassn;
 
 TfmMassn::TfmMassn(QWidget *owner)
-    : TMasterEditor(owner, {QStringLiteral("Massn"), QStringLiteral("Massnahme"), QStringLiteral("massnahme"),
-                            QStringLiteral("idMassn"), QStringLiteral("MassnArt"), QStringLiteral("MASSN"),
-                            QStringLiteral("MASSGRID"), QStringLiteral("BTNMASS"), QStringLiteral("ZUW_MASS"),
-                            QStringLiteral("frmMass"), false})
+    : TMasterEditor(owner, {.formKey = QStringLiteral("Massn"),
+                            .caption = QStringLiteral("Massnahme"),
+                            .table = QStringLiteral("massnahme"),
+                            .keyField = QStringLiteral("idMassn"),
+                            .sortField = QStringLiteral("MassnArt"),
+                            .sqlKey = QStringLiteral("MASSN"),
+                            .gridList = QStringLiteral("MASSGRID"),
+                            .buttonList = QStringLiteral("BTNMASS"),
+                            .assignList = QStringLiteral("ZUW_MASS"),
+                            .frameName = QStringLiteral("frmMass"),
+                            .keepLayout = false})
 {
     setupUi(this);
     SetupEditor();

@@ -10,10 +10,6 @@ class TfmPsm : public TMasterEditor, public Ui::TfmPsm {
     Q_OBJECT
 public:
     explicit TfmPsm(QWidget *owner = nullptr);
-
-protected:
-    // A new product starts without a type and offered for selection.
-    void EmptyInputs() override;
 };
 
 extern QPointer<TfmPsm> fmPsm;

@@ -3,10 +3,17 @@
 QPointer<TfmTech> fmTech;
 
 TfmTech::TfmTech(QWidget *owner)
-    : TMasterEditor(owner, {QStringLiteral("Tech"), QStringLiteral("Technik"), QStringLiteral("technik"),
-                            QStringLiteral("idTechnik"), QStringLiteral("TechnikTyp"), QStringLiteral("TECH"),
-                            QStringLiteral("TECGRID"), QStringLiteral("BTNTEC"), QStringLiteral("ZUW_TECH"),
-                            QStringLiteral("frmTec"), false})
+    : TMasterEditor(owner, {.formKey = QStringLiteral("Tech"),
+                            .caption = QStringLiteral("Technik"),
+                            .table = QStringLiteral("technik"),
+                            .keyField = QStringLiteral("idTechnik"),
+                            .sortField = QStringLiteral("TechnikTyp"),
+                            .sqlKey = QStringLiteral("TECH"),
+                            .gridList = QStringLiteral("TECGRID"),
+                            .buttonList = QStringLiteral("BTNTEC"),
+                            .assignList = QStringLiteral("ZUW_TECH"),
+                            .frameName = QStringLiteral("frmTec"),
+                            .keepLayout = false})
 {
     setupUi(this);
     SetupEditor();

@@ -58,6 +58,32 @@ const QStringList &KarteiPanelKeys()
     return keys;
 }
 
+QStringList EditButtonControlNames(const QString &formKey)
+{
+    EditButtonInput in;
+    in.formKey = formKey;
+    const EditButtonDecision decision = DecideEditButtons(in);
+    QStringList names;
+    for (const ControlState &c : decision.controls)
+        names << c.name;
+    if (decision.setsPages)
+        names << KarteiPageNames() << S("pKartGrid");
+    return names;
+}
+
+QStringList EditButtonLookupLists(const QString &formKey)
+{
+    if (formKey == QLatin1String("KBoB"))
+        return {S("uqTech")};
+    if (formKey == QLatin1String("KDg"))
+        return {S("uqDg"), S("uqAnw"), S("uqTech")};
+    if (formKey == QLatin1String("KPsm"))
+        return {S("uqPsm"), S("uqAnw"), S("uqTech")};
+    if (formKey == QLatin1String("KErn"))
+        return {S("uqKult")};
+    return {};
+}
+
 EditButtonDecision DecideEditButtons(const EditButtonInput &in)
 {
     const qint64 M = in.masterCount;

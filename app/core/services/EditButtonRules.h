@@ -50,6 +50,12 @@ struct EditButtonDecision {
 
 EditButtonDecision DecideEditButtons(const EditButtonInput &in);
 
+// Every control, panel and page name the rules of `formKey` set, and the
+// lookup lists (datasets of the window) they count: a window checks at its
+// construction that it has them all.
+QStringList EditButtonControlNames(const QString &formKey);
+QStringList EditButtonLookupLists(const QString &formKey);
+
 // The card's field page and its eight sub-record pages, in the card's order.
 const QStringList &KarteiPageNames();
 // The eight sub-record keys of the card, in the order the card updates them.

@@ -88,10 +88,16 @@ std::optional<qint64> ReadInteger(const QString &text)
     return qint64(magnitude);
 }
 
-// A decimal text read into extended precision: "." counts as ",", blanks and
-// control characters around it are ignored. Nothing when the text is not a
-// decimal number or lies beyond the input limit.
-std::optional<Float80> ReadDecimal(const QString &text)
+// What a decimal text holds: "." counts as ",", blanks and control characters
+// around it are ignored. A number whose decimal magnitude goes beyond what the
+// conversion takes is TooLarge rather than read.
+enum class DecimalKind { Number, NotANumber, TooLarge };
+struct DecimalText {
+    DecimalKind kind = DecimalKind::NotANumber;
+    Float80 value;
+};
+
+DecimalText ReadDecimalText(const QString &text)
 {
     QString s = text;
     s.replace(u'.', u',');
@@ -119,7 +125,7 @@ std::optional<Float80> ReadDecimal(const QString &text)
         }
     }
     if (digits.empty())
-        return std::nullopt;
+        return {};
     long long exponent = 0;
     if (i < n && (s.at(i) == u'e' || s.at(i) == u'E')) {
         ++i;
@@ -134,17 +140,17 @@ std::optional<Float80> ReadDecimal(const QString &text)
                 exponent = exponent * 10 + (s.at(i).unicode() - u'0');
         }
         if (i == exponentStart)
-            return std::nullopt;
+            return {};
         if (exponentNegative)
             exponent = -exponent;
     }
     if (i != n)
-        return std::nullopt;
+        return {};
 
     long long exponent10 = exponent - fractionDigits;
     const std::size_t firstNonZero = digits.find_first_not_of('0');
     if (firstNonZero == std::string::npos)
-        return Float80();
+        return {DecimalKind::Number, Float80()};
     digits.erase(0, firstNonZero);
     if (digits.size() > MaxSignificantDigits) {
         const bool more = digits.find_first_not_of('0', MaxSignificantDigits) != std::string::npos;
@@ -157,13 +163,25 @@ std::optional<Float80> ReadDecimal(const QString &text)
     }
     const long long magnitude = static_cast<long long>(digits.size()) + exponent10 - 1;
     if (magnitude > MaxDecimalMagnitude)
-        return std::nullopt;
+        return {DecimalKind::TooLarge, Float80()};
     if (magnitude < -MaxDecimalMagnitude)
-        return Float80();
-    const Float80 value = Float80::fromDecimal(negative, digits, static_cast<int>(exponent10));
-    if (value > Float80::fromInt64(NumberInputLimit))
+        return {DecimalKind::Number, Float80()};
+    return {DecimalKind::Number, Float80::fromDecimal(negative, digits, static_cast<int>(exponent10))};
+}
+
+// A decimal text that is a valid number entry: nothing beyond the input
+// limit, and, since there is no lower limit, nothing a double cannot hold
+// ("-1e400" would read as minus infinity).
+std::optional<Float80> ReadDecimal(const QString &text)
+{
+    const DecimalText read = ReadDecimalText(text);
+    if (read.kind != DecimalKind::Number)
         return std::nullopt;
-    return value;
+    if (read.value > Float80::fromInt64(NumberInputLimit))
+        return std::nullopt;
+    if (read.value < Float80::fromDouble(-std::numeric_limits<double>::max()))
+        return std::nullopt;
+    return read.value;
 }
 
 double RoundToDecimals(Float80 value, unsigned decimals)
@@ -273,6 +291,8 @@ qint64 StrToInt64Checked(const QString &text, qint64 defaultValue)
     return value && *value <= NumberInputLimit ? *value : defaultValue;
 }
 
+std::optional<qint64> ParseInteger(const QString &text) { return ReadInteger(text); }
+
 double ParseFloatRounded(const QString &text, quint16 decimals, const QString &separator)
 {
     // The text is read the way IsValidFloat checks it, so a text that passed the
@@ -295,28 +315,50 @@ QString FormatFloatFixed(quint16 decimals, double value)
     return FixedText(rounded, n, CurrentDecimalSeparator());
 }
 
+QString ZeroNumberText(bool decimalMode) { return decimalMode ? QStringLiteral("0,00") : QStringLiteral("0"); }
+
+void ShowInvalidEntryMessage()
+{
+    ShowMessageKind(QStringLiteral("Eingabe FALSCH oder FEHLEND!"), MessageKind::Error);
+}
+
+CheckedNumberEntry CheckNumberEntry(const QString &text, quint16 decimals, bool decimalMode, double minimum,
+                                    double maximum)
+{
+    const Float80 limit = Float80::fromInt64(NumberInputLimit);
+    // The value as typed, sign and all; beyond the input limit on either side
+    // it is out of range whatever the input allows.
+    double value = 0;
+    QString shown;
+    const std::optional<qint64> integer = decimalMode ? std::nullopt : ReadInteger(text);
+    if (integer) {
+        if (*integer > NumberInputLimit || *integer < -NumberInputLimit)
+            return {NumberEntryCheck::OutOfRange, {}};
+        value = double(*integer); // exact: the limit is far below 2^53
+        shown = QString::number(*integer);
+    } else {
+        const DecimalText read = ReadDecimalText(text);
+        if (read.kind == DecimalKind::NotANumber)
+            return {NumberEntryCheck::Invalid, {}};
+        if (read.kind == DecimalKind::TooLarge || read.value > limit || read.value < limit.negated())
+            return {NumberEntryCheck::OutOfRange, {}};
+        value = ParseFloatRounded(text, decimals);
+        shown = FormatFloatFixed(decimals, value);
+    }
+    if (value < minimum || value > maximum)
+        return {NumberEntryCheck::OutOfRange, {}};
+    return {NumberEntryCheck::Accepted, shown};
+}
+
 QString NormalizeNumberText(const QString &text, quint16 decimals, bool decimalMode)
 {
-    const auto refuse = [decimalMode] {
-        ShowMessageKind(QStringLiteral("Eingabe FALSCH oder FEHLEND!"), MessageKind::Error);
-        return decimalMode ? QStringLiteral("0,00") : QStringLiteral("0");
-    };
-    // A number edit never keeps a sign, and a value beyond the input limit is
-    // refused rather than kept and silently zeroed on the next save.
-    if (!decimalMode) {
-        const std::optional<qint64> value = ReadInteger(text);
-        if (value && *value <= NumberInputLimit) {
-            if (*value < -NumberInputLimit)
-                return refuse();
-            return QString::number(*value < 0 ? -*value : *value);
-        }
-    }
-    if (IsValidFloat(text)) {
-        const double value = std::fabs(ParseFloatRounded(text, decimals));
-        if (value <= double(NumberInputLimit))
-            return FormatFloatFixed(decimals, value);
-    }
-    return refuse();
+    const double limit = double(NumberInputLimit);
+    const CheckedNumberEntry checked = CheckNumberEntry(text, decimals, decimalMode, -limit, limit);
+    if (checked.result == NumberEntryCheck::Accepted)
+        return checked.text;
+    // Refused rather than kept and silently zeroed on the next save.
+    ShowInvalidEntryMessage();
+    return ZeroNumberText(decimalMode);
 }
 
 long double SafeDivide(quint16 decimals, long double dividend, long double divisor)

@@ -26,12 +26,19 @@ constexpr qint64 NumberInputLimit = 9999999999LL;
 bool IsValidInteger(const QString &text, bool checkLimit = true, qint64 maximum = NumberInputLimit);
 
 // True for a decimal text (after "." -> "," and trimming: optional sign, digits,
-// at most one ",", optional exponent) whose value is at most 9999999999.
+// at most one ",", optional exponent) whose value is at most 9999999999 and, on
+// the negative side, still a double (a text that would read as an infinity is
+// no number).
 bool IsValidFloat(const QString &text);
 
 // The value of a valid integer text (limit 9999999999), else defaultValue
 // (every caller passes 0).
 qint64 StrToInt64Checked(const QString &text, qint64 defaultValue = 0);
+
+// The value of an integer text in the whole 64-bit range (no input limit):
+// what a stored value that was never typed reads as. Nothing for a text that
+// is no integer.
+std::optional<qint64> ParseInteger(const QString &text);
 
 // The text's value rounded to `decimals`; 0 for an invalid text. "." and ","
 // both mark the decimals, whatever the current separator; `separator` is kept
@@ -44,11 +51,36 @@ double ParseFloatRounded(const QString &text, quint16 decimals,
 // Not-a-number and infinities are written as 0.
 QString FormatFloatFixed(quint16 decimals, double value);
 
-// The exit check of a number edit: the text to put back. The sign is dropped;
-// an invalid or empty text, or one whose value lies beyond the input limit,
-// gives "0,00" (decimal mode) or "0" and the message "Eingabe FALSCH oder
-// FEHLEND!" (kind F).
+// The exit check of a number edit: the text to put back. The sign stays as
+// typed; an invalid or empty text, or one whose value lies beyond the input
+// limit on either side, gives "0,00" (decimal mode) or "0" and the message
+// "Eingabe FALSCH oder FEHLEND!" (kind F).
 QString NormalizeNumberText(const QString &text, quint16 decimals, bool decimalMode);
+
+// The text an invalid number entry is replaced by, and the message it gets.
+QString ZeroNumberText(bool decimalMode);
+void ShowInvalidEntryMessage();
+
+// What the check of a typed number found.
+enum class NumberEntryCheck {
+    Accepted,   // a number within the range; `text` is its shown form
+    Invalid,    // empty or no number
+    OutOfRange, // a number beyond the input's range or the input limit
+};
+struct CheckedNumberEntry {
+    NumberEntryCheck result = NumberEntryCheck::Invalid;
+    QString text;
+};
+
+// The check a number input runs on what the user typed when it is left (or
+// Enter is pressed), without showing anything: the value read with
+// `decimals` (integer mode: a whole number, a decimal text rounded to one),
+// sign kept, compared with [minimum, maximum] and the input limit. The input
+// decides what follows: an accepted number is shown in its formatted form, an
+// invalid entry becomes zero and an entry out of range gives way to the value
+// before it, both with the message.
+CheckedNumberEntry CheckNumberEntry(const QString &text, quint16 decimals, bool decimalMode, double minimum,
+                                    double maximum);
 
 // 0 for a zero divisor. Otherwise the quotient as a double; with decimals > 0
 // rounded half away from zero to that many decimals.

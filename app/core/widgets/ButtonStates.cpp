@@ -21,9 +21,17 @@ namespace {
 
 qint64 countOf(const Dataset *dataset) { return dataset && dataset->isActive() ? dataset->recordCount() : 0; }
 
-qint64 lookupCount(const QWidget *window, const char *name)
+// The record count of a lookup list the rules of the key count; a window
+// the rules need it of must have it.
+qint64 lookupCount(const QWidget *window, const QStringList &needed, const char *name)
 {
-    return countOf(window->findChild<Dataset *>(QLatin1String(name)));
+    const QString wanted = QLatin1String(name);
+    const auto *dataset = window->findChild<Dataset *>(wanted);
+    if (!dataset && needed.contains(wanted))
+        throw MissingComponentError(QStringLiteral("Dem Fenster %1 fehlt die Liste %2.")
+                                        .arg(window->objectName(), wanted)
+                                        .toStdString());
+    return countOf(dataset);
 }
 
 TfrmDBG *frameNamed(const QWidget *window, const QString &name)
@@ -50,12 +58,6 @@ void setPageEnabled(QWidget *page, bool enabled)
     }
 }
 
-QWidget *control(QWidget *window, const QString &name)
-{
-    if (window->objectName() == name)
-        return window;
-    return window->findChild<QWidget *>(name);
-}
 
 } // namespace
 
@@ -63,10 +65,8 @@ void ApplyEditButtonDecision(QWidget *window, const EditButtonDecision &decision
 {
     if (!window || !decision.knownKey)
         return;
-    for (const ControlState &c : decision.controls) {
-        if (QWidget *w = control(window, c.name))
-            w->setEnabled(c.enabled);
-    }
+    for (const ControlState &c : decision.controls)
+        RequireNamed(window, c.name)->setEnabled(c.enabled);
     if (decision.setsPages)
         EnableKarteiPages(window, decision.pagesEnabled, decision.ownPage);
 }
@@ -87,11 +87,12 @@ void UpdateEditButtons(QWidget *window, const QString &formKey, int mode, const 
         in.editorRowValid = frame->CurrentGridRow() >= 1;
     if (dmDidud && dmDidud->uqBetr)
         in.farmCount = countOf(dmDidud->uqBetr);
-    in.techCount = lookupCount(window, "uqTech");
-    in.fertiliserCount = lookupCount(window, "uqDg");
-    in.operatorCount = lookupCount(window, "uqAnw");
-    in.productCount = lookupCount(window, "uqPsm");
-    in.cropCount = lookupCount(window, "uqKult");
+    const QStringList needed = EditButtonLookupLists(formKey);
+    in.techCount = lookupCount(window, needed, "uqTech");
+    in.fertiliserCount = lookupCount(window, needed, "uqDg");
+    in.operatorCount = lookupCount(window, needed, "uqAnw");
+    in.productCount = lookupCount(window, needed, "uqPsm");
+    in.cropCount = lookupCount(window, needed, "uqKult");
     if (TfrmDBG *fields = frameNamed(window, QStringLiteral("frmKart")))
         in.fieldRowsSelected = fields->SelectedRowCount() >= 1;
     if (master && master->isActive() && master->recNo() > 0) {
@@ -134,14 +135,10 @@ void EnableKarteiPages(QWidget *card, bool enabled, const QString &currentPage)
 {
     if (!card)
         return;
-    if (QWidget *grid = control(card, QStringLiteral("pKartGrid")))
-        grid->setEnabled(enabled);
-    for (const QString &name : KarteiPageNames()) {
-        if (QWidget *page = control(card, name))
-            setPageEnabled(page, enabled);
-    }
-    if (QWidget *page = control(card, currentPage))
-        setPageEnabled(page, true);
+    RequireNamed(card, QStringLiteral("pKartGrid"))->setEnabled(enabled);
+    for (const QString &name : KarteiPageNames())
+        setPageEnabled(RequireNamed(card, name), enabled);
+    setPageEnabled(RequireNamed(card, currentPage), true);
 }
 
 void HighlightListedLabels(QWidget *window, const QString &listKey, const QColor &colour)

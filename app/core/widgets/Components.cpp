@@ -77,3 +77,31 @@ bool NameOccursIn(const QString &name, const QString &text)
     const QString trimmed = TrimBlanks(name);
     return !trimmed.isEmpty() && text.contains(trimmed);
 }
+
+QWidget *RequireNamed(QWidget *window, const QString &name)
+{
+    if (window && window->objectName() == name && !name.isEmpty())
+        return window;
+    QWidget *found = window ? window->findChild<QWidget *>(name) : nullptr;
+    if (!found || name.isEmpty())
+        throw MissingComponentError(QStringLiteral("Das Fenster %1 hat kein Element %2.")
+                                        .arg(window ? window->objectName() : QString(), name)
+                                        .toStdString());
+    return found;
+}
+
+void RequireNames(QWidget *window, const QStringList &names)
+{
+    QStringList missing;
+    for (const QString &name : names) {
+        const bool found = window && !name.isEmpty()
+            && (window->objectName() == name || window->findChild<QWidget *>(name));
+        if (!found)
+            missing << name;
+    }
+    if (!missing.isEmpty())
+        throw MissingComponentError(QStringLiteral("Dem Fenster %1 fehlen: %2.")
+                                        .arg(window ? window->objectName() : QString(),
+                                             missing.join(QStringLiteral(", ")))
+                                        .toStdString());
+}

@@ -16,8 +16,18 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <stdexcept>
 
 class QWidget;
+
+// A window lacks a control, button, panel or dataset that its definitions or
+// its code name: a programming error, reported at the window's construction.
+class MissingComponentError : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
+};
 
 // Marks `frame` as owning its descendants (see above).
 void MarkComponentOwner(QWidget *frame);
@@ -29,6 +39,12 @@ QList<QWidget *> OwnedComponents(const QWidget *owner);
 // The first owned widget whose name equals `name` without regard to case
 // (a to z); nullptr when there is none or `name` is empty.
 QWidget *FindOwnedComponent(const QWidget *owner, const QString &name);
+
+// The descendant of `window` named exactly `name` (the window itself when it
+// has that name); throws MissingComponentError naming both when there is none.
+QWidget *RequireNamed(QWidget *window, const QString &name);
+// Every name must be there; the error lists all that are missing.
+void RequireNames(QWidget *window, const QStringList &names);
 
 // True when `name`, trimmed, is not empty and occurs within `text` (a plain
 // substring test; an empty name never occurs).

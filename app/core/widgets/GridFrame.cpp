@@ -408,6 +408,18 @@ QList<Bookmark> TfrmDBG::SelectedBookmarks() const
 
 void TfrmDBG::ClearSelection() { dbgGrid->selectionModel()->clearSelection(); }
 
+void TfrmDBG::SelectCurrentRow()
+{
+    const Dataset *ds = dataset();
+    const int row = ds && ds->isActive() ? ds->currentRow() : -1;
+    if (row < 0 || m_model->columnCount() == 0) {
+        ClearSelection();
+        return;
+    }
+    dbgGrid->selectionModel()->select(m_model->index(row, 0),
+                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 QList<GridColumnLayout> TfrmDBG::CurrentLayout() const
 {
     QList<GridColumnLayout> layout;

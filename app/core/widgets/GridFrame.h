@@ -166,6 +166,8 @@ public:
     int SelectedRowCount() const;
     QList<Bookmark> SelectedBookmarks() const;
     void ClearSelection();
+    // The highlighted row becomes the current record's row (and only it).
+    void SelectCurrentRow();
 
     // The columns in display order with their current widths.
     QList<GridColumnLayout> CurrentLayout() const;

@@ -1,14 +1,16 @@
 #include "core/widgets/InputControls.h"
 
+#include "core/data/Field.h"
 #include "core/services/Dates.h"
-#include "core/widgets/InterfaceFunc.h"
+#include "core/services/DefinitionSplitter.h"
 #include "core/services/Numbers.h"
+#include "core/services/Texts.h"
+#include "core/widgets/InterfaceFunc.h"
 
 #include <QAction>
 #include <QButtonGroup>
 #include <QCalendarWidget>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QLayout>
 #include <QPainter>
 #include <QPixmap>
@@ -20,7 +22,62 @@
 #include <climits>
 #include <cmath>
 
+// ----------------------------------------------------------- InputControl
+
 namespace {
+
+const QStringList kKinds = {QStringLiteral("se"),  QStringLiteral("fse"), QStringLiteral("me"),
+                            QStringLiteral("mem"), QStringLiteral("cb"),  QStringLiteral("de"),
+                            QStringLiteral("chb"), QStringLiteral("rg"),  QStringLiteral("ce")};
+
+// The strict integer conversion of the parameters a and b: a text that is
+// not an integer raises; the value is held in 16 bits, as the definitions'
+// parameters have always been read.
+qint16 strictParameter(const QString &text, const QString &what)
+{
+    if (!IsValidInteger(text, false, 0))
+        throw ConversionError(QStringLiteral("'%1' ist kein gültiger Ganzzahlwert (%2)")
+                                  .arg(text, what)
+                                  .toStdString());
+    return static_cast<qint16>(StrToInt64Checked(text, 0));
+}
+
+// The number of decimals a row gives. A count outside 0..15 (no list has
+// one) is held to that range: more decimals than a double carries mean
+// nothing, and a negative count must not wrap round to 65535.
+quint16 places(qint16 b) { return static_cast<quint16>(qBound(0, static_cast<int>(b), 15)); }
+
+// A decimal value as a four-decimal fixed-point count: x * 10000 rounded to
+// the nearest whole count, ties to even. A value whose count would not fit
+// counts as invalid input, which is stored as 0.
+qint64 toFixed4(double value) { return Amount::fromDouble(value).value_or(Amount()).count(); }
+
+QString amountText(const Field &field, qint16 decimals)
+{
+    return Amount::fromCount(field.asFixed4()).toText(places(decimals));
+}
+
+// An integer of a number input: the whole 64-bit range, so that a stored
+// value the user never touched goes back unchanged; no integer reads as 0.
+qint64 integerOf(const QString &text) { return ParseInteger(TrimBlanks(text)).value_or(0); }
+
+// What a number input does with a typed entry (see InputControls.h).
+QString checkedNumber(const QString &typed, const QString &previous, quint16 decimals, bool decimalMode,
+                      double minimum, double maximum)
+{
+    const CheckedNumberEntry checked = CheckNumberEntry(typed, decimals, decimalMode, minimum, maximum);
+    switch (checked.result) {
+    case NumberEntryCheck::Accepted:
+        return checked.text;
+    case NumberEntryCheck::Invalid:
+        ShowInvalidEntryMessage();
+        return ZeroNumberText(decimalMode);
+    case NumberEntryCheck::OutOfRange:
+        break;
+    }
+    ShowInvalidEntryMessage();
+    return previous;
+}
 
 // Small pictograms for the buttons inside the edits, drawn here so that no
 // artwork has to be shipped.
@@ -55,21 +112,57 @@ QIcon calculatorIcon()
     return QIcon(pixmap);
 }
 
-// Decimal text of the program's form: optional sign, digits, one decimal
-// mark ("," or "."), no exponent while typing.
-bool isNumberDraft(const QString &text, bool allowDecimals)
+// Decimal text of the program's form while it is typed: optional sign,
+// digits, one decimal mark ("," or "."), no exponent. A minus only where the
+// input takes negatives.
+bool isNumberDraft(const QString &text, bool allowDecimals, bool allowMinus)
 {
     static const QRegularExpression withDecimals(QStringLiteral("^\\s*[+-]?\\d*([.,]\\d*)?\\s*$"));
     static const QRegularExpression integer(QStringLiteral("^\\s*[+-]?\\d*\\s*$"));
+    if (!allowMinus && text.contains(QLatin1Char('-')))
+        return false;
     return (allowDecimals ? withDecimals : integer).match(text).hasMatch();
 }
 
 } // namespace
 
+bool IsAssignmentKind(const QString &kind) { return kKinds.contains(kind); }
+
+AssignmentRow ReadAssignmentRow(const TFeldArr &fields)
+{
+    AssignmentRow row;
+    row.kind = fields.value(0);
+    row.direction = fields.value(1);
+    row.control = fields.value(2);
+    row.field = fields.value(3);
+    row.a = strictParameter(fields.value(4), QStringLiteral("a"));
+    row.b = strictParameter(fields.value(5), QStringLiteral("b"));
+    row.negatives = StrToInt64Checked(fields.value(6), 0) >= 1;
+    return row;
+}
+
+void InputControl::loadField(const Field &, const AssignmentRow &row)
+{
+    throw TransferError(QStringLiteral("Das Eingabefeld %1 passt nicht zur Art %2.")
+                            .arg(row.control, row.kind)
+                            .toStdString());
+}
+
+void InputControl::saveField(Field &, const AssignmentRow &row) const
+{
+    throw TransferError(QStringLiteral("Das Eingabefeld %1 passt nicht zur Art %2.")
+                            .arg(row.control, row.kind)
+                            .toStdString());
+}
+
+InputControl *AsInputControl(QWidget *widget) { return dynamic_cast<InputControl *>(widget); }
+
+const InputControl *AsInputControl(const QWidget *widget) { return dynamic_cast<const InputControl *>(widget); }
+
 // ---------------------------------------------------------------- SpinEdit
 
 SpinEdit::SpinEdit(QWidget *parent)
-    : SpinInputControl(parent)
+    : SpinInput(parent)
 {
     // Designer writes only the limits that differ from QSpinBox's 0..99; a
     // spin edit whose limits were left alone takes any non-negative value.
@@ -85,11 +178,37 @@ void SpinEdit::setText(const QString &text)
     showText(text, ok && QString::number(value) == text, ok ? std::optional(value) : std::nullopt);
 }
 
+QMetaObject::Connection SpinEdit::connectChanged(QObject *context, std::function<void()> handler)
+{
+    return connect(this, &SpinEdit::changed, context, std::move(handler));
+}
+
+void SpinEdit::loadField(const Field &field, const AssignmentRow &row)
+{
+    setText(row.a == 0 ? QString::number(field.asInteger()) : field.asString());
+}
+
+void SpinEdit::saveField(Field &field, const AssignmentRow &row) const
+{
+    if (row.a == 0)
+        field.setAsInteger(integerOf(text()));
+    else
+        field.setAsString(PadString(text(), QLatin1Char('0'), row.b, true));
+}
+
+QString SpinEdit::checkTyped(const QString &typed, const QString &previous)
+{
+    // The int range of the spin box itself is no limit of the window's: an
+    // integer input takes numbers beyond 32 bits up to the input limit.
+    const double maximum = designMaximum() == INT_MAX ? double(NumberInputLimit) : designMaximum();
+    return checkedNumber(typed, previous, 0, false, designMinimum(), maximum);
+}
+
 QValidator::State SpinEdit::validate(QString &input, int &) const
 {
     if (m_held && input == *m_held)
         return QValidator::Acceptable;
-    if (!isNumberDraft(input, false))
+    if (!isNumberDraft(input, false, negativesAllowed()))
         return QValidator::Invalid;
     m_held.reset(); // the user has changed the held text
     bool ok = false;
@@ -116,12 +235,10 @@ QString SpinEdit::textFromValue(int value) const
     return QString::number(value);
 }
 
-QString SpinEdit::checkedText() { return NormalizeNumberText(text(), 0, false); }
-
 // ----------------------------------------------------------- FloatSpinEdit
 
 FloatSpinEdit::FloatSpinEdit(QWidget *parent)
-    : SpinInputControl(parent)
+    : SpinInput(parent)
 {
     setRange(0.0, 9999999999.0);
     setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
@@ -136,11 +253,57 @@ void FloatSpinEdit::setText(const QString &text)
              number ? std::optional(value) : std::nullopt);
 }
 
+void FloatSpinEdit::clearInput()
+{
+    setText(QStringLiteral("0,0000").left(2 + decimals()));
+}
+
+QMetaObject::Connection FloatSpinEdit::connectChanged(QObject *context, std::function<void()> handler)
+{
+    return connect(this, &FloatSpinEdit::changed, context, std::move(handler));
+}
+
+void FloatSpinEdit::loadField(const Field &field, const AssignmentRow &row)
+{
+    if (row.b == 0) {
+        setDecimals(0);
+        setText(QString::number(field.asInteger()));
+    } else if (row.a == 0) {
+        // The binding gives the number of decimals the control shows.
+        setDecimals(places(row.b));
+        setText(amountText(field, row.b));
+    } else {
+        setText(field.asString());
+    }
+}
+
+void FloatSpinEdit::saveField(Field &field, const AssignmentRow &row) const
+{
+    if (row.b == 0) {
+        qint64 number = integerOf(text());
+        if (!row.negatives && number < 1)
+            number = 0;
+        field.setAsInteger(number);
+    } else if (row.a == 0) {
+        double number = ParseFloatRounded(text(), places(row.b));
+        if (!row.negatives && !(number > 0.0))
+            number = 0.0;
+        field.setAsFixed4(toFixed4(number));
+    } else {
+        field.setAsString(PadString(text(), QLatin1Char('0'), row.b, true));
+    }
+}
+
+QString FloatSpinEdit::checkTyped(const QString &typed, const QString &previous)
+{
+    return checkedNumber(typed, previous, decimals(), decimals() > 0, designMinimum(), designMaximum());
+}
+
 QValidator::State FloatSpinEdit::validate(QString &input, int &) const
 {
     if (m_held && input == *m_held)
         return QValidator::Acceptable;
-    if (!isNumberDraft(input, true))
+    if (!isNumberDraft(input, true, negativesAllowed()))
         return QValidator::Invalid;
     m_held.reset();
     if (!IsValidFloat(input))
@@ -169,28 +332,64 @@ void FloatSpinEdit::fixup(QString &) const
     // No group separators to remove: the program's numbers have none.
 }
 
-QString FloatSpinEdit::checkedText()
-{
-    return NormalizeNumberText(text(), decimals(), decimals() > 0);
-}
-
 // ---------------------------------------------------------------- MaskEdit
 
 MaskEdit::MaskEdit(QWidget *parent)
-    : CheckedInputControl(parent)
+    : CheckedInput(parent)
 {
     connect(this, &QLineEdit::textChanged, this, &MaskEdit::changed);
+    watchTyping(this);
 }
 
-QString MaskEdit::checkedText()
+QMetaObject::Connection MaskEdit::connectChanged(QObject *context, std::function<void()> handler)
 {
-    return NormalizeNumberText(text(), m_numberDecimals, m_numberDecimals > 0);
+    return connect(this, &MaskEdit::changed, context, std::move(handler));
+}
+
+void MaskEdit::loadField(const Field &field, const AssignmentRow &row)
+{
+    setText(row.b == 0 ? field.asString() : amountText(field, row.b));
+}
+
+void MaskEdit::saveField(Field &field, const AssignmentRow &row) const
+{
+    if (row.b == 0)
+        field.setAsString(text());
+    else
+        field.setAsFixed4(toFixed4(ParseFloatRounded(text(), places(row.b))));
+}
+
+QString MaskEdit::checkTyped(const QString &typed, const QString &previous)
+{
+    if (m_numberDecimals < 0)
+        return typed; // a text, not a number
+    const double limit = double(NumberInputLimit);
+    return checkedNumber(typed, previous, static_cast<quint16>(m_numberDecimals), m_numberDecimals > 0, -limit,
+                         limit);
+}
+
+bool MaskEdit::isEmptyMask() const { return !inputMask().isEmpty() && TrimBlanks(text()).isEmpty(); }
+
+void MaskEdit::focusInEvent(QFocusEvent *event)
+{
+    CheckedInput::focusInEvent(event);
+    // An empty masked input fills from its start: digits typed from the middle
+    // of the mask would be lost beyond its end.
+    if (isEmptyMask())
+        setCursorPosition(0);
+}
+
+void MaskEdit::mousePressEvent(QMouseEvent *event)
+{
+    CheckedInput::mousePressEvent(event);
+    if (isEmptyMask())
+        setCursorPosition(0);
 }
 
 // ---------------------------------------------------------------- MemoEdit
 
 MemoEdit::MemoEdit(QWidget *parent)
-    : InputControl(parent)
+    : FocusColoured(parent)
 {
     connect(this, &QPlainTextEdit::textChanged, this, &MemoEdit::changed);
 }
@@ -211,10 +410,19 @@ void MemoEdit::setText(const QString &text)
         setPlainText(plain);
 }
 
+QMetaObject::Connection MemoEdit::connectChanged(QObject *context, std::function<void()> handler)
+{
+    return connect(this, &MemoEdit::changed, context, std::move(handler));
+}
+
+void MemoEdit::loadField(const Field &field, const AssignmentRow &) { setText(field.asString()); }
+
+void MemoEdit::saveField(Field &field, const AssignmentRow &) const { field.setAsString(text()); }
+
 // ---------------------------------------------------------------- ComboBox
 
 ComboBox::ComboBox(QWidget *parent)
-    : InputControl(parent)
+    : WheelWithFocusOnly(parent)
 {
     connect(this, &QComboBox::currentIndexChanged, this, [this] {
         if (m_keeping)
@@ -233,6 +441,14 @@ QString ComboBox::text() const
     if (isEditable() || currentIndex() >= 0)
         return currentText();
     return m_keptText;
+}
+
+void ComboBox::setInputText(const QString &text)
+{
+    if (isEditable())
+        setEditText(text);
+    else
+        setCurrentIndex(findText(text));
 }
 
 void ComboBox::keepUnmatchedText(const QString &text)
@@ -263,6 +479,35 @@ void ComboBox::clearSelection()
         Q_EMIT changed();
 }
 
+QMetaObject::Connection ComboBox::connectChanged(QObject *context, std::function<void()> handler)
+{
+    return connect(this, &ComboBox::changed, context, std::move(handler));
+}
+
+void ComboBox::loadField(const Field &field, const AssignmentRow &)
+{
+    const QString stored = field.asString();
+    const int index = ComboIndexOfText(this, stored);
+    if (index >= 0) {
+        setCurrentIndex(index); // choosing an item drops a kept text
+    } else if (!IsEmptyText(stored)) {
+        // A reference that no item offers (renamed, deleted, no longer
+        // marked for selection) is kept, so that saving without touching the
+        // combo does not erase it.
+        keepUnmatchedText(stored);
+    } else {
+        clearSelection();
+    }
+}
+
+void ComboBox::saveField(Field &field, const AssignmentRow &row) const
+{
+    int count = row.b;
+    if (row.a > 0 && row.b == 0) // the first word: up to the first blank
+        count = static_cast<int>(TrimBlanks(text()).indexOf(QLatin1Char(' ')));
+    field.setAsString(GetControlTextPart(this, row.a, count));
+}
+
 void ComboBox::paintEvent(QPaintEvent *event)
 {
     if (isEditable() || currentIndex() >= 0 || m_keptText.isEmpty()) {
@@ -282,9 +527,10 @@ void ComboBox::paintEvent(QPaintEvent *event)
 // ---------------------------------------------------------------- DateEdit
 
 DateEdit::DateEdit(QWidget *parent)
-    : CheckedInputControl(parent)
+    : CheckedInput(parent)
 {
     connect(this, &QLineEdit::textChanged, this, &DateEdit::changed);
+    watchTyping(this);
     QAction *pick = addAction(calendarIcon(), QLineEdit::TrailingPosition);
     pick->setToolTip(QStringLiteral("Kalender"));
     connect(pick, &QAction::triggered, this, &DateEdit::showCalendar);
@@ -311,14 +557,55 @@ void DateEdit::showCalendar()
     calendar->show();
 }
 
-QString DateEdit::checkedText() { return NormalizeDateText(text()); }
+QMetaObject::Connection DateEdit::connectChanged(QObject *context, std::function<void()> handler)
+{
+    return connect(this, &DateEdit::changed, context, std::move(handler));
+}
+
+void DateEdit::loadField(const Field &field, const AssignmentRow &)
+{
+    QString text;
+    if (!field.isNull()) {
+        const QDateTime value = field.asDateTime();
+        if (value.isValid())
+            text = FormatDate(false, QStringLiteral("DE"), value);
+    }
+    setText(text);
+}
+
+void DateEdit::saveField(Field &field, const AssignmentRow &) const
+{
+    const QDateTime date = ParseDate(text(), QStringLiteral("DE"));
+    if (date.time() == QTime(0, 0))
+        field.setAsDate(date.date());
+    else
+        field.setAsDateTime(date);
+}
+
+QString DateEdit::checkTyped(const QString &typed, const QString &) { return NormalizeDateText(typed); }
 
 // ---------------------------------------------------------------- CheckBox
 
 CheckBox::CheckBox(QWidget *parent)
-    : InputControl(parent)
+    : FocusColoured(parent)
 {
     connect(this, &QCheckBox::toggled, this, &CheckBox::changed);
+}
+
+QString CheckBox::inputText() const { return BoolToFlag(isChecked(), false); }
+
+void CheckBox::setInputText(const QString &text) { setChecked(IsYesFlag(text)); }
+
+QMetaObject::Connection CheckBox::connectChanged(QObject *context, std::function<void()> handler)
+{
+    return connect(this, &CheckBox::changed, context, std::move(handler));
+}
+
+void CheckBox::loadField(const Field &field, const AssignmentRow &) { setChecked(IsYesFlag(field.asString())); }
+
+void CheckBox::saveField(Field &field, const AssignmentRow &row) const
+{
+    field.setAsString(BoolToFlag(isChecked(), row.b >= 1));
 }
 
 // -------------------------------------------------------------- RadioGroup
@@ -452,12 +739,32 @@ bool RadioGroup::eventFilter(QObject *watched, QEvent *event)
     return QGroupBox::eventFilter(watched, event);
 }
 
+void RadioGroup::setInputText(const QString &text) { setItemIndex(static_cast<int>(StrToInt64Checked(text, -1))); }
+
+QMetaObject::Connection RadioGroup::connectChanged(QObject *context, std::function<void()> handler)
+{
+    return connect(this, &RadioGroup::changed, context, std::move(handler));
+}
+
+void RadioGroup::loadField(const Field &field, const AssignmentRow &)
+{
+    const qint64 index = StrToInt64Checked(field.asString(), 0);
+    // An index no item has chooses nothing instead of failing the load.
+    setItemIndex(index >= 0 && index < count() ? static_cast<int>(index) : -1);
+}
+
+void RadioGroup::saveField(Field &field, const AssignmentRow &) const
+{
+    field.setAsString(QString::number(itemIndex()));
+}
+
 // ---------------------------------------------------------------- CalcEdit
 
 CalcEdit::CalcEdit(QWidget *parent)
-    : CheckedInputControl(parent)
+    : CheckedInput(parent)
 {
     connect(this, &QLineEdit::textChanged, this, &CalcEdit::changed);
+    watchTyping(this);
     QAction *calc = addAction(calculatorIcon(), QLineEdit::TrailingPosition);
     calc->setToolTip(QStringLiteral("Rechnen"));
     connect(calc, &QAction::triggered, this, [this] { calculate(); });
@@ -468,8 +775,24 @@ bool CalcEdit::calculate()
     const auto value = EvaluateExpression(text());
     if (!value)
         return false;
-    setText(FormatFloatFixed(m_decimals, *value));
+    setText(FormatFloatFixed(static_cast<quint16>(m_decimals), *value));
     return true;
+}
+
+QMetaObject::Connection CalcEdit::connectChanged(QObject *context, std::function<void()> handler)
+{
+    return connect(this, &CalcEdit::changed, context, std::move(handler));
+}
+
+void CalcEdit::loadField(const Field &field, const AssignmentRow &row)
+{
+    setDecimals(places(row.b));
+    setText(amountText(field, row.b));
+}
+
+void CalcEdit::saveField(Field &field, const AssignmentRow &row) const
+{
+    field.setAsFixed4(toFixed4(ParseFloatRounded(text(), places(row.b))));
 }
 
 void CalcEdit::keyPressEvent(QKeyEvent *event)
@@ -478,15 +801,46 @@ void CalcEdit::keyPressEvent(QKeyEvent *event)
         calculate();
         return;
     }
-    QLineEdit::keyPressEvent(event);
+    CheckedInput::keyPressEvent(event);
 }
 
-QString CalcEdit::checkedText()
+QString CalcEdit::checkTyped(const QString &typed, const QString &previous)
 {
     // An expression left in the edit is worked out before the check.
-    if (!IsValidFloat(text()))
-        calculate();
-    return NormalizeNumberText(text(), m_decimals, true);
+    QString entry = typed;
+    if (!IsValidFloat(entry)) {
+        if (const auto value = EvaluateExpression(entry))
+            entry = FormatFloatFixed(static_cast<quint16>(m_decimals), *value);
+    }
+    const double limit = double(NumberInputLimit);
+    return checkedNumber(entry, previous, static_cast<quint16>(m_decimals), true, -limit, limit);
+}
+
+// ----------------------------------------------------------------- ListBox
+
+ListBox::ListBox(QWidget *parent)
+    : QListWidget(parent)
+{
+    connect(this, &QListWidget::currentRowChanged, this, &ListBox::changed);
+    connect(model(), &QAbstractItemModel::rowsInserted, this, &ListBox::changed);
+    connect(model(), &QAbstractItemModel::rowsRemoved, this, &ListBox::changed);
+}
+
+QString ListBox::inputText() const
+{
+    const QListWidgetItem *item = currentItem();
+    return item ? item->text() : QString();
+}
+
+void ListBox::setInputText(const QString &text)
+{
+    const QList<QListWidgetItem *> found = findItems(text, Qt::MatchExactly);
+    setCurrentItem(found.isEmpty() ? nullptr : found.first());
+}
+
+QMetaObject::Connection ListBox::connectChanged(QObject *context, std::function<void()> handler)
+{
+    return connect(this, &ListBox::changed, context, std::move(handler));
 }
 
 // ------------------------------------------------------------ CheckListBox
@@ -494,6 +848,7 @@ QString CalcEdit::checkedText()
 CheckListBox::CheckListBox(QWidget *parent)
     : QListWidget(parent)
 {
+    connect(this, &QListWidget::itemChanged, this, &CheckListBox::changed);
 }
 
 void CheckListBox::setItems(const QStringList &items)
@@ -522,4 +877,25 @@ void CheckListBox::uncheckAll()
 {
     for (int i = 0; i < count(); ++i)
         item(i)->setCheckState(Qt::Unchecked);
+}
+
+QString CheckListBox::inputText() const
+{
+    QStringList ticked;
+    for (int i = 0; i < count(); ++i)
+        if (isChecked(i))
+            ticked << item(i)->text();
+    return ticked.join(QLatin1Char(';'));
+}
+
+void CheckListBox::setInputText(const QString &text)
+{
+    const QStringList ticked = text.split(QLatin1Char(';'));
+    for (int i = 0; i < count(); ++i)
+        setChecked(i, ticked.contains(item(i)->text()));
+}
+
+QMetaObject::Connection CheckListBox::connectChanged(QObject *context, std::function<void()> handler)
+{
+    return connect(this, &CheckListBox::changed, context, std::move(handler));
 }

@@ -1,21 +1,29 @@
 #pragma once
 // The input controls of the program's editing windows, one class per control
-// kind of the assignment lists (se, fse, me, mem, cb, de, chb, rg, ce) plus the
-// check list box. They are placed in Designer .ui files as promoted widgets
-// (header "core/InputControls.h", base class as named below).
+// kind of the assignment lists (se, fse, me, mem, cb, de, chb, rg, ce) plus
+// the two list boxes. They are placed in Designer .ui files as promoted
+// widgets (header "core/widgets/InputControls.h", base class as named below),
+// and each implements InputControl: the kind's rules for loading and saving a
+// field live in its class.
 //
 // What every control guarantees:
-// - text()/setText() give the text the transfer engine reads and writes; a
-//   programmatically set text is never clamped or reformatted on the way in;
+// - inputText()/setInputText() give the text the transfer engine reads and
+//   writes; a text set by the program is never clamped or reformatted;
 // - changed() fires on every change of the value, typed or set by the
-//   program (the forms' modified flag and the change handlers that the
+//   program (the windows' modified flag and the change handlers that the
 //   record card relies on while loading hang on it);
 // - the background shows the tooltip colour while the control has the focus;
-// - number controls check their text when the user leaves them: an invalid
-//   or empty text becomes "0" or "0,00" and the message
-//   "Eingabe FALSCH oder FEHLEND!" is shown; a date edit expands a two-digit
-//   year and silently empties a text that is not a date.
+// - number controls check what the user typed when the user leaves them or
+//   presses Enter: a number within the control's range is shown formatted; an
+//   invalid or empty entry becomes "0" or "0,00" and an entry out of range
+//   gives way to the value before it, both with the message "Eingabe FALSCH
+//   oder FEHLEND!"; the sign of a typed number is never changed, and where
+//   the range has no negatives the minus key is refused. A date edit expands
+//   a two-digit year and silently empties a text that is not a date;
+// - number controls and combos ignore the mouse wheel unless they have the
+//   focus: scrolling over a window must not change its values.
 
+#include "core/widgets/InputControl.h"
 #include "core/widgets/InterfaceFunc.h"
 
 #include <QCheckBox>
@@ -23,13 +31,16 @@
 #include <QDoubleSpinBox>
 #include <QFocusEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QStringList>
+#include <QWheelEvent>
 
 #include <optional>
+#include <utility>
 
 class QButtonGroup;
 class QRadioButton;
@@ -42,7 +53,7 @@ class QRadioButton;
 
 // The background shows the tooltip colour while the control has the focus.
 template <class Base>
-class InputControl : public Base {
+class FocusColoured : public Base {
 public:
     using Base::Base;
 
@@ -59,39 +70,84 @@ protected:
     }
 };
 
-// A control whose text is checked when the user leaves it. Control is the
-// class deriving from this one: the check reads and puts the text with
-// Control's own text() and setText() (a spin edit's are not the spin box's).
-template <class Control, class Base>
-class CheckedInputControl : public InputControl<Base> {
+// The wheel changes the value only while the control has the focus; a wheel
+// over it otherwise scrolls what holds it. Wheel focus is not taken either.
+template <class Base>
+class WheelWithFocusOnly : public FocusColoured<Base> {
 public:
-    using InputControl<Base>::InputControl;
+    explicit WheelWithFocusOnly(QWidget *parent = nullptr)
+        : FocusColoured<Base>(parent)
+    {
+        this->setFocusPolicy(Qt::StrongFocus);
+    }
 
 protected:
-    // Whether the text is checked at all.
-    virtual bool checksOnExit() const { return true; }
-    // The text the control is to show once the user has left it; it may
-    // change the text itself first.
-    virtual QString checkedText() = 0;
+    void wheelEvent(QWheelEvent *event) override
+    {
+        if (!this->hasFocus()) {
+            event->ignore();
+            return;
+        }
+        Base::wheelEvent(event);
+    }
+};
+
+// A control whose typed text is checked when the user leaves it or presses
+// Enter. Control is the class deriving from this one; the check goes through
+// its checkTyped() and setInputText(). What the user typed is told apart from
+// what the program set by the line edit's textEdited signal: only a typed
+// text is checked, and the text before it is what an entry out of range
+// gives way to.
+template <class Control, class Base>
+class CheckedInput : public Base {
+public:
+    using Base::Base;
+
+    bool checkOnExit() const { return m_checkOnExit; }
+    void setCheckOnExit(bool on) { m_checkOnExit = on; }
+
+    // Runs the check now when something was typed since the last one.
+    void runEntryCheck()
+    {
+        if (!m_checkOnExit || m_inCheck || !typedSinceCheck() || !this->isEnabled() || isReadOnlyInput())
+            return;
+        m_inCheck = true;
+        auto *control = static_cast<Control *>(this);
+        const QString typed = control->inputText();
+        const QString checked = control->checkTyped(typed, m_accepted);
+        m_typed.reset();
+        if (checked != typed)
+            control->setInputText(checked);
+        m_accepted = control->inputText();
+        m_inCheck = false;
+    }
+
+protected:
+    // Called by the constructor once the line edit exists.
+    void watchTyping(QLineEdit *edit)
+    {
+        m_edit = edit;
+        m_accepted = edit->text();
+        QObject::connect(edit, &QLineEdit::textEdited, this, [this](const QString &text) { m_typed = text; });
+        QObject::connect(edit, &QLineEdit::textChanged, this, [this](const QString &text) {
+            // A change the user did not type is the program's, and accepted.
+            if (!m_typed || *m_typed != text) {
+                m_typed.reset();
+                m_accepted = text;
+            }
+        });
+    }
 
     void focusOutEvent(QFocusEvent *event) override
     {
-        if (checksOnExit() && !m_inExitCheck && isExit(event) && this->isEnabled()
-            && !this->isReadOnly()) {
-            m_inExitCheck = true;
-            auto *control = static_cast<Control *>(this);
-            const QString checked = checkedText();
-            if (checked != control->text())
-                control->setText(checked);
-            m_inExitCheck = false;
-        }
-        InputControl<Base>::focusOutEvent(event);
+        if (isExit(event))
+            runEntryCheck();
+        Base::focusOutEvent(event);
     }
 
-private:
     // The user left the control for another control of the window. Focus that
-    // moves to another window (a message box, a popup) is no exit: the
-    // exit check does not run then, and the check must not run twice.
+    // moves to another window (a message box, a popup) is no exit: the check
+    // does not run then, and the check must not run twice.
     static bool isExit(const QFocusEvent *event)
     {
         switch (event->reason()) {
@@ -104,21 +160,51 @@ private:
         }
     }
 
-    bool m_inExitCheck = false;
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        // Enter checks as leaving does, before the control takes the text.
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            runEntryCheck();
+        Base::keyPressEvent(event);
+    }
+
+    bool typedSinceCheck() const { return m_typed && m_edit && m_edit->text() == *m_typed; }
+    QString acceptedText() const { return m_accepted; }
+    // After the base class reworded a typed text that was not checked yet:
+    // the text counts as typed again, and `accepted` as the text before it.
+    void restoreTyped(const QString &typed, const QString &accepted)
+    {
+        m_typed = typed;
+        m_accepted = accepted;
+    }
+
+private:
+    bool isReadOnlyInput() const { return m_edit && m_edit->isReadOnly(); }
+
+    QLineEdit *m_edit = nullptr;
+    QString m_accepted;               // the text the program set or the last check accepted
+    std::optional<QString> m_typed;   // what the user typed since then
+    bool m_checkOnExit = true;
+    bool m_inCheck = false;
 };
 
 // What the two spin edits share: their text is the line edit's, a text may
 // be held as set rather than shown as a value, changed() fires once per new
-// text, and the exit check can be switched off.
-template <class Control, class Base>
-class SpinInputControl : public CheckedInputControl<Control, Base> {
+// text, typed numbers are checked against the range the window designed, and
+// a value the program loads widens the range rather than being clamped.
+template <class Control, class Base, class Value>
+class SpinInput : public CheckedInput<Control, WheelWithFocusOnly<Base>> {
+    using Checked = CheckedInput<Control, WheelWithFocusOnly<Base>>;
+
 public:
-    using CheckedInputControl<Control, Base>::CheckedInputControl;
+    using Checked::Checked;
 
     QString text() const { return this->lineEdit()->text(); }
 
-    bool checkOnExit() const { return m_checkOnExit; }
-    void setCheckOnExit(bool on) { m_checkOnExit = on; }
+    // The range typed values must keep: the window's, even while a loaded
+    // value has widened the control's own.
+    Value designMinimum() const { return m_design ? m_design->first : this->minimum(); }
+    Value designMaximum() const { return m_design ? m_design->second : this->maximum(); }
 
 protected:
     // Called at the end of the constructor, once the range is set.
@@ -127,15 +213,15 @@ protected:
         m_lastText = text();
         // The spin box redraws its text with the line edit's signals blocked, so
         // both the line edit's and the spin box's own text signal are watched.
-        QObject::connect(this->lineEdit(), &QLineEdit::textChanged, this,
-                         &SpinInputControl::noteTextChange);
-        QObject::connect(this, &Base::textChanged, this, &SpinInputControl::noteTextChange);
+        QObject::connect(this->lineEdit(), &QLineEdit::textChanged, this, &SpinInput::noteTextChange);
+        QObject::connect(this, &Base::textChanged, this, &SpinInput::noteTextChange);
+        this->watchTyping(this->lineEdit());
     }
 
     // Shows `text` exactly, held as set unless `plain` (the plain form of its
     // value); the value (for stepping) follows whenever the text is a number.
-    // An out-of-range value widens the range instead of being clamped.
-    template <class Value>
+    // A value outside the window's range widens the control's range instead of
+    // being clamped; a value inside it brings the window's range back.
     void showText(const QString &text, bool plain, std::optional<Value> value)
     {
         if (plain)
@@ -143,10 +229,15 @@ protected:
         else
             m_held = text;
         if (value) {
-            if (*value < this->minimum())
-                this->setMinimum(*value);
-            if (*value > this->maximum())
-                this->setMaximum(*value);
+            if (*value < designMinimum() || *value > designMaximum()) {
+                if (!m_design)
+                    m_design = std::pair(this->minimum(), this->maximum());
+                this->setRange(std::min(*value, m_design->first), std::max(*value, m_design->second));
+            } else if (m_design) {
+                const auto design = *m_design;
+                m_design.reset();
+                this->setRange(design.first, design.second);
+            }
             this->setValue(*value);
         }
         // setValue does not redraw a text when the value stays the same.
@@ -164,7 +255,24 @@ protected:
             this->lineEdit()->setText(shown);
     }
 
-    bool checksOnExit() const override { return m_checkOnExit; }
+    // A minus sign only where the window's range has negatives.
+    bool negativesAllowed() const { return designMinimum() < 0; }
+
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        // Leaving for another window runs no check, and the spin box must not
+        // correct the typed text behind the user's back meanwhile: it is kept
+        // as typed and checked when the user really leaves the control.
+        const bool unchecked = this->typedSinceCheck() && !Checked::isExit(event);
+        const QString text = this->text();
+        const QString accepted = this->acceptedText();
+        Checked::focusOutEvent(event);
+        if (unchecked && this->text() != text) {
+            m_held = text;
+            this->lineEdit()->setText(text);
+            this->restoreTyped(text, accepted);
+        }
+    }
 
     mutable std::optional<QString> m_held; // text shown as set, not as a value
 
@@ -178,21 +286,32 @@ private:
     }
 
     QString m_lastText; // changed() fires once per new text
-    bool m_checkOnExit = true;
+    std::optional<std::pair<Value, Value>> m_design;
 };
 
 // Spin edit (`se`, base QSpinBox): an integer, or an integer kept as text.
 // A text that is not the plain decimal form of an int (an empty text, "0030",
 // a number beyond the int range) is shown exactly as set until the user edits
-// the control; an integer outside the range widens the range instead of being
-// clamped.
-class SpinEdit : public SpinInputControl<SpinEdit, QSpinBox> {
+// the control. Without a maximum of the window's own it takes any number up
+// to the input limit, beyond 32 bits included.
+class SpinEdit : public SpinInput<SpinEdit, QSpinBox, int>, public InputControl {
     Q_OBJECT
     Q_PROPERTY(bool checkOnExit READ checkOnExit WRITE setCheckOnExit)
 public:
     explicit SpinEdit(QWidget *parent = nullptr);
 
     void setText(const QString &text);
+
+    QString assignmentKind() const override { return QStringLiteral("se"); }
+    QString inputText() const override { return text(); }
+    void setInputText(const QString &text) override { setText(text); }
+    void clearInput() override { setText(QStringLiteral("0")); }
+    QMetaObject::Connection connectChanged(QObject *context, std::function<void()> handler) override;
+    void loadField(const Field &field, const AssignmentRow &row) override;
+    void saveField(Field &field, const AssignmentRow &row) const override;
+    void checkEntry() override { runEntryCheck(); }
+
+    QString checkTyped(const QString &typed, const QString &previous);
 
 Q_SIGNALS:
     void changed();
@@ -201,19 +320,30 @@ protected:
     QValidator::State validate(QString &input, int &pos) const override;
     int valueFromText(const QString &text) const override;
     QString textFromValue(int value) const override;
-    QString checkedText() override;
 };
 
 // Float spin edit (`fse`, base QDoubleSpinBox): a decimal amount written with
 // "," and `decimals` places (the engine sets the binding's count on load); a
 // "." typed by the user counts as ",".
-class FloatSpinEdit : public SpinInputControl<FloatSpinEdit, QDoubleSpinBox> {
+class FloatSpinEdit : public SpinInput<FloatSpinEdit, QDoubleSpinBox, double>, public InputControl {
     Q_OBJECT
     Q_PROPERTY(bool checkOnExit READ checkOnExit WRITE setCheckOnExit)
 public:
     explicit FloatSpinEdit(QWidget *parent = nullptr);
 
     void setText(const QString &text);
+
+    QString assignmentKind() const override { return QStringLiteral("fse"); }
+    QString inputText() const override { return text(); }
+    void setInputText(const QString &text) override { setText(text); }
+    // "0,0000" cut to the places shown: "0,00", or "0," without decimals.
+    void clearInput() override;
+    QMetaObject::Connection connectChanged(QObject *context, std::function<void()> handler) override;
+    void loadField(const Field &field, const AssignmentRow &row) override;
+    void saveField(Field &field, const AssignmentRow &row) const override;
+    void checkEntry() override { runEntryCheck(); }
+
+    QString checkTyped(const QString &typed, const QString &previous);
 
 Q_SIGNALS:
     void changed();
@@ -223,12 +353,13 @@ protected:
     double valueFromText(const QString &text) const override;
     QString textFromValue(double value) const override;
     void fixup(QString &input) const override;
-    QString checkedText() override;
 };
 
 // Masked edit (`me`, base QLineEdit): plain text, or an amount when
-// `numberDecimals` is 0 or more (then checked like a number edit on exit).
-class MaskEdit : public CheckedInputControl<MaskEdit, QLineEdit> {
+// `numberDecimals` is 0 or more (then checked like a number edit, with the
+// input limit as its range). With an input mask (PLZ, crop code) an empty
+// edit takes its first character at the start, wherever it was clicked.
+class MaskEdit : public CheckedInput<MaskEdit, FocusColoured<QLineEdit>>, public InputControl {
     Q_OBJECT
     Q_PROPERTY(int numberDecimals READ numberDecimals WRITE setNumberDecimals)
 public:
@@ -237,27 +368,48 @@ public:
     int numberDecimals() const { return m_numberDecimals; }
     void setNumberDecimals(int decimals) { m_numberDecimals = decimals; }
 
+    QString assignmentKind() const override { return QStringLiteral("me"); }
+    QString inputText() const override { return text(); }
+    void setInputText(const QString &text) override { setText(text); }
+    void clearInput() override { clear(); }
+    QMetaObject::Connection connectChanged(QObject *context, std::function<void()> handler) override;
+    void loadField(const Field &field, const AssignmentRow &row) override;
+    void saveField(Field &field, const AssignmentRow &row) const override;
+    void checkEntry() override { runEntryCheck(); }
+
+    QString checkTyped(const QString &typed, const QString &previous);
+
 Q_SIGNALS:
     void changed();
 
 protected:
-    bool checksOnExit() const override { return m_numberDecimals >= 0; }
-    QString checkedText() override;
+    void focusInEvent(QFocusEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    bool isEmptyMask() const;
+
     int m_numberDecimals = -1; // -1: a text, not a number
 };
 
 // Memo (`mem`, base QPlainTextEdit). The stored form of its text has CR LF
 // line breaks (as the database and the other routines expect); the widget
 // itself holds LF.
-class MemoEdit : public InputControl<QPlainTextEdit> {
+class MemoEdit : public FocusColoured<QPlainTextEdit>, public InputControl {
     Q_OBJECT
 public:
     explicit MemoEdit(QWidget *parent = nullptr);
 
     QString text() const;                // line breaks as CR LF
     void setText(const QString &text);   // CR LF, CR or LF accepted
+
+    QString assignmentKind() const override { return QStringLiteral("mem"); }
+    QString inputText() const override { return text(); }
+    void setInputText(const QString &text) override { setText(text); }
+    void clearInput() override { setText(QString()); }
+    QMetaObject::Connection connectChanged(QObject *context, std::function<void()> handler) override;
+    void loadField(const Field &field, const AssignmentRow &row) override;
+    void saveField(Field &field, const AssignmentRow &row) const override;
 
 Q_SIGNALS:
     void changed();
@@ -268,7 +420,7 @@ Q_SIGNALS:
 // user never touched the combo writes it back unchanged; choosing any item,
 // or clearSelection(), drops it. With `sorted` set, FillLookupCombo lists
 // the items in text order (ignoring case) rather than the dataset's order.
-class ComboBox : public InputControl<QComboBox> {
+class ComboBox : public WheelWithFocusOnly<QComboBox>, public InputControl {
     Q_OBJECT
     Q_PROPERTY(bool sorted READ isSorted WRITE setSorted)
 public:
@@ -285,6 +437,15 @@ public:
     bool isSorted() const { return m_sorted; }
     void setSorted(bool sorted) { m_sorted = sorted; }
 
+    QString assignmentKind() const override { return QStringLiteral("cb"); }
+    QString inputText() const override { return text(); }
+    // Selects the item of that text (an editable combo takes it as its text).
+    void setInputText(const QString &text) override;
+    void clearInput() override { clearSelection(); }
+    QMetaObject::Connection connectChanged(QObject *context, std::function<void()> handler) override;
+    void loadField(const Field &field, const AssignmentRow &row) override;
+    void saveField(Field &field, const AssignmentRow &row) const override;
+
 Q_SIGNALS:
     void changed();
 
@@ -299,26 +460,43 @@ private:
 
 // Date edit (`de`, base QLineEdit): "DD.MM.YYYY", may be empty; free typing,
 // checked leniently when left; a button opens a calendar.
-class DateEdit : public CheckedInputControl<DateEdit, QLineEdit> {
+class DateEdit : public CheckedInput<DateEdit, FocusColoured<QLineEdit>>, public InputControl {
     Q_OBJECT
 public:
     explicit DateEdit(QWidget *parent = nullptr);
 
+    QString assignmentKind() const override { return QStringLiteral("de"); }
+    QString inputText() const override { return text(); }
+    void setInputText(const QString &text) override { setText(text); }
+    void clearInput() override { clear(); }
+    QMetaObject::Connection connectChanged(QObject *context, std::function<void()> handler) override;
+    void loadField(const Field &field, const AssignmentRow &row) override;
+    void saveField(Field &field, const AssignmentRow &row) const override;
+    void checkEntry() override { runEntryCheck(); }
+
+    QString checkTyped(const QString &typed, const QString &previous);
+
 Q_SIGNALS:
     void changed();
-
-protected:
-    QString checkedText() override;
 
 private:
     void showCalendar();
 };
 
 // Check box (`chb`, base QCheckBox); the stored form is the check mark.
-class CheckBox : public InputControl<QCheckBox> {
+class CheckBox : public FocusColoured<QCheckBox>, public InputControl {
     Q_OBJECT
 public:
     explicit CheckBox(QWidget *parent = nullptr);
+
+    QString assignmentKind() const override { return QStringLiteral("chb"); }
+    // The check mark: "X" or empty.
+    QString inputText() const override;
+    void setInputText(const QString &text) override;
+    void clearInput() override { setChecked(false); }
+    QMetaObject::Connection connectChanged(QObject *context, std::function<void()> handler) override;
+    void loadField(const Field &field, const AssignmentRow &row) override;
+    void saveField(Field &field, const AssignmentRow &row) const override;
 
 Q_SIGNALS:
     void changed();
@@ -328,7 +506,7 @@ Q_SIGNALS:
 // none. The items come from the `items` property (one radio button each,
 // laid out in `columns` columns) or, when that is empty, are the radio
 // buttons placed into the group in Designer, in their order.
-class RadioGroup : public QGroupBox {
+class RadioGroup : public QGroupBox, public InputControl {
     Q_OBJECT
     Q_PROPERTY(QStringList items READ items WRITE setItems)
     Q_PROPERTY(int columns READ columns WRITE setColumns)
@@ -346,6 +524,16 @@ public:
     // An index outside 0..count-1 chooses nothing.
     void setItemIndex(int index);
     QRadioButton *button(int index) const;
+
+    QString assignmentKind() const override { return QStringLiteral("rg"); }
+    // The chosen item's index as text ("-1" for none).
+    QString inputText() const override { return QString::number(itemIndex()); }
+    void setInputText(const QString &text) override;
+    // The first item, as a new record starts.
+    void clearInput() override { setItemIndex(0); }
+    QMetaObject::Connection connectChanged(QObject *context, std::function<void()> handler) override;
+    void loadField(const Field &field, const AssignmentRow &row) override;
+    void saveField(Field &field, const AssignmentRow &row) const override;
 
 Q_SIGNALS:
     void itemIndexChanged(int index);
@@ -370,8 +558,8 @@ private:
 // Calculator edit (`ce`, base QLineEdit): an amount with `decimals` places
 // (default 2). Its button, or the "=" key, replaces an arithmetic expression
 // typed into it (+ - * / and brackets, "," or "." as decimal mark) by its
-// value.
-class CalcEdit : public CheckedInputControl<CalcEdit, QLineEdit> {
+// value; leaving it works out an expression left in it before the check.
+class CalcEdit : public CheckedInput<CalcEdit, FocusColoured<QLineEdit>>, public InputControl {
     Q_OBJECT
     Q_PROPERTY(int decimals READ decimals WRITE setDecimals)
 public:
@@ -383,19 +571,49 @@ public:
     // Returns whether the text was replaced.
     bool calculate();
 
+    QString assignmentKind() const override { return QStringLiteral("ce"); }
+    QString inputText() const override { return text(); }
+    void setInputText(const QString &text) override { setText(text); }
+    void clearInput() override { setText(QStringLiteral("0,00")); }
+    QMetaObject::Connection connectChanged(QObject *context, std::function<void()> handler) override;
+    void loadField(const Field &field, const AssignmentRow &row) override;
+    void saveField(Field &field, const AssignmentRow &row) const override;
+    void checkEntry() override { runEntryCheck(); }
+
+    QString checkTyped(const QString &typed, const QString &previous);
+
 Q_SIGNALS:
     void changed();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    QString checkedText() override;
 
 private:
     int m_decimals = 2;
 };
 
-// Check list box (base QListWidget): a list whose items carry a tick.
-class CheckListBox : public QListWidget {
+// List box (base QListWidget): a list of texts that no assignment list
+// binds; clearing a panel empties it.
+class ListBox : public QListWidget, public InputControl {
+    Q_OBJECT
+public:
+    explicit ListBox(QWidget *parent = nullptr);
+
+    QString assignmentKind() const override { return {}; }
+    // The current item's text.
+    QString inputText() const override;
+    // Makes the item of that text the current one.
+    void setInputText(const QString &text) override;
+    void clearInput() override { clear(); }
+    QMetaObject::Connection connectChanged(QObject *context, std::function<void()> handler) override;
+
+Q_SIGNALS:
+    void changed();
+};
+
+// Check list box (base QListWidget): a list whose items carry a tick;
+// clearing a panel unticks them all.
+class CheckListBox : public QListWidget, public InputControl {
     Q_OBJECT
 public:
     explicit CheckListBox(QWidget *parent = nullptr);
@@ -404,4 +622,15 @@ public:
     bool isChecked(int index) const;
     void setChecked(int index, bool checked);
     void uncheckAll();
+
+    QString assignmentKind() const override { return {}; }
+    // The ticked items' texts, separated by ";".
+    QString inputText() const override;
+    // Ticks exactly the items named in the ";"-separated text.
+    void setInputText(const QString &text) override;
+    void clearInput() override { uncheckAll(); }
+    QMetaObject::Connection connectChanged(QObject *context, std::function<void()> handler) override;
+
+Q_SIGNALS:
+    void changed();
 };

@@ -210,59 +210,16 @@ int ComboIndexOfField(const QComboBox *combo, const Dataset &dataset, const QStr
 
 QString ControlText(const QWidget *control)
 {
-    if (auto *spin = qobject_cast<const SpinEdit *>(control))
-        return spin->text();
-    if (auto *fspin = qobject_cast<const FloatSpinEdit *>(control))
-        return fspin->text();
-    if (auto *memo = qobject_cast<const MemoEdit *>(control))
-        return memo->text();
-    if (auto *combo = qobject_cast<const ComboBox *>(control))
-        return combo->text();
-    if (auto *edit = qobject_cast<const QLineEdit *>(control))
-        return edit->text();
-    if (auto *spinBox = qobject_cast<const QAbstractSpinBox *>(control))
-        return spinBox->text();
-    if (auto *plain = qobject_cast<const QPlainTextEdit *>(control)) {
-        QString text = plain->toPlainText();
-        return text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    }
-    if (auto *qcombo = qobject_cast<const QComboBox *>(control))
-        return qcombo->currentText();
-    if (auto *button = qobject_cast<const QAbstractButton *>(control))
-        return button->text();
-    return {};
+    const InputControl *input = AsInputControl(control);
+    return input ? input->inputText() : QString();
 }
 
 bool SetControlText(QWidget *control, const QString &text)
 {
-    if (auto *spin = qobject_cast<SpinEdit *>(control)) {
-        spin->setText(text);
-    } else if (auto *fspin = qobject_cast<FloatSpinEdit *>(control)) {
-        fspin->setText(text);
-    } else if (auto *memo = qobject_cast<MemoEdit *>(control)) {
-        memo->setText(text);
-    } else if (auto *edit = qobject_cast<QLineEdit *>(control)) {
-        edit->setText(text);
-    } else if (auto *qspin = qobject_cast<QSpinBox *>(control)) {
-        bool ok = false;
-        const int value = text.trimmed().toInt(&ok);
-        qspin->setValue(ok ? value : 0);
-    } else if (auto *qdspin = qobject_cast<QDoubleSpinBox *>(control)) {
-        QString dotted = text.trimmed();
-        dotted.replace(QLatin1Char(','), QLatin1Char('.'));
-        qdspin->setValue(dotted.toDouble());
-    } else if (auto *plain = qobject_cast<QPlainTextEdit *>(control)) {
-        QString lf = text;
-        lf.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        plain->setPlainText(lf);
-    } else if (auto *combo = qobject_cast<QComboBox *>(control)) {
-        if (combo->isEditable())
-            combo->setEditText(text);
-        else
-            combo->setCurrentIndex(combo->findText(text));
-    } else {
+    InputControl *input = AsInputControl(control);
+    if (!input)
         return false;
-    }
+    input->setInputText(text);
     return true;
 }
 
@@ -276,16 +233,6 @@ QString GetControlTextPart(const QWidget *control, int start, int count)
 
 // --------------------------------------------------------- clearing inputs
 
-namespace {
-
-template <typename T>
-bool isExactly(const QWidget *widget)
-{
-    return widget->metaObject() == &T::staticMetaObject;
-}
-
-} // namespace
-
 void ClearInputs(QWidget *owner, const QString &panelName, const QString &skipNames)
 {
     const auto components = OwnedComponents(owner);
@@ -297,28 +244,8 @@ void ClearInputs(QWidget *owner, const QString &panelName, const QString &skipNa
         }
         if (NameOccursIn(widget->objectName(), skipNames))
             continue;
-        if (isExactly<SpinEdit>(widget)) {
-            static_cast<SpinEdit *>(widget)->setText(QStringLiteral("0"));
-        } else if (isExactly<FloatSpinEdit>(widget)) {
-            auto *edit = static_cast<FloatSpinEdit *>(widget);
-            edit->setText(QStringLiteral("0,0000").left(2 + edit->decimals()));
-        } else if (isExactly<CalcEdit>(widget)) {
-            static_cast<CalcEdit *>(widget)->setText(QStringLiteral("0,00"));
-        } else if (isExactly<MaskEdit>(widget) || isExactly<DateEdit>(widget)) {
-            static_cast<QLineEdit *>(widget)->clear();
-        } else if (isExactly<ComboBox>(widget)) {
-            static_cast<ComboBox *>(widget)->clearSelection();
-        } else if (isExactly<MemoEdit>(widget)) {
-            static_cast<MemoEdit *>(widget)->setText(QString());
-        } else if (isExactly<CheckBox>(widget)) {
-            static_cast<CheckBox *>(widget)->setChecked(false);
-        } else if (isExactly<RadioGroup>(widget)) {
-            static_cast<RadioGroup *>(widget)->setItemIndex(0);
-        } else if (isExactly<QListWidget>(widget)) {
-            static_cast<QListWidget *>(widget)->clear();
-        } else if (isExactly<CheckListBox>(widget)) {
-            static_cast<CheckListBox *>(widget)->uncheckAll();
-        }
+        if (InputControl *input = AsInputControl(widget))
+            input->clearInput();
     }
 }
 

@@ -62,11 +62,11 @@ int ComboIndexOfField(const QComboBox *combo, const Dataset &dataset, const QStr
 
 // --------------------------------------------------------- control texts
 
-// The text the transfer engine reads from a control: line edits, spin boxes,
-// memos (CR LF line breaks), combo boxes (the kept text of an unmatched
-// lookup included), date and calculator edits. Empty for other widgets.
+// The text of an input control (InputControl::inputText): a memo's line
+// breaks as CR LF, a combo's kept text of an unmatched lookup included.
+// Empty for a widget that is no input control.
 QString ControlText(const QWidget *control);
-// Sets that text; returns false for a widget that has none.
+// Sets that text; returns false for a widget that is no input control.
 bool SetControlText(QWidget *control, const QString &text);
 
 // count 0: the control's text, trimmed. Otherwise CopyTrim(text, start,
@@ -76,12 +76,10 @@ QString GetControlTextPart(const QWidget *control, int start, int count);
 
 // --------------------------------------------------------- clearing inputs
 
-// Clears the inputs the owner owns: with a panel name only those whose
-// parent has exactly that name; a control whose trimmed name occurs within
-// `skipNames` is left alone. By exact class: spin edit "0"; float spin edit
-// "0,0000" cut to 2 + its decimals; calculator edit "0,00"; masked, date edit
-// and memo empty; combo box no item; check box unticked; radio group first
-// item; list box emptied; check list box all unticked. Other classes stay.
+// Clears the input controls the owner owns, each as a new record starts
+// (InputControl::clearInput): with a panel name only those whose parent has
+// exactly that name; a control whose trimmed name occurs within `skipNames`
+// is left alone. Widgets that are no input controls stay.
 void ClearInputs(QWidget *owner, const QString &panelName, const QString &skipNames);
 
 // ------------------------------------------------------------------ colours

@@ -21,7 +21,7 @@ bool SaveRecordFromControls(QWidget *form, Dataset &dataset, const QString &list
         if (!dataset.edit())
             return false;
     }
-    TransferFields(form, dataset, QStringLiteral("SP"), listKey);
+    TransferFields(form, dataset, TransferDirection::Save, listKey);
     ApplyInTransaction(dataset);
     return true;
 }

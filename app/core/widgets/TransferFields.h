@@ -4,37 +4,45 @@
 // list (rows kind|direction|control|field|a|b|c|), so that no window copies a
 // value by hand.
 //
-// Mode "ZUW" loads the record into the controls (rows with direction Z or
-// B), "SP" saves the controls into the record (rows with S or B); the caller
-// puts the record into edit or insert state before a save and posts and
-// applies afterwards. Control and field names are matched without regard to
-// case. Loading sets the controls' values through their setters, so their
-// change signals fire as the windows expect.
+// Load moves the record into the controls (rows with direction Z or B),
+// Save moves the controls into the record (rows with S or B); the caller puts
+// the record into edit or insert state before a save and posts and applies
+// afterwards. Control and field names are matched without regard to case.
+// What a row does with its field is the control's own rule (InputControl);
+// loading goes through the controls' setters, so their change signals fire
+// as the windows expect.
 //
 // Failures: a row of an unknown kind shows message 21 (text, ": ", field
-// name) and the next row goes on. A control the window does not own, a field
-// the dataset lacks, a parameter a or b that is no integer, or a value the
-// field cannot take stops the transfer with an exception; the rows before it
-// have taken effect, except in a save, where the half-written record is
-// cancelled (its edit undone, an appended record dropped) so that it can
-// never be posted later.
+// name) and the next row goes on. A control the window does not own, one
+// whose kind differs from the row's, a field the dataset lacks, a parameter a
+// or b that is no integer, or a value the field cannot take stops the
+// transfer with an exception; the rows before it have taken effect, except in
+// a save, where the half-written record is cancelled (its edit undone, an
+// appended record dropped) so that it can never be posted later.
 
+#include "core/widgets/InputControl.h"
+
+#include <QList>
 #include <QString>
-
-#include <stdexcept>
 
 class Dataset;
 class QWidget;
 
-// A row names a control that the window does not have, or one of a class the
-// row's kind cannot use.
-class TransferError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
+enum class TransferDirection {
+    Load, // record -> controls
+    Save, // controls -> record
 };
 
 // Transfers along the assignment list `listKey` of the definitions library.
-void TransferFields(QWidget *form, Dataset &dataset, const QString &mode, const QString &listKey);
+void TransferFields(QWidget *form, Dataset &dataset, TransferDirection direction, const QString &listKey);
 
 // Transfers along an assignment list given as text.
-void TransferFieldsByList(QWidget *form, Dataset &dataset, const QString &mode, const QString &listText);
+void TransferFieldsByList(QWidget *form, Dataset &dataset, TransferDirection direction, const QString &listText);
+
+// The rows of an assignment list of the definitions library, for a window that
+// checks at construction that it has every control a list names.
+QList<AssignmentRow> AssignmentRows(const QString &listKey);
+
+// The input control `name` of `form` that a row of `kind` can use; throws
+// TransferError naming the window and the control when there is none.
+InputControl &RequireInputControl(QWidget *form, const QString &name, const QString &kind);

@@ -121,6 +121,8 @@ TEST(Numbers, ChecksDecimalTextsAgainstGrammarAndLimit)
         {"5,", true},       {"1e3", true},     {"1e", false},         {"1e11", false},
         {"-1e300", true},   {" 2,5 ", true},   {"2,5x", false},       {"+3", true},
         {"1e-5000", true},  {"1e99999", false}, {"-1e99999", false},  {"1 000", false},
+        // Beyond what a double holds is no number: it would read as an infinity.
+        {"-1e308", true},   {"-1e400", false}, {"-2e308", false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(IsValidFloat(QString::fromUtf8(c.text)), c.valid) << c.text;
@@ -146,16 +148,17 @@ TEST(Numbers, NormalizesNumberEditsAndReportsInvalidOnes)
         bool message;
     };
     const Case cases[] = {
-        {"-3,456", 2, true, "3,46", false},
+        // A number edit never changes the sign of what was typed.
+        {"-3,456", 2, true, "-3,46", false},
         {"abc", 2, true, "0,00", true},
         {"", 2, true, "0,00", true},
         {"-0,001", 2, true, "0,00", false},
-        {"-7", 0, false, "7", false},
+        {"-7", 0, false, "-7", false},
         {"12,5", 0, false, "12", false},
         {"13,5", 0, false, "14", false},
         {"$1F", 0, false, "31", false},
         {"", 0, false, "0", true},
-        // Beyond the limit once the sign is gone: refused, not kept.
+        // Beyond the limit on either side: refused, not kept.
         {"-99999999999", 0, false, "0", true},
         {"-9223372036854775808", 0, false, "0", true},
         {"-99999999999,5", 2, true, "0,00", true},
@@ -171,6 +174,45 @@ TEST(Numbers, NormalizesNumberEditsAndReportsInvalidOnes)
             EXPECT_EQ(presenter.shown.front().caption, QStringLiteral("FEHLER"));
             EXPECT_EQ(presenter.shown.front().buttons, MessageButtons::Ok);
         }
+    }
+}
+
+TEST(Numbers, ChecksATypedNumberAgainstTheInputsRange)
+{
+    using enum NumberEntryCheck;
+    struct Case {
+        const char *text;
+        quint16 decimals;
+        bool decimalMode;
+        double minimum, maximum;
+        NumberEntryCheck result;
+        const char *shown; // the text the input then shows (for Accepted)
+    };
+    const Case cases[] = {
+        {"12,5", 2, true, 0, 9999, Accepted, "12,50"},
+        {"-60", 2, true, -9999, 9999, Accepted, "-60,00"},
+        {"-60", 2, true, 0, 9999, OutOfRange, ""},
+        {"99999", 2, true, 0, 9999, OutOfRange, ""},
+        {"9999,004", 2, true, 0, 9999, Accepted, "9999,00"},
+        {"1000", 0, false, 0, 999, OutOfRange, ""},
+        {"999", 0, false, 0, 999, Accepted, "999"},
+        // An integer beyond 32 bits is a number like any other.
+        {"5000000000", 0, false, 0, 9999999999.0, Accepted, "5000000000"},
+        {"99999999999", 0, false, 0, 9999999999.0, OutOfRange, ""},
+        {"", 2, true, 0, 9999, Invalid, ""},
+        {"1,2,3", 2, true, 0, 9999, Invalid, ""},
+        {"-1e400", 2, true, -9999, 9999, OutOfRange, ""},
+        {"abc", 0, false, 0, 999, Invalid, ""},
+    };
+    for (const Case &c : cases) {
+        MessageRecorder none;
+        const CheckedNumberEntry checked = CheckNumberEntry(QString::fromUtf8(c.text), c.decimals, c.decimalMode,
+                                                            c.minimum, c.maximum);
+        EXPECT_EQ(checked.result, c.result) << c.text;
+        if (c.result == Accepted) {
+            EXPECT_EQ(checked.text, QString::fromUtf8(c.shown)) << c.text;
+        }
+        EXPECT_TRUE(none.isEmpty()) << "the check itself shows nothing";
     }
 }
 

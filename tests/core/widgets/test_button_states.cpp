@@ -98,12 +98,12 @@ protected:
         card.setObjectName(QStringLiteral("fmKart"));
         auto *tabs = new QTabWidget(&card);
         tabs->setObjectName(QStringLiteral("pcKart"));
-        for (const char *name : {"tsKartA", "tsKartDg", "tsKartBer"}) {
+        for (const QString &name : KarteiPageNames()) {
             auto *page = new QWidget;
-            page->setObjectName(QLatin1String(name));
-            tabs->addTab(page, QLatin1String(name));
+            page->setObjectName(name);
+            tabs->addTab(page, name);
         }
-        QWidget *dgPage = tabs->widget(1);
+        QWidget *dgPage = tabs->findChild<QWidget *>(QStringLiteral("tsKartDg"));
         for (const char *name : {"pKDgLFelder", "pKDgLBtn", "pKDgR"}) {
             auto *panel = new QWidget(dgPage);
             panel->setObjectName(QLatin1String(name));
@@ -135,7 +135,11 @@ protected:
         return q;
     }
     bool on(const char *name) const { return card.findChild<QWidget *>(QLatin1String(name))->isEnabled(); }
-    bool tabOn(int index) const { return card.findChild<QTabWidget *>()->isTabEnabled(index); }
+    bool tabOn(const char *page) const
+    {
+        auto *tabs = card.findChild<QTabWidget *>();
+        return tabs->isTabEnabled(tabs->indexOf(card.findChild<QWidget *>(QLatin1String(page))));
+    }
     void update(int mode) { UpdateEditButtons(&card, QStringLiteral("KDg"), mode, fields, detail); }
 
     dbtest::TempDatabases dbs;
@@ -167,9 +171,9 @@ TEST_F(CardFixture, FertilisingPanelThroughNewSaveAndBreak)
     EXPECT_TRUE(on("bbtnKDgSave"));
     EXPECT_TRUE(on("pKDgLFelder"));
     EXPECT_FALSE(on("pKartGrid"));
-    EXPECT_TRUE(tabOn(1));
-    EXPECT_FALSE(tabOn(0));
-    EXPECT_FALSE(tabOn(2));
+    EXPECT_TRUE(tabOn("tsKartDg"));
+    EXPECT_FALSE(tabOn("tsKartA"));
+    EXPECT_FALSE(tabOn("tsKartBer"));
 
     // Save: the entry exists, browsing again.
     AppendRecord(*detail);
@@ -182,14 +186,14 @@ TEST_F(CardFixture, FertilisingPanelThroughNewSaveAndBreak)
     EXPECT_TRUE(on("bbtnKDgSave"));
     EXPECT_TRUE(on("pKDgR"));
     EXPECT_TRUE(on("pKartGrid"));
-    EXPECT_TRUE(tabOn(0) && tabOn(2));
+    EXPECT_TRUE(tabOn("tsKartA") && tabOn("tsKartBer"));
 
     // New then Break: back to browsing with the saved entry.
     update(1);
     update(0);
     EXPECT_TRUE(on("bbtnKDgNeu"));
     EXPECT_FALSE(on("bbtnKDgBreak"));
-    EXPECT_TRUE(tabOn(0));
+    EXPECT_TRUE(tabOn("tsKartA"));
     EXPECT_TRUE(messages.shown.isEmpty());
 
     // New while the operator list is empty: warning 26, no saving.

@@ -228,7 +228,8 @@ TEST(ComboTexts, IndexOfAFieldTextAndPartsOfAControlsText)
     EXPECT_EQ(ComboIndexOfText(&combo, QString()), -1);
     EXPECT_EQ(ComboIndexOfText(&combo, QStringLiteral("9")), -1);
 
-    QLineEdit edit(QStringLiteral("  Dr&&Co &Kalk  "));
+    MaskEdit edit;
+    edit.setText(QStringLiteral("  Dr&&Co &Kalk  "));
     EXPECT_EQ(GetControlTextPart(&edit, 1, 0), QStringLiteral("Dr&&Co &Kalk"));
     EXPECT_EQ(GetControlTextPart(&edit, 1, 2), QStringLiteral("Dr"));
     EXPECT_EQ(GetControlTextPart(&edit, 3, -1), QStringLiteral("&Co Kalk"));
@@ -258,7 +259,7 @@ TEST(ClearInputs, ClearsThePanelsInputsByClassExceptTheSkippedOnes)
     auto *check = child<CheckBox>(central, QStringLiteral("chbA2CAlle"));
     auto *radio = child<RadioGroup>(central, QStringLiteral("rgA2CFormat"));
     radio->setItems({QStringLiteral("xlsx"), QStringLiteral("csv"), QStringLiteral("pdf")});
-    auto *list = child<QListWidget>(central, QStringLiteral("lbA2CListe"));
+    auto *list = child<ListBox>(central, QStringLiteral("lbA2CListe"));
     auto *checks = child<CheckListBox>(central, QStringLiteral("clbA2CListen"));
     auto *plainEdit = child<QLineEdit>(central, QStringLiteral("edA2CInfo"));
     QWidget *elsewhere = panel(&form, QStringLiteral("pA2CUnten"));

@@ -66,8 +66,8 @@ protected:
 
     void load()
     {
-        TransferFields(&window, psmanw, QStringLiteral("ZUW"), QStringLiteral("ZUW_KPSM"));
-        TransferFields(&window, aum, QStringLiteral("ZUW"), QStringLiteral("ZUW_KAUM"));
+        TransferFields(&window, psmanw, TransferDirection::Load, QStringLiteral("ZUW_KPSM"));
+        TransferFields(&window, aum, TransferDirection::Load, QStringLiteral("ZUW_KAUM"));
     }
 
     void show()

@@ -123,13 +123,13 @@ protected:
         ds.open();
         ds.last();
     }
-    void load(const QString &list) { TransferFieldsByList(&w.form, ds, QStringLiteral("ZUW"), list); }
+    void load(const QString &list) { TransferFieldsByList(&w.form, ds, TransferDirection::Load, list); }
     void save(const QString &list)
     {
         if (ds.state() == DatasetState::Browse) {
             ASSERT_TRUE(ds.edit());
         }
-        TransferFieldsByList(&w.form, ds, QStringLiteral("SP"), list);
+        TransferFieldsByList(&w.form, ds, TransferDirection::Save, list);
         ds.post();
         ds.applyUpdates();
     }
@@ -446,10 +446,6 @@ TEST_F(TransferFieldsTest, DirectionsDecideWhichModeARowTakesPartIn)
     EXPECT_EQ(stored(QStringLiteral("MeText")), QVariant(QStringLiteral("gespeichert"))); // Z does not save
     EXPECT_EQ(stored(QStringLiteral("SeInt")), QVariant::fromValue<qint64>(9));           // S saves
     EXPECT_EQ(stored(QStringLiteral("FseInt")), QVariant::fromValue<qint64>(6));
-
-    // Any other mode transfers nothing.
-    TransferFieldsByList(&w.form, ds, QStringLiteral("zuw"), list);
-    EXPECT_EQ(w.meText->text(), QStringLiteral("getippt"));
 }
 
 TEST_F(TransferFieldsTest, UnknownKindShowsMessage21AndWritesNothingOfItsRow)
@@ -486,7 +482,7 @@ TEST_F(TransferFieldsTest, ErrorInTheMiddleOfASaveCancelsTheHalfWrittenRecord)
     w.meText->setText(QStringLiteral("halb"));
     w.seInt->setText(QStringLiteral("99"));
     ASSERT_TRUE(ds.edit());
-    EXPECT_THROW(TransferFieldsByList(&w.form, ds, QStringLiteral("SP"), broken), TransferError);
+    EXPECT_THROW(TransferFieldsByList(&w.form, ds, TransferDirection::Save, broken), TransferError);
     EXPECT_EQ(ds.state(), DatasetState::Browse);
     EXPECT_EQ(ds.fieldByName(QStringLiteral("MeText")).asString(), QStringLiteral("vorher"));
     EXPECT_FALSE(ds.updatesPending());
@@ -499,7 +495,7 @@ TEST_F(TransferFieldsTest, ErrorInTheMiddleOfASaveCancelsTheHalfWrittenRecord)
     // An appended record is dropped, a missing field stops the save as well.
     ds.append();
     const QString missingField = QStringLiteral("me|B|meText|MeText|0|0|0|;se|B|seInt|KeinFeld|0|0|0|;");
-    EXPECT_ANY_THROW(TransferFieldsByList(&w.form, ds, QStringLiteral("SP"), missingField));
+    EXPECT_ANY_THROW(TransferFieldsByList(&w.form, ds, TransferDirection::Save, missingField));
     EXPECT_EQ(ds.state(), DatasetState::Browse);
     ds.applyUpdates();
     EXPECT_EQ(db.value(QStringLiteral("SELECT COUNT(*) FROM probe")), QVariant::fromValue<qint64>(1));

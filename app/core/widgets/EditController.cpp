@@ -1,0 +1,310 @@
+#include "core/widgets/EditController.h"
+
+#include "core/data/DBFunc.h"
+#include "core/data/Dataset.h"
+#include "core/services/EditButtonRules.h"
+#include "core/services/Messages.h"
+#include "core/widgets/ButtonStates.h"
+#include "core/widgets/Components.h"
+#include "core/widgets/GridFrame.h"
+#include "core/widgets/GuardedCall.h"
+#include "core/widgets/InputControl.h"
+#include "core/widgets/InterfaceFunc.h"
+#include "core/widgets/KartFunc.h"
+#include "core/widgets/TransferFields.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QWidget>
+
+EditController::EditController(EditSetup setup, QObject *parent)
+    : QObject(parent)
+    , m_setup(std::move(setup))
+    , m_datasetGuard(m_setup.dataset)
+{
+    if (!m_setup.window || !m_setup.dataset)
+        throw MissingComponentError("Ein Bearbeitungsfenster braucht sein Fenster und seine Daten.");
+    requireNames();
+    wireInputs();
+    wireGrid();
+}
+
+void EditController::requireNames()
+{
+    // Every control the assignment list names, of the row's kind.
+    for (const AssignmentRow &row : AssignmentRows(m_setup.assignList)) {
+        if (IsAssignmentKind(row.kind))
+            RequireInputControl(m_setup.window, row.control, row.kind);
+    }
+    // Every button, panel and page the button rules set, and the lookup lists
+    // they count.
+    RequireNames(m_setup.window, EditButtonControlNames(m_setup.formKey));
+    for (const QString &list : EditButtonLookupLists(m_setup.formKey)) {
+        if (!m_setup.window->findChild<Dataset *>(list))
+            throw MissingComponentError(QStringLiteral("Dem Fenster %1 fehlt die Liste %2.")
+                                            .arg(m_setup.window->objectName(), list)
+                                            .toStdString());
+    }
+    if (m_setup.inputPanel && !m_setup.window->isAncestorOf(m_setup.inputPanel))
+        throw MissingComponentError(QStringLiteral("Das Eingabefeld %1 liegt nicht im Fenster %2.")
+                                        .arg(m_setup.inputPanel->objectName(), m_setup.window->objectName())
+                                        .toStdString());
+}
+
+void EditController::wireInputs()
+{
+    QWidget *scope = m_setup.inputPanel ? m_setup.inputPanel : m_setup.window;
+    for (QWidget *widget : OwnedComponents(m_setup.window)) {
+        if (widget != scope && !scope->isAncestorOf(widget))
+            continue;
+        if (InputControl *input = AsInputControl(widget))
+            input->connectChanged(this, [this] { markModified(); });
+    }
+}
+
+void EditController::wireGrid()
+{
+    TfrmDBG *grid = m_setup.grid;
+    if (!grid)
+        return;
+    connect(grid->dbgGrid, &QAbstractItemView::clicked, this, [this] { guarded([this] { listMoved(); }); });
+    grid->dbgGrid->installEventFilter(this);
+    connect(grid->dbnGrid, &DbNavigator::clicked, this, [this] { guarded([this] { listMoved(); }); });
+}
+
+bool EditController::eventFilter(QObject *watched, QEvent *event)
+{
+    // Any key released in the list may have moved it.
+    if (m_setup.grid && watched == m_setup.grid->dbgGrid && event->type() == QEvent::KeyRelease)
+        guarded([this] { listMoved(); });
+    return QObject::eventFilter(watched, event);
+}
+
+void EditController::bindButtons(const EditButtons &buttons)
+{
+    const auto bind = [this](const QString &name, void (EditController::*step)()) {
+        if (name.isEmpty())
+            return;
+        auto *button = qobject_cast<QAbstractButton *>(RequireNamed(m_setup.window, name));
+        if (!button)
+            throw MissingComponentError(
+                QStringLiteral("%1 im Fenster %2 ist keine Schaltfläche.").arg(name, m_setup.window->objectName()).toStdString());
+        connect(button, &QAbstractButton::clicked, this, [this, step] { guarded([this, step] { (this->*step)(); }); });
+    };
+    bind(buttons.newButton, &EditController::newRecord);
+    bind(buttons.saveButton, &EditController::save);
+    bind(buttons.breakButton, &EditController::breakNew);
+    bind(buttons.deleteButton, &EditController::deleteRecord);
+}
+
+void EditController::guarded(const std::function<void()> &action)
+{
+    // No window as the sender: after the error message the user goes on in
+    // this window with what was typed.
+    RunGuarded(nullptr, action);
+}
+
+void EditController::updateButtons(EditMode mode)
+{
+    const Dataset *master = m_setup.buttonMaster ? m_setup.buttonMaster : m_datasetGuard.data();
+    UpdateEditButtons(m_setup.window, m_setup.formKey, static_cast<int>(mode), master, m_setup.buttonDetail);
+}
+
+// ------------------------------------------------------------------ showing
+
+void EditController::showRecord(bool clear)
+{
+    Dataset *ds = m_datasetGuard.data();
+    const bool open = ds && ds->isActive();
+    if (clear) {
+        clearForNew();
+    } else if (open && !ds->isEmpty() && !ds->eof()) {
+        loadCurrentRecord();
+    } else if (open && HasRecords(*ds)) {
+        ds->last();
+        loadCurrentRecord();
+    } else {
+        clearForNew();
+    }
+    // Loading and clearing fire the inputs' change handlers.
+    m_modified = false;
+}
+
+void EditController::loadCurrentRecord()
+{
+    Dataset &ds = *m_datasetGuard;
+    m_shownKey = ds.fieldByName(m_setup.keyField).asInteger();
+    TransferFields(m_setup.window, ds, TransferDirection::Load, m_setup.assignList);
+}
+
+void EditController::clearForNew()
+{
+    emptyInputs();
+    m_shownKey = 0;
+}
+
+void EditController::emptyInputs()
+{
+    if (m_emptyInputs) {
+        m_emptyInputs();
+        return;
+    }
+    ClearInputs(m_setup.window, m_setup.inputPanel ? m_setup.inputPanel->objectName() : QString(), QString());
+}
+
+void EditController::selectCurrentRow()
+{
+    if (m_setup.grid)
+        m_setup.grid->SelectCurrentRow();
+}
+
+void EditController::focusFirstInput()
+{
+    // The first input in the window's tab order that the user can type into.
+    QWidget *scope = m_setup.inputPanel ? m_setup.inputPanel : m_setup.window;
+    QWidget *start = m_setup.window;
+    for (QWidget *w = start->nextInFocusChain(); w && w != start; w = w->nextInFocusChain()) {
+        if (!scope->isAncestorOf(w) || !AsInputControl(w))
+            continue;
+        if (w->isEnabled() && !w->isHidden() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+}
+
+void EditController::checkPendingEntry()
+{
+    // What was typed into the input that still has the focus has not been
+    // checked yet (a shortcut or a click that takes no focus).
+    for (QWidget *widget : OwnedComponents(m_setup.window)) {
+        if (InputControl *input = AsInputControl(widget))
+            input->checkEntry();
+    }
+}
+
+// ---------------------------------------------------------------- the cycle
+
+void EditController::newRecord()
+{
+    askSaveIfModified();
+    updateButtons(EditMode::NewRecord);
+    showRecord(true);
+    m_new = true;
+    focusFirstInput();
+}
+
+void EditController::breakNew()
+{
+    askSaveIfModified();
+    updateButtons(EditMode::Browse);
+    showRecord(false);
+    m_new = false;
+}
+
+void EditController::save()
+{
+    checkPendingEntry();
+    Dataset *ds = m_datasetGuard.data();
+    if (!ds || !ds->canModify()) {
+        ShowMessageNumber(Msg::CannotSave, MessageKind::Warning);
+        return;
+    }
+    try {
+        if (m_new)
+            writeNewRecord();
+        else
+            writeShownRecord();
+    } catch (...) {
+        // The database refused the record and holds what it held before. The
+        // dataset drops the refused change too, so that a second Save starts
+        // afresh; the inputs keep what the user typed.
+        if (ds->state() == DatasetState::Edit || ds->state() == DatasetState::Insert)
+            ds->cancel();
+        if (ds->updatesPending())
+            ds->cancelUpdates();
+        throw;
+    }
+    m_new = false;
+    showRecord(false);
+    selectCurrentRow();
+    Q_EMIT saved();
+}
+
+void EditController::writeNewRecord()
+{
+    AppendRecord(*m_datasetGuard);
+    writeCurrentRecord();
+}
+
+void EditController::writeShownRecord()
+{
+    // The record shown, wherever the cursor went meanwhile; a record that is
+    // gone is not written.
+    if (m_datasetGuard->locate(m_setup.keyField, QVariant::fromValue<qint64>(m_shownKey)))
+        writeCurrentRecord();
+}
+
+void EditController::writeCurrentRecord()
+{
+    SaveRecordFromControls(m_setup.window, *m_datasetGuard, m_setup.assignList);
+    updateButtons(EditMode::Browse);
+}
+
+void EditController::deleteRecord()
+{
+    Dataset *ds = m_datasetGuard.data();
+    if (AskYes(Msg::AskDelete) && ds && HasRecords(*ds)) {
+        try {
+            // From browse state: the grid follows the removed row at once, and
+            // a record in edit state must not be moved while it is deleted.
+            if (ds->state() != DatasetState::Browse)
+                ds->cancel();
+            ds->deleteRecord();
+            ApplyInTransaction(*ds);
+            NextRecord(*ds);
+        } catch (...) {
+            // The database kept the record; so does the list.
+            if (ds->updatesPending())
+                ds->cancelUpdates();
+            throw;
+        }
+    }
+    updateButtons(EditMode::Browse);
+    showRecord(false);
+    selectCurrentRow();
+}
+
+void EditController::listMoved()
+{
+    askSaveIfModified();
+    updateButtons(EditMode::Browse);
+    showRecord(false);
+}
+
+void EditController::listReplaced()
+{
+    if (m_new)
+        return;
+    updateButtons(EditMode::Browse);
+    showRecord(false);
+    selectCurrentRow();
+}
+
+void EditController::askSaveIfModified()
+{
+    checkPendingEntry();
+    if (m_modified && AskYes(Msg::AskSaveChanges))
+        save();
+}
+
+bool EditController::confirmLeave()
+{
+    try {
+        askSaveIfModified();
+        return true;
+    } catch (...) {
+        HandleAppException(nullptr, ExceptionText(std::current_exception()));
+        return false;
+    }
+}

@@ -1,0 +1,78 @@
+#pragma once
+// The one interface of the program's input controls. The transfer engine, the
+// clearing of a panel, the change wiring of the editing controller and the
+// texts of controls know a control only through it; what a kind of control
+// does with a field lives in its own class, so a new kind is one more class.
+
+#include "core/services/struktur.h"
+
+#include <QMetaObject>
+#include <QString>
+
+#include <functional>
+#include <stdexcept>
+
+class Field;
+class QObject;
+class QWidget;
+
+// One row of an assignment list (kind|direction|control|field|a|b|c|): which
+// control shows which field, and how.
+struct AssignmentRow {
+    QString kind{};          // "se", "fse", "me", "mem", "cb", "de", "chb", "rg" or "ce"
+    QString direction{};     // "B" load and save, "Z" load only, "S" save only
+    QString control{};       // the control's name
+    QString field{};         // the field's name
+    qint16 a = 0;            // the kind's first parameter
+    qint16 b = 0;            // its second; for numbers the decimals
+    bool negatives = false;  // c: a negative number may be stored
+};
+
+// The kinds the assignment lists know.
+bool IsAssignmentKind(const QString &kind);
+
+// Reads one split row of an assignment list. a and b must be integers (a
+// definition that is not raises ConversionError); c allows negatives from 1 on.
+AssignmentRow ReadAssignmentRow(const TFeldArr &fields);
+
+// A row names a control that the window does not have, or one of a class the
+// row's kind cannot use.
+class TransferError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class InputControl {
+public:
+    virtual ~InputControl() = default;
+
+    // The kind of the assignment lists this control is; empty for a control
+    // that no list binds to a field (the list boxes).
+    virtual QString assignmentKind() const = 0;
+
+    // The control's value as text: a memo's line breaks as CR LF, a combo's
+    // chosen or kept text, a check box's mark, a radio group's item index.
+    virtual QString inputText() const = 0;
+    // Shows a text set by the program; never clamped or reformatted.
+    virtual void setInputText(const QString &text) = 0;
+    // Empties the control the way a new record starts.
+    virtual void clearInput() = 0;
+
+    // Calls `handler` on every change of the value, typed or set by the
+    // program, for as long as `context` lives.
+    virtual QMetaObject::Connection connectChanged(QObject *context, std::function<void()> handler) = 0;
+
+    // Shows the field's value, read by the row's parameters.
+    virtual void loadField(const Field &field, const AssignmentRow &row);
+    // Writes the control's value into the field, by the row's parameters.
+    virtual void saveField(Field &field, const AssignmentRow &row) const;
+
+    // Runs the check the control makes when the user leaves it, for what was
+    // typed since the last check: a save reached by a shortcut or a click
+    // that takes no focus must not store an unchecked entry.
+    virtual void checkEntry() {}
+};
+
+// The input control a widget is, or null.
+InputControl *AsInputControl(QWidget *widget);
+const InputControl *AsInputControl(const QWidget *widget);
