@@ -59,7 +59,7 @@ constexpr KeyedText kAssignments[] = {
      "fse|B|fseDgK2O|K2O|0|2|0|;"
      "fse|B|fseDgMgO|MgO|0|2|0|;"
      "fse|B|fseDgS|S|0|2|0|;"
-     "fse|B|fseDgCaO|CaO|0|2|0|;"
+     "fse|B|fseDgCaO|CaO|0|2|1|;"
      "fse|B|fseDgPreis|KostKgDt|0|2|0|;"
      "fse|B|fseDgTM|TM|0|2|0|;"
      "cb|B|cbDgArt|DgArt|0|0|0|;"
@@ -83,7 +83,7 @@ constexpr KeyedText kAssignments[] = {
      "fse|B|fseKultK2O|K2O|0|2|0|;"
      "fse|B|fseKultMgO|MGO|0|2|0|;"
      "fse|B|fseKultS|S|0|2|0|;"
-     "fse|B|fseKultCaO|CaO|0|2|0|;"},
+     "fse|B|fseKultCaO|CaO|0|2|1|;"},
 
     {"ZUW_MASS",
      "me|B|meMassnArt|MassnArt|0|0|0|;"},

@@ -18,6 +18,12 @@ QHash<QString, FormHandler> &registry()
     return handlers;
 }
 
+QHash<QString, FormFactory> &factories()
+{
+    static QHash<QString, FormFactory> made;
+    return made;
+}
+
 } // namespace
 
 void dispatch_detail::CloseAndFree(QPointer<QDialog> &window)
@@ -38,7 +44,31 @@ void RegisterFormHandler(const QString &formId, FormHandler handler)
     registry().insert(formId, std::move(handler));
 }
 
-void UnregisterForm(const QString &formId) { registry().remove(formId); }
+void UnregisterForm(const QString &formId)
+{
+    registry().remove(formId);
+    factories().remove(formId);
+}
+
+void RegisterFormFactory(const QString &formId, FormFactory factory)
+{
+    factories().insert(formId, std::move(factory));
+}
+
+QStringList RegisteredFormFactories()
+{
+    RegisterProgramForms();
+    QStringList ids = factories().keys();
+    ids.sort();
+    return ids;
+}
+
+QDialog *CreateRegisteredForm(const QString &formId, QWidget *owner)
+{
+    RegisterProgramForms();
+    const auto it = factories().constFind(formId);
+    return it == factories().constEnd() ? nullptr : (*it)(owner);
+}
 
 bool IsFormRegistered(const QString &formId) { return registry().contains(formId); }
 
@@ -100,5 +130,6 @@ void help(QObject *sender, TPrgConf &conf)
 void RegisterBuiltInForms()
 {
     RegisterFormHandler(QStringLiteral("fmHilfe"), help);
+    RegisterFormFactory(QStringLiteral("fmHilfe"), [](QWidget *owner) -> QDialog * { return new TfmHilfe(owner); });
     RegisterFormHandler(QStringLiteral("fmHilfeReset"), resetGrids);
 }

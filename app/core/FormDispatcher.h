@@ -33,6 +33,15 @@ void RegisterFormHandler(const QString &formId, FormHandler handler);
 void UnregisterForm(const QString &formId);
 bool IsFormRegistered(const QString &formId);
 
+// How the window of a form id is made, without showing it: every window the
+// dispatcher can open registers one, so that one test can open them all and
+// see that each finds every control, button and list its definitions name.
+using FormFactory = std::function<QDialog *(QWidget *owner)>;
+void RegisterFormFactory(const QString &formId, FormFactory factory);
+QStringList RegisteredFormFactories();
+// A new window of the form id (null for an id without a factory).
+QDialog *CreateRegisteredForm(const QString &formId, QWidget *owner);
+
 // Registers the program's windows once (FormRegistrations.cpp). Called by the
 // main window before it enables its menu; safe to call again.
 void RegisterProgramForms();
@@ -79,6 +88,7 @@ void RunDispatchedForm(QPointer<Form> &global, Create create, Use use)
 template <class Form>
 void RegisterStandardForm(const QString &formId, QPointer<Form> &global)
 {
+    RegisterFormFactory(formId, [](QWidget *owner) -> QDialog * { return new Form(owner); });
     RegisterFormHandler(formId, [&global](QObject *, TPrgConf &) {
         RunDispatchedForm(global, [] { return new Form(FormOwner()); },
                           [](Form &form) { form.exec(); });

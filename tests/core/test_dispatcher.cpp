@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
 #include <stdexcept>
 
 using sandbox::MessageLog;
@@ -256,6 +257,40 @@ TEST(Dispatcher, TransferWindowGetsTheCurrentFarmsFieldsOfTheYearWithA64BitFarmI
     EXPECT_EQ(farmId, 70001);
     EXPECT_EQ(fieldKeys, (QList<qint64>{1, 2, 3}));
     EXPECT_EQ(TfmProbe::alive, 0);
+}
+
+} // namespace
+
+namespace {
+
+// Every window the menu can open is made as the dispatcher makes it, shown
+// and closed: each finds every control its assignment lists name and every
+// button, panel and list its button rules set, or its construction fails.
+TEST(Dispatcher, EveryRegisteredWindowHasEveryNameItsDefinitionsUse)
+{
+    ProgramSandbox box;
+    box.useFixtureDatabase();
+    MessageLog messages;
+    StartProgram(box.programFolder(), [] { return QDate(2025, 8, 1); });
+    ASSERT_TRUE(dmDidud && dmDidud->uqBetr && dmDidud->uqBetr->isActive()) << messages.errors().toStdString();
+
+    const QStringList ids = RegisteredFormFactories();
+    for (const char *id : {"fmBetr", "fmDg", "fmPsm", "fmAnw", "fmKult", "fmTech", "fmMassn", "fmHilfe"})
+        EXPECT_TRUE(ids.contains(QLatin1String(id))) << id;
+    for (const QString &id : ids) {
+        std::unique_ptr<QDialog> window;
+        try {
+            window.reset(CreateRegisteredForm(id, fmMain));
+        } catch (const std::exception &error) {
+            ADD_FAILURE() << id.toStdString() << ": " << error.what();
+            continue;
+        }
+        ASSERT_TRUE(window) << id.toStdString();
+        window->show();
+        window->close();
+        EXPECT_FALSE(window->isVisible()) << id.toStdString();
+    }
+    EXPECT_EQ(messages.errors(), QString());
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "core/Application.h"
 #include "core/FormDispatcher.h"
 #include "core/Startup.h"
+#include "core/widgets/GridFrame.h"
+#include "masterdata/betrieb.h"
 
 #include "program_sandbox.h"
 
@@ -12,6 +14,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <memory>
 #include <stdexcept>
 
 using sandbox::MessageLog;
@@ -102,6 +105,38 @@ INSTANTIATE_TEST_SUITE_P(JanuaryAndJuly, StartUpOnFixture,
                          [](const auto &info) {
                              return info.param.today.toString(QStringLiteral("'On'yyyyMMdd")).toStdString();
                          });
+
+// The farm bar shows one row of the farm list: always the current farm, also
+// after the farm editor sorted the list anew behind it.
+TEST(MainWindow, FarmBarShowsTheCurrentFarmAfterTheListWasSorted)
+{
+    ProgramSandbox box;
+    box.useFixtureDatabase();
+    MessageLog messages;
+    StartProgram(box.programFolder(), [] { return QDate(2025, 8, 1); });
+    ASSERT_TRUE(dmDidud && dmDidud->uqBetr);
+    Dataset &farms = *dmDidud->uqBetr;
+    QTableView *bar = fmMain->dbgAuswBetr;
+    const auto shownFarm = [&] {
+        const int top = bar->rowAt(0);
+        return top < 0 ? QString() : bar->model()->index(top, 1).data().toString();
+    };
+    EXPECT_EQ(shownFarm(), QStringLiteral("Becker"));
+
+    auto editor = std::make_unique<TfmBetr>(fmMain);
+    editor->show();
+    TfrmDBG *grid = editor->GridFrame();
+    const int surname = 2; // the grid list's column of Nachname
+    ASSERT_EQ(grid->model()->columns().at(surname).field, QStringLiteral("Nachname"));
+    grid->dbgGridTitleClick(surname); // ascending: the order stays
+    grid->dbgGridTitleClick(surname); // descending: Jürgensen first
+    ASSERT_EQ(farms.valueAt(0, farms.fieldIndex(QStringLiteral("Nachname"))).toString(), QString::fromUtf8("Jürgensen"));
+    EXPECT_EQ(dmDidud->CurrentFarmId(), 1);
+    QApplication::processEvents();
+    EXPECT_EQ(shownFarm(), QStringLiteral("Becker"));
+    EXPECT_EQ(bar->currentIndex().row(), farms.currentRow());
+    EXPECT_EQ(messages.errors(), QString());
+}
 
 TEST(MainWindow, DefaultYearBeyondTheListIsAddedAndSelected)
 {

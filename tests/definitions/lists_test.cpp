@@ -370,3 +370,19 @@ TEST(TabdefLists, LoadOnlyRows)
             EXPECT_EQ(row.at(1), "Z") << key << " " << row.at(2);
     }
 }
+
+// Only the two lime inputs may store a negative value: acidifying
+// fertilisers have a negative lime content, and a crop's negative lime need
+// must survive a save of an unrelated change.
+TEST(TabdefLists, OnlyTheLimeInputsStoreNegatives)
+{
+    REQUIRE_TABDEF();
+    std::vector<std::string> negatives;
+    for (const AssignmentCase& list : kAssignmentCases) {
+        for (const auto& row : tabdef_test::splitRows(tabdef_test::assignments(list.key))) {
+            if (row.at(6) != "0")
+                negatives.push_back(std::string(list.key) + " " + row.at(2) + " " + row.at(6));
+        }
+    }
+    EXPECT_EQ(negatives, (std::vector<std::string>{"ZUW_DG fseDgCaO 1", "ZUW_KULT fseKultCaO 1"}));
+}

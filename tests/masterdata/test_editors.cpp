@@ -173,6 +173,78 @@ TEST_F(Editors, FailedSaveKeepsTheInputAndTheDatabaseAndCanBeRepeated)
     EXPECT_EQ(box.value(QStringLiteral("SELECT COUNT(*) FROM massnahme WHERE MassnArt = 'Walzen'")).toInt(), 1);
 }
 
+TEST_F(Editors, EveryWayOfClosingAsksAboutUnsavedInput)
+{
+    // close() is what Alt+F4 and a window manager's close button send.
+    for (const MessageAnswer answer : {kNo, kYes}) {
+        auto fm = Open<TfmMassn>();
+        Click(fm->bbtnMassnNeu);
+        TypeInto(fm->meMassnArt, QStringLiteral("Walzen"));
+        log.shown.clear();
+        log.answers = {answer};
+        EXPECT_TRUE(fm->close());
+        EXPECT_EQ(log.numbers(), QList<int>{7});
+        EXPECT_FALSE(fm->isVisible());
+        EXPECT_EQ(box.value(QStringLiteral("SELECT COUNT(*) FROM massnahme WHERE MassnArt = 'Walzen'")).toInt(),
+                  answer == kYes ? 1 : 0);
+    }
+    // When the save that Yes asked for fails, the window stays with the input.
+    box.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON massnahme BEGIN SELECT RAISE(ABORT, 'gesperrt'); END;"));
+    auto fm = Open<TfmMassn>();
+    Click(fm->bbtnMassnNeu);
+    TypeInto(fm->meMassnArt, QStringLiteral("Striegeln"));
+    log.shown.clear();
+    log.answers = {kYes};
+    EXPECT_FALSE(fm->close());
+    EXPECT_TRUE(fm->isVisible());
+    EXPECT_EQ(fm->meMassnArt->text(), QStringLiteral("Striegeln"));
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_EQ(log.at(1).kind, MessageKind::Error);
+}
+
+TEST_F(Editors, NewFocusesTheFirstInputAndASaveHighlightsTheSavedRow)
+{
+    auto fm = Open<TfmDg>();
+    QApplication::setActiveWindow(fm.get());
+    ClickRow(*fm, 2);
+    Click(fm->bbtnDgNeu);
+    EXPECT_TRUE(fm->meDgDgName->hasFocus());
+    TypeKeys(fm->meDgDgName, QStringLiteral("Bittersalz"));
+    Click(fm->bbtnDgSave);
+    const TfrmDBG *grid = fm->GridFrame();
+    const int current = fm->ListDataset()->currentRow();
+    EXPECT_EQ(fm->ListDataset()->fieldByName(QStringLiteral("DungName")).asString(), QStringLiteral("Bittersalz"));
+    const QModelIndexList highlighted = grid->dbgGrid->selectionModel()->selectedRows();
+    ASSERT_EQ(highlighted.size(), 1);
+    EXPECT_EQ(highlighted.first().row(), current);
+}
+
+TEST_F(Editors, LimeValuesKeepTheirSignAndOtherAmountsRefuseTheMinus)
+{
+    {
+        auto fm = Open<TfmDg>();
+        Click(fm->bbtnDgNeu);
+        TypeInto(fm->meDgDgName, QStringLiteral("Schwefelsaures Ammoniak"));
+        TypeInto(fm->fseDgCaO, QStringLiteral("-60"));
+        TypeInto(fm->fseDgS, QStringLiteral("-24"));
+        QTest::keyClick(fm->fseDgS, Qt::Key_Tab);
+        Click(fm->bbtnDgSave);
+        EXPECT_EQ(box.query(QStringLiteral("SELECT CaO, S FROM duenger WHERE DungName = 'Schwefelsaures Ammoniak'")),
+                  (QList<QVariantList>{{-60.0, 24.0}}));
+    }
+    // A crop whose lime need is negative keeps it when another value is saved.
+    box.exec(QStringLiteral("UPDATE kultur SET CaO = -50 WHERE idKultur = 11"));
+    auto fm = Open<TfmKult>();
+    ASSERT_TRUE(fm->ListDataset()->locate(QStringLiteral("idKultur"), QVariant::fromValue<qint64>(11)));
+    ClickRow(*fm, fm->ListDataset()->currentRow());
+    EXPECT_EQ(fm->fseKultCaO->text(), QStringLiteral("-50,00"));
+    TypeInto(fm->fseKultN, QStringLiteral("190"));
+    Click(fm->bbtnKultSave);
+    EXPECT_EQ(box.query(QStringLiteral("SELECT N, CaO FROM kultur WHERE idKultur = 11")),
+              (QList<QVariantList>{{190.0, -50.0}}));
+    EXPECT_EQ(log.errors(), QString());
+}
+
 TEST_F(Editors, SaveIntoAListThatCannotBeModifiedShowsMessage5AndWritesNothing)
 {
     const QString before = box.dump(QStringLiteral("anwender"));

@@ -256,8 +256,13 @@ void DatasetViewLink::syncFromDataset()
     if (row < 0 || m_model->columnCount() == 0 || row >= m_model->rowCount())
         return;
     const QModelIndex current = m_view->currentIndex();
-    if (current.isValid() && current.row() == row)
+    if (current.isValid() && current.row() == row) {
+        // The same record may stand elsewhere now (the rows were sorted
+        // anew): it stays in sight, or a one-row view would show another.
+        if (m_view->isVisible())
+            m_view->scrollTo(current);
         return;
+    }
     m_syncing = true;
     const QModelIndex target = m_model->index(row, current.isValid() ? current.column() : 0);
     // Moving the record is not selecting it: the selection stays the user's.

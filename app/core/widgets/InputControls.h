@@ -116,8 +116,10 @@ public:
         const QString typed = control->inputText();
         const QString checked = control->checkTyped(typed, m_accepted);
         m_typed.reset();
-        if (checked != typed)
-            control->setInputText(checked);
+        // Shown as the program shows a value, also when it reads as typed: a
+        // spin box then holds a number beyond its own int range instead of
+        // correcting it when it takes the focus out.
+        control->setInputText(checked);
         m_accepted = control->inputText();
         m_inCheck = false;
     }
@@ -170,6 +172,13 @@ protected:
 
     bool typedSinceCheck() const { return m_typed && m_edit && m_edit->text() == *m_typed; }
     QString acceptedText() const { return m_accepted; }
+    // The program showed `text`: it is accepted as it is (a spin box redraws
+    // its text with the line edit's signals blocked, so it tells so itself).
+    void acceptText(const QString &text)
+    {
+        m_typed.reset();
+        m_accepted = text;
+    }
     // After the base class reworded a typed text that was not checked yet:
     // the text counts as typed again, and `accepted` as the text before it.
     void restoreTyped(const QString &typed, const QString &accepted)
@@ -243,6 +252,7 @@ protected:
         // setValue does not redraw a text when the value stays the same.
         if (this->lineEdit()->text() != text)
             this->lineEdit()->setText(text);
+        this->acceptText(text);
     }
 
     void stepBy(int steps) override
@@ -253,6 +263,7 @@ protected:
         const QString shown = this->textFromValue(this->value());
         if (this->lineEdit()->text() != shown)
             this->lineEdit()->setText(shown);
+        this->acceptText(shown);
     }
 
     // A minus sign only where the window's range has negatives.

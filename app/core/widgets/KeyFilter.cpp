@@ -72,6 +72,46 @@ QLineEdit *editOf(QWidget *control)
     return nullptr;
 }
 
+// The line edit that holds what the user types into the control.
+QLineEdit *typingEditOf(QWidget *control)
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(control))
+        return edit;
+    return editOf(control);
+}
+
+// Text that reaches the edit without a key press (pasted, dropped, the
+// selection's middle click) passes the same list: the characters the list
+// does not allow are taken out, with the hint once.
+void filterEditedText(QLineEdit *edit, const QString &listKey)
+{
+    const QString allowed = GetDefinition(listKey);
+    const QString text = edit->text();
+    QString kept;
+    kept.reserve(text.size());
+    int cursor = edit->cursorPosition();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (ch.unicode() < 32 || allowed.contains(UpperAscii(QString(ch)))) {
+            kept += ch;
+        } else if (i < cursor) {
+            --cursor;
+        }
+    }
+    if (kept == text)
+        return;
+    edit->setText(kept);
+    edit->setCursorPosition(cursor);
+    QChar refused = QLatin1Char(' ');
+    for (const QChar ch : text) {
+        if (ch.unicode() >= 32 && !allowed.contains(UpperAscii(QString(ch)))) {
+            refused = ch;
+            break;
+        }
+    }
+    FilterKey(allowed, refused); // shows the hint
+}
+
 } // namespace
 
 bool FilterKey(const QString &allowed, QChar &key)
@@ -110,4 +150,8 @@ void InstallKeyFilter(QWidget *control, const QString &listKey, const QString &d
     // Keys may reach the inner line edit of a spin or combo box directly.
     if (QLineEdit *edit = editOf(control))
         edit->installEventFilter(filter);
+    if (QLineEdit *edit = typingEditOf(control); edit && !listKey.isEmpty()) {
+        QObject::connect(edit, &QLineEdit::textEdited, filter,
+                         [edit, listKey] { filterEditedText(edit, listKey); });
+    }
 }

@@ -24,6 +24,8 @@ void FilterEditKey(const QString &defaultText, QWidget *control, QChar &key, int
 // Hooks FilterEditKey to the key presses of `control`. Only keys that type a
 // character are filtered (Backspace and Enter count as characters, as in the
 // lists); navigation and editing keys (Tab, arrows, Home, End, Delete, Esc,
-// function keys) and shortcuts with Ctrl, Alt or Meta always pass.
+// function keys) and shortcuts with Ctrl, Alt or Meta always pass. Text that
+// arrives without a key press (pasted, dropped) loses the characters the
+// list does not allow, with the hint.
 void InstallKeyFilter(QWidget *control, const QString &listKey, const QString &defaultText = {},
                       int position = 0);

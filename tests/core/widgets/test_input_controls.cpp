@@ -12,12 +12,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPalette>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QWidget>
 
 
@@ -128,6 +130,163 @@ TEST_F(InputControlsTest, FloatSpinEditTakesADecimalPointAndRoundsOnExit)
     QTest::keyClick(fse, Qt::Key_Tab);
     EXPECT_EQ(fse->text(), QStringLiteral("1,23"));
     EXPECT_TRUE(messages.isEmpty());
+}
+
+// How the user leaves an input: every way runs the same check.
+enum class Leave { Tab, Enter, ClickElsewhere, SaveByShortcut };
+
+// Leaves `input` for `next` the way given; a save reached by a shortcut
+// leaves the focus where it is and runs the pending check itself.
+void leave(QWidget *input, QWidget *next, Leave how)
+{
+    switch (how) {
+    case Leave::Tab:
+        QTest::keyClick(input, Qt::Key_Tab);
+        break;
+    case Leave::Enter:
+        QTest::keyClick(input, Qt::Key_Return);
+        break;
+    case Leave::ClickElsewhere:
+        QTest::mouseClick(next, Qt::LeftButton);
+        break;
+    case Leave::SaveByShortcut:
+        AsInputControl(input)->checkEntry();
+        break;
+    }
+}
+
+TEST_F(InputControlsTest, TypedNumbersKeepTheirSignAndTheMinusNeedsARangeWithNegatives)
+{
+    struct Case {
+        const char *what;
+        double minimum;
+        const char *typed;
+        Leave how;
+        const char *shown;
+    };
+    const Case cases[] = {
+        // Negatives allowed (the lime inputs): the sign stays, however the input is left.
+        {"lime by Tab", -9999, "-60", Leave::Tab, "-60,00"},
+        {"lime by Enter", -9999, "-60", Leave::Enter, "-60,00"},
+        {"lime by click", -9999, "-60", Leave::ClickElsewhere, "-60,00"},
+        // No negatives: the minus key is refused as it is typed.
+        {"amount by Tab", 0, "-60", Leave::Tab, "60,00"},
+        {"amount by Enter", 0, "-60", Leave::Enter, "60,00"},
+    };
+    auto *fse = add<FloatSpinEdit>(QStringLiteral("fseX"));
+    auto *next = add<MaskEdit>(QStringLiteral("meNext"));
+    fse->setDecimals(2);
+    show();
+    for (const Case &c : cases) {
+        fse->setRange(c.minimum, 9999);
+        fse->setText(QStringLiteral("12,00"));
+        enter(fse);
+        clearByKeys(fse);
+        QTest::keyClicks(fse, QString::fromLatin1(c.typed));
+        leave(fse, next, c.how);
+        EXPECT_EQ(fse->text(), QString::fromLatin1(c.shown)) << c.what;
+        EXPECT_TRUE(messages.isEmpty()) << c.what;
+    }
+    auto *se = add<SpinEdit>(QStringLiteral("seX"));
+    se->setRange(0, 999);
+    enter(se);
+    clearByKeys(se);
+    QTest::keyClicks(se, QStringLiteral("-7"));
+    EXPECT_EQ(se->text(), QStringLiteral("7"));
+}
+
+TEST_F(InputControlsTest, EntryOutOfRangeKeepsThePreviousValueHoweverTheInputIsLeft)
+{
+    auto *fse = add<FloatSpinEdit>(QStringLiteral("fseS"));
+    fse->setDecimals(2);
+    fse->setRange(0, 9999);
+    auto *se = add<SpinEdit>(QStringLiteral("sePsmWarte"));
+    se->setRange(0, 999);
+    auto *next = add<MaskEdit>(QStringLiteral("meNext"));
+    show();
+    for (const Leave how : {Leave::Tab, Leave::Enter, Leave::ClickElsewhere, Leave::SaveByShortcut}) {
+        const int way = static_cast<int>(how);
+        struct Input {
+            QWidget *control;
+            const char *previous;
+            const char *typed;
+        };
+        for (const Input &in : {Input{fse, "12,00", "99999"}, Input{se, "7", "1000"}}) {
+            messages.clear();
+            AsInputControl(in.control)->setInputText(QString::fromLatin1(in.previous));
+            enter(in.control);
+            clearByKeys(in.control);
+            QTest::keyClicks(in.control, QString::fromLatin1(in.typed));
+            leave(in.control, next, how);
+            EXPECT_EQ(AsInputControl(in.control)->inputText(), QString::fromLatin1(in.previous))
+                << in.typed << " way " << way;
+            ASSERT_EQ(messages.size(), 1) << in.typed << " way " << way;
+            EXPECT_EQ(messages.at(0).text, kWrongInput);
+        }
+    }
+    // Within the range the typed value is taken as it is.
+    messages.clear();
+    enter(se);
+    clearByKeys(se);
+    QTest::keyClicks(se, QStringLiteral("999"));
+    QTest::keyClick(se, Qt::Key_Return);
+    EXPECT_EQ(se->text(), QStringLiteral("999"));
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(InputControlsTest, IntegerInputTakesNumbersBeyond32Bits)
+{
+    auto *se = add<SpinEdit>(QStringLiteral("seX"));
+    auto *next = add<MaskEdit>(QStringLiteral("meNext"));
+    show();
+    enter(se);
+    clearByKeys(se);
+    QTest::keyClicks(se, QStringLiteral("5000000000"));
+    QTest::keyClick(se, Qt::Key_Tab);
+    EXPECT_TRUE(next->hasFocus());
+    EXPECT_EQ(se->text(), QStringLiteral("5000000000"));
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(InputControlsTest, TheWheelChangesOnlyAnInputThatHasTheFocus)
+{
+    auto *fse = add<FloatSpinEdit>(QStringLiteral("fseX"));
+    fse->setDecimals(2);
+    fse->setText(QStringLiteral("5,00"));
+    auto *cb = add<ComboBox>(QStringLiteral("cbX"));
+    cb->addItems({QStringLiteral("1 Eins"), QStringLiteral("2 Zwei"), QStringLiteral("3 Drei")});
+    cb->setCurrentIndex(1);
+    auto *other = add<MaskEdit>(QStringLiteral("meOther"));
+    show();
+    enter(other);
+    const auto wheel = [](QWidget *target) {
+        const QPointF at(target->width() / 2.0, target->height() / 2.0);
+        QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &event);
+    };
+    wheel(fse);
+    wheel(cb);
+    EXPECT_EQ(fse->text(), QStringLiteral("5,00"));
+    EXPECT_EQ(cb->currentIndex(), 1);
+    EXPECT_TRUE(other->hasFocus());
+    // With the focus the wheel steps as before.
+    enter(cb);
+    wheel(cb);
+    EXPECT_EQ(cb->currentIndex(), 2);
+}
+
+TEST_F(InputControlsTest, AnEmptyMaskedInputFillsFromItsStartWhereverItWasClicked)
+{
+    auto *plz = add<MaskEdit>(QStringLiteral("meBetrPlz"));
+    plz->setInputMask(QStringLiteral("99999;0; "));
+    plz->setMinimumWidth(200);
+    add<MaskEdit>(QStringLiteral("meNext"));
+    show();
+    QTest::mouseClick(plz, Qt::LeftButton, {}, QPoint(plz->width() * 3 / 4, plz->height() / 2));
+    ASSERT_TRUE(plz->hasFocus());
+    QTest::keyClicks(plz, QStringLiteral("24768"));
+    EXPECT_EQ(plz->text(), QStringLiteral("24768"));
 }
 
 TEST_F(InputControlsTest, LettersAreRefusedByNumberEditsAsTheyAreTyped)
@@ -401,6 +560,25 @@ TEST_F(KeyFilterTest, TabArrowsAndShortcutsPassTheFilter)
     // The spin edit's own line edit filters too.
     enter(se);
     QTest::keyClicks(se, QStringLiteral("x"));
+    EXPECT_EQ(messages.size(), 1);
+}
+
+TEST_F(KeyFilterTest, PastedTextLosesTheCharactersTheListRefuses)
+{
+    auto *me = add<MaskEdit>(QStringLiteral("meBetrRegnr"));
+    InstallKeyFilter(me, QStringLiteral("WZIFF"));
+    show();
+    enter(me);
+    QTest::keyClicks(me, QStringLiteral("27"));
+    QApplication::clipboard()->setText(QStringLiteral("60 1000-a12"));
+    QTest::keyClick(me, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(me->text(), QStringLiteral("27601000" "12"));
+    EXPECT_EQ(me->cursorPosition(), 10);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.at(0).text, hint);
+    // A text the program sets is stored data, never filtered.
+    me->setText(QStringLiteral("DE-276"));
+    EXPECT_EQ(me->text(), QStringLiteral("DE-276"));
     EXPECT_EQ(messages.size(), 1);
 }
 

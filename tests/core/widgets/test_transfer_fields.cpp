@@ -307,6 +307,20 @@ TEST_F(TransferFieldsTest, IntegerAsTextIsStoredAsTypedAndIntegersAreChecked)
     EXPECT_EQ(stored(QStringLiteral("SeText")), QVariant(QString()));
 }
 
+TEST_F(TransferFieldsTest, StoredIntegersBeyond32BitsAndTheInputLimitGoBackUnchanged)
+{
+    // A value the user never touched is never turned into 0 by a save.
+    for (const char *stored_ : {"5000000000", "99999999999", "-99999999999"}) {
+        openWith(QStringLiteral("SeInt"), QString::fromLatin1(stored_));
+        const QString list = QStringLiteral("se|B|seInt|SeInt|0|0|0|;");
+        load(list);
+        EXPECT_EQ(w.seInt->text(), QString::fromLatin1(stored_));
+        save(list);
+        EXPECT_EQ(stored(QStringLiteral("SeInt")), QVariant::fromValue<qint64>(QByteArray(stored_).toLongLong()))
+            << stored_;
+    }
+}
+
 TEST_F(TransferFieldsTest, EmptyDatesAndBothSentinelsLoadBlankAndEmptySavesTheSentinel)
 {
     const QString list = QStringLiteral("de|B|deDate|DeDate|0|0|0|;");
