@@ -85,6 +85,25 @@ bool ShellOpenAndWait(QWidget *owner, bool wait, const QString &file, const QStr
     return true;
 }
 
+QString FileWriteErrorText(int errorNumber)
+{
+    switch (errorNumber) {
+    case ENOSPC: return QStringLiteral("Der Datenträger ist voll.");
+#ifdef EDQUOT
+    case EDQUOT: return QStringLiteral("Der zugeteilte Speicherplatz ist aufgebraucht.");
+#endif
+    case EFBIG: return QStringLiteral("Die Datei überschreitet die erlaubte Größe.");
+    case EROFS: return QStringLiteral("Der Datenträger ist schreibgeschützt.");
+    case EACCES:
+    case EPERM: return QStringLiteral("Es fehlt die Berechtigung zum Schreiben.");
+    case ENOENT:
+    case ENOTDIR: return QStringLiteral("Der Ordner existiert nicht.");
+    case EIO: return QStringLiteral("Der Datenträger meldet einen Schreibfehler.");
+    case 0: return QStringLiteral("Die Datei konnte nicht geschrieben werden.");
+    default: return QStringLiteral("Die Datei konnte nicht geschrieben werden (Fehlernummer %1).").arg(errorNumber);
+    }
+}
+
 void ProcessMessagesEvery(qint64 counter, quint8 interval, QEventLoop::ProcessEventsFlags flags)
 {
     const qint64 every = interval == 0 ? 1 : interval;

@@ -30,6 +30,10 @@ void TryOpenDocument(const QString &path);
 bool ShellOpenAndWait(QWidget *owner, bool wait, const QString &file,
                       const QString &parameters = {});
 
+// Why a file could not be written, in words for the user, from the system's
+// error number (a full disk, missing rights, a write-protected medium, ...).
+QString FileWriteErrorText(int errorNumber);
+
 // Processes pending events when counter is a multiple of interval (an interval of
 // 0 counts as 1).
 void ProcessMessagesEvery(qint64 counter, quint8 interval,

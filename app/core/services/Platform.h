@@ -21,6 +21,11 @@ enum class FileLockState {
 // Probes the file without changing it and without showing anything.
 FileLockState ProbeFileLock(const QString &path);
 
+// Forces what was written to the open file `handle` onto the disk; 0 when it
+// got there, else the error number (a full disk or a lost network share may
+// show only now).
+int SyncToDisk(int handle);
+
 // Opens a document or folder with the desktop's default program for it (a folder
 // in the file manager). False, with a readable reason, when the desktop refuses.
 bool OpenWithDefaultProgram(const QString &path, QString *errorText = nullptr);

@@ -91,6 +91,20 @@ FileLockState ProbeFileLock(const QString &path)
     return FileLockState::Free;
 }
 
+int SyncToDisk(int handle)
+{
+    if (handle < 0)
+        return EBADF;
+    int rc = 0;
+    do {
+        rc = ::fsync(handle);
+    } while (rc != 0 && errno == EINTR);
+    // File systems that cannot sync (some pipes and special files) lose nothing.
+    if (rc != 0 && errno != EINVAL && errno != EROFS)
+        return errno;
+    return 0;
+}
+
 bool OpenWithDefaultProgram(const QString &path, QString *errorText)
 {
     if (path.isEmpty() || !QFileInfo::exists(path)) {
