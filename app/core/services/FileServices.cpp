@@ -41,6 +41,7 @@ bool IsFileLocked(const QString &path)
     case Platform::FileLockState::CannotOpen:
     case Platform::FileLockState::LockedByOther:
     case Platform::FileLockState::OfficeLockFile:
+    case Platform::FileLockState::OpenForWriting:
         break;
     }
     ShowMessageKind(QStringLiteral("Datei ") + path + QStringLiteral(" gesperrt!"),

@@ -13,8 +13,10 @@ class QWidget;
 // False when the file does not exist or is free. Otherwise shows
 // "Datei <path> gesperrt!" (kind F) once and returns true; the caller then skips
 // its write. On Linux a file counts as locked when it cannot be opened for
-// reading and writing, when another open file holds a byte-range lock on it, or
-// when an office suite's ".~lock.<name>#" stands beside it.
+// reading and writing, when another open file holds a byte-range lock on it,
+// when an office suite's ".~lock.<name>#" stands beside it, or when another
+// program holds it open for writing (among the processes whose open files may
+// be inspected; Platform.h says what stays unseen).
 bool IsFileLocked(const QString &path);
 
 // Opens a document or folder (a folder in the file manager) with the desktop's

@@ -16,9 +16,17 @@ enum class FileLockState {
     CannotOpen,     // cannot be opened for reading and writing (rights, a folder)
     LockedByOther,  // another open file holds a byte-range lock on it
     OfficeLockFile, // an office suite's ".~lock.<name>#" stands beside it
+    OpenForWriting, // another program holds it open for writing, without a lock
 };
 
 // Probes the file without changing it and without showing anything.
+//
+// What Linux cannot show: a writer among the processes of another user (their
+// open files cannot be inspected, unless we are the superuser), a writer on
+// another computer sharing the file over a network file system, a program
+// that opens, writes and closes the file each time it saves (it holds nothing
+// open in between), and a program that writes through a shared memory mapping
+// after closing its descriptor.
 FileLockState ProbeFileLock(const QString &path);
 
 // Forces what was written to the open file `handle` onto the disk; 0 when it

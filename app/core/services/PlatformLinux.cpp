@@ -14,7 +14,12 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Platform {
@@ -37,6 +42,94 @@ public:
 private:
     int fd_;
 };
+
+// A directory stream, closed on every path out.
+class Directory {
+public:
+    explicit Directory(const char *path) : dir_(::opendir(path)) {}
+    ~Directory()
+    {
+        if (dir_)
+            ::closedir(dir_);
+    }
+    Directory(const Directory &) = delete;
+    Directory &operator=(const Directory &) = delete;
+    explicit operator bool() const { return dir_ != nullptr; }
+    int fd() const { return ::dirfd(dir_); }
+    const dirent *next() { return ::readdir(dir_); }
+
+private:
+    DIR *dir_;
+};
+
+// A process id from a /proc entry name; 0 for anything else.
+pid_t ProcessId(const char *name)
+{
+    long pid = 0;
+    const char *end = name + std::strlen(name);
+    const auto [rest, error] = std::from_chars(name, end, pid);
+    return error == std::errc() && rest == end && pid > 0 ? static_cast<pid_t>(pid) : 0;
+}
+
+// Whether descriptor `fd` of process `pid` was opened for writing: its
+// "flags:" line in /proc/<pid>/fdinfo/<fd> holds the open flags in octal.
+bool DescriptorWrites(pid_t pid, const char *fd)
+{
+    char path[32 + sizeof(dirent::d_name)];
+    std::snprintf(path, sizeof path, "/proc/%ld/fdinfo/%s", static_cast<long>(pid), fd);
+    const FileDescriptor info(::open(path, O_RDONLY | O_CLOEXEC));
+    if (info.get() < 0)
+        return false;
+    char text[512];
+    const ssize_t size = ::read(info.get(), text, sizeof text - 1);
+    if (size <= 0)
+        return false;
+    text[size] = '\0';
+    const char *flags = std::strstr(text, "flags:");
+    if (!flags)
+        return false;
+    flags += 6;
+    while (*flags == ' ' || *flags == '\t')
+        ++flags;
+    unsigned long value = 0;
+    if (std::from_chars(flags, text + size, value, 8).ec != std::errc())
+        return false;
+    const unsigned long access = value & O_ACCMODE;
+    return access == O_WRONLY || access == O_RDWR;
+}
+
+// Whether another process holds the file (device and inode, whatever name it
+// was opened by) open for writing. Only processes whose open files we may
+// read are seen: our user's, or all for the superuser.
+bool OpenForWritingElsewhere(dev_t device, ino_t inode)
+{
+    Directory processes("/proc");
+    if (!processes)
+        return false;
+    const pid_t self = ::getpid();
+    char path[64];
+    while (const dirent *process = processes.next()) {
+        const pid_t pid = ProcessId(process->d_name);
+        if (pid == 0 || pid == self)
+            continue;
+        std::snprintf(path, sizeof path, "/proc/%ld/fd", static_cast<long>(pid));
+        Directory descriptors(path);
+        if (!descriptors) // another user's, or already gone
+            continue;
+        while (const dirent *fd = descriptors.next()) {
+            if (fd->d_name[0] == '.')
+                continue;
+            // Each entry is a link to the open file; stat follows it to the
+            // file itself, also when it was renamed or opened by another name.
+            struct stat target {};
+            if (::fstatat(descriptors.fd(), fd->d_name, &target, 0) != 0)
+                continue;
+            if (target.st_dev == device && target.st_ino == inode && DescriptorWrites(pid, fd->d_name))
+                return true;
+        }
+    }
+    return false;
+}
 
 // The desktop's opener hands the document to the program the user chose for
 // its type.
@@ -85,9 +178,15 @@ FileLockState ProbeFileLock(const QString &path)
 #else
     const int rc = ::fcntl(fd.get(), F_GETLK, &probe);
 #endif
-    // A file system without lock support cannot tell us more; treat it as free.
+    // A file system without lock support cannot tell us more here.
     if (rc == 0 && probe.l_type != F_UNLCK)
         return FileLockState::LockedByOther;
+
+    // Most programs write without any lock; one that holds the file open for
+    // writing would have its later writes mixed into ours or lose ours.
+    struct stat own {};
+    if (::fstat(fd.get(), &own) == 0 && OpenForWritingElsewhere(own.st_dev, own.st_ino))
+        return FileLockState::OpenForWriting;
     return FileLockState::Free;
 }
 
