@@ -35,10 +35,16 @@ FileLockState ProbeFileLock(const QString &path);
 int SyncToDisk(int handle);
 
 // Opens a document or folder with the desktop's default program for it (a folder
-// in the file manager). False, with a readable reason, when the desktop refuses.
+// in the file manager). The desktop's opener runs as a process of its own and
+// is given a short while (two seconds) to report: false, with a reason in
+// German, when it cannot be started or ends with an error (no program for the
+// type); true when it ends without error or is still running then (it runs the
+// viewer itself). Never waits for the viewer to be closed. Meanwhile the window
+// paints, and user input waits.
 bool OpenWithDefaultProgram(const QString &path, QString *errorText = nullptr);
 
-// Opens a web address with the desktop's handler for it.
+// Opens a web address with the desktop's handler for it; hands it over without
+// waiting for an outcome.
 bool OpenWebAddress(const QUrl &url, QString *errorText = nullptr);
 
 // True when `file` is something to run (an executable file, or a program name

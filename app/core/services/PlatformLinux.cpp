@@ -7,19 +7,26 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <thread>
+
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace Platform {
@@ -131,16 +138,128 @@ bool OpenForWritingElsewhere(dev_t device, ino_t inode)
     return false;
 }
 
-// The desktop's opener hands the document to the program the user chose for
-// its type.
-bool OpenUrlWithDesktop(const QUrl &url, QString *errorText)
+// The desktop's opener hands a document to the program the user chose for its
+// type. In a desktop session it ends as soon as that program has the document;
+// without one it runs the program itself and ends only when it closes.
+constexpr const char *DesktopOpener = "xdg-open";
+// How long the opener is given to report that it failed (no program for the
+// type, no such file); one still running then has started the viewer.
+constexpr qint64 OpenerVerdictMs = 2000;
+constexpr int OpenerPollMs = 10;
+
+enum class ChildState { Running, Succeeded, Failed };
+
+ChildState PollChild(pid_t pid)
 {
-    const QString target = url.isLocalFile() ? url.toLocalFile() : url.toString();
-    const bool opened = QProcess::startDetached(QStringLiteral("xdg-open"), {target});
-    if (!opened && errorText)
-        *errorText = QStringLiteral("Kein Programm zum Öffnen von %1 gefunden.")
-                         .arg(url.isLocalFile() ? url.toLocalFile() : url.toString());
-    return opened;
+    int status = 0;
+    pid_t rc = 0;
+    do {
+        rc = ::waitpid(pid, &status, WNOHANG);
+    } while (rc < 0 && errno == EINTR);
+    if (rc == 0)
+        return ChildState::Running;
+    // Reaped elsewhere (ECHILD): its outcome is unknown, and a false "cannot
+    // open" would mislead more than a missed one.
+    if (rc < 0)
+        return ChildState::Succeeded;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ChildState::Succeeded : ChildState::Failed;
+}
+
+// Starts the opener on `target` as a process of its own session (it outlives
+// this program, like a program started from the desktop); 0 when it could
+// not be started, with the error number in `error`.
+pid_t StartOpener(const QString &target, int *error)
+{
+    QByteArray program(DesktopOpener);
+    QByteArray argument = QFile::encodeName(target);
+    char *argv[] = {program.data(), argument.data(), nullptr};
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    // The signal settings of this program (an ignored SIGPIPE, a blocked
+    // signal) are not the opener's.
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t all;
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+#ifdef POSIX_SPAWN_SETSID
+    flags |= POSIX_SPAWN_SETSID;
+#endif
+    posix_spawnattr_setflags(&attributes, flags);
+
+    pid_t pid = 0;
+    *error = ::posix_spawnp(&pid, program.constData(), &actions, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return *error == 0 ? pid : 0;
+}
+
+// Waits for the opener's verdict, at most OpenerVerdictMs. The window keeps
+// painting and its timers run; what the user types or clicks meanwhile waits
+// until the verdict, so a second click cannot start a second opener.
+ChildState WaitForVerdict(pid_t pid)
+{
+    QElapsedTimer clock;
+    clock.start();
+    ChildState state = PollChild(pid);
+    if (state != ChildState::Running)
+        return state;
+    if (QCoreApplication::instance()) {
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            state = PollChild(pid);
+            if (state != ChildState::Running || clock.elapsed() >= OpenerVerdictMs)
+                loop.quit();
+        });
+        poll.start(OpenerPollMs);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        return state;
+    }
+    while (state == ChildState::Running && clock.elapsed() < OpenerVerdictMs) {
+        ::usleep(OpenerPollMs * 1000);
+        state = PollChild(pid);
+    }
+    return state;
+}
+
+bool OpenWithDesktop(const QString &target, QString *errorText)
+{
+    int error = 0;
+    const pid_t pid = StartOpener(target, &error);
+    if (pid == 0) {
+        if (errorText)
+            *errorText = QStringLiteral("„%1“ konnte nicht geöffnet werden: Das Programm zum Öffnen von Dateien "
+                                        "fehlt (%2).")
+                             .arg(target, SystemErrorText(error));
+        return false;
+    }
+    switch (WaitForVerdict(pid)) {
+    case ChildState::Succeeded:
+        return true;
+    case ChildState::Failed:
+        if (errorText)
+            *errorText = QStringLiteral("„%1“ konnte nicht geöffnet werden: Es ist kein passendes Programm "
+                                        "eingerichtet.")
+                             .arg(target);
+        return false;
+    case ChildState::Running:
+        break;
+    }
+    // The viewer runs inside the opener. Someone must collect its end, or it
+    // would stay behind as a zombie until this program ends.
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
 }
 
 } // namespace
@@ -211,7 +330,7 @@ bool OpenWithDefaultProgram(const QString &path, QString *errorText)
             *errorText = SystemErrorText(ENOENT);
         return false;
     }
-    return OpenUrlWithDesktop(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()), errorText);
+    return OpenWithDesktop(QFileInfo(path).absoluteFilePath(), errorText);
 }
 
 bool OpenWebAddress(const QUrl &url, QString *errorText)
@@ -221,7 +340,14 @@ bool OpenWebAddress(const QUrl &url, QString *errorText)
             *errorText = SystemErrorText(EINVAL);
         return false;
     }
-    return OpenUrlWithDesktop(url, errorText);
+    // The result of a web address is not checked: hand it over and go on.
+    if (QProcess::startDetached(QString::fromLatin1(DesktopOpener), {url.toString()}))
+        return true;
+    if (errorText)
+        *errorText = QStringLiteral("„%1“ konnte nicht geöffnet werden: Das Programm zum Öffnen von Dateien "
+                                    "fehlt.")
+                         .arg(url.toString());
+    return false;
 }
 
 bool IsRunnableProgram(const QString &file)

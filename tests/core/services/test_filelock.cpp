@@ -2,9 +2,11 @@
 
 #include "messages.h"
 #include "scoped_settings.h"
+#include "standin_opener.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QTemporaryDir>
@@ -214,6 +216,49 @@ TEST(FileServices, TryOpenDocumentChecksThePathFirst)
     accept = false;
     TryOpenDocument(manual);
     EXPECT_EQ(presenter.shown.size(), 2);
+}
+
+TEST(FileServices, TryOpenDocumentReportsTheOpenersOutcomeNotItsStart)
+{
+    QTemporaryDir dir;
+    const QString manual = MakeFile(dir, QStringLiteral("Feldrahilfe.pdf"));
+    struct Case {
+        const char *name;
+        QByteArray opener;
+        bool opens;
+        bool stillRunning; // the opener runs the viewer itself
+    };
+    const Case cases[] = {
+        {"the desktop hands it to its viewer", "exit 0", true, false},
+        {"no program for the type", "exit 3", false, false},
+        {"the opener dies", "kill -9 $$", false, false},
+        {"the viewer runs inside the opener", "exec sleep 30", true, true},
+        {"no opener installed", "", false, false},
+    };
+    for (const Case &c : cases) {
+        const StandInOpener opener(c.opener);
+        MessageRecorder presenter;
+        bool eventsFlowed = false;
+        if (c.stillRunning)
+            QTimer::singleShot(0, [&eventsFlowed] { eventsFlowed = true; });
+        QElapsedTimer clock;
+        clock.start();
+
+        TryOpenDocument(manual);
+
+        if (!c.opener.isEmpty()) {
+            EXPECT_EQ(opener.opened(), manual) << c.name;
+        }
+        EXPECT_EQ(presenter.size(), c.opens ? 0 : 1) << c.name;
+        if (!c.opens && presenter.size() == 1) {
+            EXPECT_EQ(presenter.at(0).caption, QStringLiteral("HINWEIS")) << c.name;
+        }
+        if (c.stillRunning) {
+            // Neither waits for the viewer to close nor freezes the window.
+            EXPECT_LT(clock.elapsed(), 10000) << c.name;
+            EXPECT_TRUE(eventsFlowed) << c.name;
+        }
+    }
 }
 
 TEST(FileServices, ShellOpenAndWaitReportsTheRealOutcome)
