@@ -167,8 +167,8 @@ ChildState PollChild(pid_t pid)
 
 // Starts the opener on `target` as a process of its own session (it outlives
 // this program, like a program started from the desktop); 0 when it could
-// not be started, with the error number in `error`.
-pid_t StartOpener(const QString &target, int *error)
+// not be started.
+pid_t StartOpener(const QString &target)
 {
     QByteArray program(DesktopOpener);
     QByteArray argument = QFile::encodeName(target);
@@ -194,10 +194,10 @@ pid_t StartOpener(const QString &target, int *error)
     posix_spawnattr_setflags(&attributes, flags);
 
     pid_t pid = 0;
-    *error = ::posix_spawnp(&pid, program.constData(), &actions, &attributes, argv, environ);
+    const int error = ::posix_spawnp(&pid, program.constData(), &actions, &attributes, argv, environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    return *error == 0 ? pid : 0;
+    return error == 0 ? pid : 0;
 }
 
 // Waits for the opener's verdict, at most OpenerVerdictMs. The window keeps
@@ -231,13 +231,12 @@ ChildState WaitForVerdict(pid_t pid)
 
 bool OpenWithDesktop(const QString &target, QString *errorText)
 {
-    int error = 0;
-    const pid_t pid = StartOpener(target, &error);
+    const pid_t pid = StartOpener(target);
     if (pid == 0) {
         if (errorText)
             *errorText = QStringLiteral("„%1“ konnte nicht geöffnet werden: Das Programm zum Öffnen von Dateien "
-                                        "fehlt (%2).")
-                             .arg(target, SystemErrorText(error));
+                                        "fehlt.")
+                             .arg(target);
         return false;
     }
     switch (WaitForVerdict(pid)) {
