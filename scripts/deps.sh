@@ -9,6 +9,7 @@ PACKAGES=(
   libsqlite3-dev sqlite3
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libshp-dev libzip-dev libpugixml-dev libxlsxwriter-dev
+  qt6-translations-l10n
   fonts-dejavu-core locales
 )
 missing=()

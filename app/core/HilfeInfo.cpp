@@ -3,8 +3,8 @@
 #include "core/widgets/GuardedCall.h"
 #include "core/widgets/InterfaceFunc.h"
 #include "core/widgets/KartFunc.h"
+#include "core/services/FileServices.h"
 #include "core/services/Messages.h"
-#include "core/services/Platform.h"
 #include "core/services/struktur.h"
 
 #include <QDir>
@@ -12,23 +12,6 @@
 #include <QPixmap>
 
 QPointer<TfmHilfe> fmHilfe;
-
-namespace {
-
-DocumentOpener &opener()
-{
-    static DocumentOpener open = [](const QString &path) { return Platform::OpenWithDefaultProgram(path); };
-    return open;
-}
-
-} // namespace
-
-DocumentOpener SetDocumentOpener(DocumentOpener replacement)
-{
-    DocumentOpener previous = opener();
-    opener() = std::move(replacement);
-    return previous;
-}
 
 TfmHilfe::TfmHilfe(QWidget *owner) : QDialog(owner)
 {
@@ -68,8 +51,10 @@ void TfmHilfe::bbtnInfoOkClick() { CloseForm(this); }
 void OpenManual(const QString &folder)
 {
     const QString path = QDir(folder).filePath(QLatin1String(kManualFileName));
-    // The desktop's opener reports success for files that do not exist.
-    if (QFileInfo(path).isFile() && opener()(path))
+    // A folder of that name is no manual (TryOpenDocument would open it).
+    if (!QFileInfo(path).isFile()) {
+        ShowMessageNumber(Msg::CannotOpen, MessageKind::Info);
         return;
-    ShowMessageNumber(Msg::CannotOpen, MessageKind::Info);
+    }
+    TryOpenDocument(path);
 }

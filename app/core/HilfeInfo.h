@@ -7,8 +7,6 @@
 #include <QDialog>
 #include <QPointer>
 
-#include <functional>
-
 // The manual's file name in the program folder, and the logo's path below it.
 inline constexpr const char *kManualFileName = "Feldrahilfe.pdf";
 inline constexpr const char *kLogoPath = "Icons/Rvm.jpg";
@@ -31,12 +29,7 @@ private:
 
 extern QPointer<TfmHilfe> fmHilfe;
 
-// Opens folder + "Feldrahilfe.pdf" with the desktop's program for PDF files;
-// message 20 (kind H) when the file is missing or cannot be opened. Does not
-// wait for the program.
+// Opens folder + "Feldrahilfe.pdf" with the desktop's program for PDF files,
+// through the document opener of FileServices.h; message 20 (kind H) when the
+// file is missing or no program can open it. Does not wait for the viewer.
 void OpenManual(const QString &folder);
-
-// How documents are opened (tests put a recorder here); the default is the
-// desktop's default program. Returns the previous opener.
-using DocumentOpener = std::function<bool(const QString &path)>;
-DocumentOpener SetDocumentOpener(DocumentOpener opener);

@@ -4,9 +4,11 @@
 #include "core/FormDispatcher.h"
 #include "core/HilfeInfo.h"
 #include "core/Startup.h"
+#include "core/services/FileServices.h"
 
 #include "db_fixture.h"
 #include "program_sandbox.h"
+#include "standin_opener.h"
 
 #include <gtest/gtest.h>
 
@@ -168,7 +170,7 @@ TEST(Dispatcher, HilfeOpensTheManualWithoutShowingTheDialog)
     QAction help;
     help.setObjectName(QStringLiteral("umHilfeHelp"));
     QStringList opened;
-    const DocumentOpener previous = SetDocumentOpener([&](const QString &path) {
+    const ScopedDocumentOpener opener([&](const QString &path, QString *) {
         opened << path;
         return true;
     });
@@ -193,8 +195,35 @@ TEST(Dispatcher, HilfeOpensTheManualWithoutShowingTheDialog)
         EXPECT_TRUE(messages.shown.isEmpty());
         EXPECT_EQ(opened, QStringList{conf.ProgramFolder + QStringLiteral("Feldrahilfe.pdf")});
     }
-    SetDocumentOpener(previous);
     EXPECT_FALSE(dialogShown);
+    EXPECT_FALSE(fmHilfe);
+}
+
+TEST(Dispatcher, HilfeSaysSoWhenNoProgramCanOpenTheManual)
+{
+    QTemporaryDir folder;
+    TPrgConf conf;
+    conf.ProgramFolder = folder.path() + QLatin1Char('/');
+    const QString manual = conf.ProgramFolder + QStringLiteral("Feldrahilfe.pdf");
+    sandbox::writeBytes(manual, "%PDF-1.4\n");
+    QAction help;
+    help.setObjectName(QStringLiteral("umHilfeHelp"));
+
+    // The desktop's opener starts, finds no program for PDF files and ends with
+    // an error: message 20, as when the manual is missing.
+    for (const QByteArray &outcome : {QByteArray("exit 3"), QByteArray("exit 0")}) {
+        const StandInOpener opener(outcome);
+        MessageLog messages;
+        OpenFormById(QStringLiteral("fmHilfe"), &help, conf);
+        EXPECT_EQ(opener.opened(), manual);
+        if (outcome == "exit 0") {
+            EXPECT_TRUE(messages.shown.isEmpty());
+        } else {
+            ASSERT_EQ(messages.shown.size(), 1);
+            EXPECT_EQ(messages.shown.first().caption, QStringLiteral("HINWEIS"));
+            EXPECT_EQ(messages.shown.first().text, MessageText(Msg::CannotOpen));
+        }
+    }
     EXPECT_FALSE(fmHilfe);
 }
 

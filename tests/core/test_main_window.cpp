@@ -11,8 +11,15 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTranslator>
 
 #include <memory>
 #include <stdexcept>
@@ -62,6 +69,7 @@ TEST_P(StartUpOnFixture, ShowsTheFarmListAndSelectsTheDefaultYear)
 
     ASSERT_TRUE(fmMain);
     EXPECT_TRUE(fmMain->isVisible());
+    EXPECT_EQ(fmMain->windowTitle(), QStringLiteral("Ackerschlagkartei"));
     EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).text.toStdString();
 
     // The farm grid shows the fixture's farms, the first one current.
@@ -97,6 +105,47 @@ TEST_P(StartUpOnFixture, ShowsTheFarmListAndSelectsTheDefaultYear)
     EXPECT_EQ(PrgConf.DataFolder, box.dataFolder());
     EXPECT_EQ(PrgConf.ParaIniPath, box.paraIni());
     EXPECT_EQ(sandbox::readBytes(box.paraIni()), QByteArray("[Database]\n"));
+}
+
+TEST(Application, QtsOwnTextsAreGermanAndNoWindowTitleGetsTheProgramNameAppended)
+{
+    const QString testName = QCoreApplication::applicationName();
+    QTranslator *german = SetUpApplication(*qApp);
+    ASSERT_TRUE(german) << "Qt's German texts are missing (scripts/deps.sh installs them)";
+    const auto restore = qScopeGuard([german, testName] {
+        QCoreApplication::removeTranslator(german);
+        delete german;
+        QCoreApplication::setApplicationName(testName);
+    });
+
+    // The buttons of every message box, and the navigator's question.
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Ok | QMessageBox::Cancel);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text(), QStringLiteral("&Ja"));
+    EXPECT_EQ(box.button(QMessageBox::No)->text(), QStringLiteral("&Nein"));
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QStringLiteral("Abbrechen"));
+
+    // The file dialog, as the program shows it (Qt's own, not the desktop's).
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    QStringList texts;
+    for (const QLabel *label : dialog.findChildren<QLabel *>())
+        texts << label->text();
+    for (const QPushButton *button : dialog.findChildren<QPushButton *>())
+        texts << button->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Datei&name:"))) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("&Öffnen"))) << texts.join(QLatin1Char('|')).toStdString();
+
+    // The context menu of every input line.
+    QLineEdit edit;
+    const std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    EXPECT_TRUE(menu->actions().value(0)->text().startsWith(QStringLiteral("&Rückgängig")));
+
+    // Qt appends a display name to every window title once one is set; none is,
+    // so the display name still follows the application's name.
+    EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("didud"));
+    QCoreApplication::setApplicationName(QStringLiteral("probe"));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("probe"));
 }
 
 INSTANTIATE_TEST_SUITE_P(JanuaryAndJuly, StartUpOnFixture,

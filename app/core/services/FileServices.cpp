@@ -41,6 +41,7 @@ bool IsFileLocked(const QString &path)
     case Platform::FileLockState::CannotOpen:
     case Platform::FileLockState::LockedByOther:
     case Platform::FileLockState::OfficeLockFile:
+    case Platform::FileLockState::OpenForWriting:
         break;
     }
     ShowMessageKind(QStringLiteral("Datei ") + path + QStringLiteral(" gesperrt!"),
@@ -83,6 +84,25 @@ bool ShellOpenAndWait(QWidget *owner, bool wait, const QString &file, const QStr
         return false;
     }
     return true;
+}
+
+QString FileWriteErrorText(int errorNumber)
+{
+    switch (errorNumber) {
+    case ENOSPC: return QStringLiteral("Der Datenträger ist voll.");
+#ifdef EDQUOT
+    case EDQUOT: return QStringLiteral("Der zugeteilte Speicherplatz ist aufgebraucht.");
+#endif
+    case EFBIG: return QStringLiteral("Die Datei überschreitet die erlaubte Größe.");
+    case EROFS: return QStringLiteral("Der Datenträger ist schreibgeschützt.");
+    case EACCES:
+    case EPERM: return QStringLiteral("Es fehlt die Berechtigung zum Schreiben.");
+    case ENOENT:
+    case ENOTDIR: return QStringLiteral("Der Ordner existiert nicht.");
+    case EIO: return QStringLiteral("Der Datenträger meldet einen Schreibfehler.");
+    case 0: return QStringLiteral("Die Datei konnte nicht geschrieben werden.");
+    default: return QStringLiteral("Die Datei konnte nicht geschrieben werden (Fehlernummer %1).").arg(errorNumber);
+    }
 }
 
 void ProcessMessagesEvery(qint64 counter, quint8 interval, QEventLoop::ProcessEventsFlags flags)

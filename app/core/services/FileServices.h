@@ -13,8 +13,10 @@ class QWidget;
 // False when the file does not exist or is free. Otherwise shows
 // "Datei <path> gesperrt!" (kind F) once and returns true; the caller then skips
 // its write. On Linux a file counts as locked when it cannot be opened for
-// reading and writing, when another open file holds a byte-range lock on it, or
-// when an office suite's ".~lock.<name>#" stands beside it.
+// reading and writing, when another open file holds a byte-range lock on it,
+// when an office suite's ".~lock.<name>#" stands beside it, or when another
+// program holds it open for writing (among the processes whose open files may
+// be inspected; Platform.h says what stays unseen).
 bool IsFileLocked(const QString &path);
 
 // Opens a document or folder (a folder in the file manager) with the desktop's
@@ -29,6 +31,10 @@ void TryOpenDocument(const QString &path);
 // ended normally with exit code 0), or the desktop accepted the document.
 bool ShellOpenAndWait(QWidget *owner, bool wait, const QString &file,
                       const QString &parameters = {});
+
+// Why a file could not be written, in words for the user, from the system's
+// error number (a full disk, missing rights, a write-protected medium, ...).
+QString FileWriteErrorText(int errorNumber);
 
 // Processes pending events when counter is a multiple of interval (an interval of
 // 0 counts as 1).

@@ -1,6 +1,7 @@
 #include "core/services/GridLayout.h"
 
 #include "core/services/IniFile.h"
+#include "core/services/Messages.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -61,15 +62,36 @@ QString ReadGridLayout(const QString &iniPath, const QString &layoutKey)
     return IniValue(iniPath, false, QStringLiteral("Grid"), GridLayoutKey(layoutKey));
 }
 
-void WriteGridLayout(const QString &iniPath, const QString &layoutKey, const QString &value)
+bool WriteGridLayouts(const QString &iniPath, const QList<GridLayoutEntry> &layouts)
 {
-    if (iniPath.isEmpty())
-        return;
+    if (iniPath.isEmpty() || layouts.isEmpty())
+        return true;
     // The folder may have gone since the start (the user tidied up);
     // the layout is still worth keeping.
     QDir().mkpath(QFileInfo(iniPath).absolutePath());
-    if (!WriteIniValue(iniPath, QStringLiteral("Grid"), GridLayoutKey(layoutKey), value))
-        throw std::runtime_error(QStringLiteral("Die Spaltenanordnung konnte nicht in \"%1\" gespeichert werden.")
-                                     .arg(iniPath)
-                                     .toStdString());
+    QString reason;
+    std::optional<IniDocument> doc = IniDocument::load(iniPath);
+    bool stored = doc.has_value();
+    if (!stored)
+        reason = QStringLiteral("Die vorhandene Datei kann nicht gelesen werden.");
+    for (const GridLayoutEntry &layout : layouts) {
+        if (stored && !doc->setValue(QStringLiteral("Grid"), GridLayoutKey(layout.layoutKey), layout.value)) {
+            // Layout keys and values come from the program's own lists.
+            throw std::invalid_argument("grid layout key cannot be stored: " + layout.layoutKey.toStdString());
+        }
+    }
+    if (stored)
+        stored = doc->save(iniPath, &reason);
+    if (!stored) {
+        ShowMessageKind(QStringLiteral("Die Spaltenanordnung konnte nicht gespeichert werden: „%1“. %2 "
+                                       "Die bisher gespeicherten Spaltenanordnungen bleiben erhalten.")
+                            .arg(QDir::toNativeSeparators(iniPath), reason),
+                        MessageKind::Error);
+    }
+    return stored;
+}
+
+bool WriteGridLayout(const QString &iniPath, const QString &layoutKey, const QString &value)
+{
+    return WriteGridLayouts(iniPath, {{layoutKey, value}});
 }

@@ -27,6 +27,15 @@ QList<GridColumnLayout> DecodeGridLayout(const QString &value);
 // The stored layout of a list, read from the parameter file at `iniPath`;
 // empty when the path is empty or the file, section or key is missing.
 QString ReadGridLayout(const QString &iniPath, const QString &layoutKey);
-// Stores a layout; does nothing when `iniPath` is empty (no parameter file is
-// known, e.g. after a failed start).
-void WriteGridLayout(const QString &iniPath, const QString &layoutKey, const QString &value);
+struct GridLayoutEntry {
+    QString layoutKey;
+    QString value; // as EncodeGridLayout gives it
+};
+
+// Stores layouts with one write of the parameter file. When the file cannot be
+// written it stays as it was and the user is told once (kind F), however many
+// layouts were to be stored; the result is then false. Does nothing (and is
+// true) when `iniPath` is empty: no parameter file is known, e.g. after a
+// failed start.
+bool WriteGridLayouts(const QString &iniPath, const QList<GridLayoutEntry> &layouts);
+bool WriteGridLayout(const QString &iniPath, const QString &layoutKey, const QString &value);

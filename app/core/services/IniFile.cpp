@@ -1,12 +1,18 @@
 #include "core/services/IniFile.h"
 
+#include "core/services/FileServices.h"
+#include "core/services/Messages.h"
+#include "core/services/Platform.h"
 #include "core/services/Texts.h"
 #include "core/services/struktur.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <cerrno>
 
 namespace {
 
@@ -52,6 +58,20 @@ ParsedLine ParseLine(const QString &line)
     return parsed;
 }
 
+bool IsAscii(const QByteArray &bytes)
+{
+    for (const char b : bytes) {
+        if (static_cast<uchar>(b) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+QString DecodeLine(const QByteArray &bytes)
+{
+    return IsValidUtf8(bytes) ? QString::fromUtf8(bytes) : DecodeCp1252(bytes);
+}
+
 bool IsStorable(const QString &section, const QString &key, const QString &value)
 {
     if (key.isEmpty() || HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value))
@@ -92,21 +112,69 @@ std::optional<IniDocument> IniDocument::load(const QString &path)
         return std::nullopt;
 
     if (bytes.startsWith("\xEF\xBB\xBF")) {
-        doc.byteOrderMark_ = true;
+        doc.byteOrderMark_ = bytes.left(3);
         bytes.remove(0, 3);
     }
-    const QString text = IsValidUtf8(bytes) ? QString::fromUtf8(bytes) : DecodeCp1252(bytes);
-    const qsizetype firstBreak = text.indexOf(QLatin1Char('\n'));
-    doc.crlf_ = firstBreak > 0 && text.at(firstBreak - 1) == QLatin1Char('\r');
 
-    doc.lines_ = text.split(QLatin1Char('\n'));
-    if (!doc.lines_.isEmpty() && doc.lines_.constLast().isEmpty())
-        doc.lines_.removeLast(); // the file's final line break
-    for (QString &line : doc.lines_) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
+    // Lines end at "\n"; a "\r" before it belongs to the line end. Each line
+    // keeps its own end, so a file with mixed line ends stays as it is.
+    bool anyWindows1252 = false;
+    bool anyUtf8 = false;
+    for (qsizetype start = 0; start < bytes.size();) {
+        const qsizetype breakAt = bytes.indexOf('\n', start);
+        Line line;
+        if (breakAt < 0) {
+            line.bytes = bytes.mid(start);
+            start = bytes.size();
+        } else {
+            const bool crlf = breakAt > start && bytes.at(breakAt - 1) == '\r';
+            line.bytes = bytes.mid(start, breakAt - start - (crlf ? 1 : 0));
+            line.end = crlf ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
+            start = breakAt + 1;
+        }
+        if (!IsAscii(line.bytes)) {
+            const bool utf8 = IsValidUtf8(line.bytes);
+            anyUtf8 = anyUtf8 || utf8;
+            anyWindows1252 = anyWindows1252 || !utf8;
+        }
+        line.text = DecodeLine(line.bytes);
+        doc.lines_.append(std::move(line));
     }
+    for (const Line &line : std::as_const(doc.lines_)) {
+        if (!line.end.isEmpty()) {
+            doc.newLineEnd_ = line.end;
+            break;
+        }
+    }
+    doc.windows1252_ = doc.byteOrderMark_.isEmpty() && anyWindows1252 && !anyUtf8;
     return doc;
+}
+
+QByteArray IniDocument::encode(const QString &text) const
+{
+    if (windows1252_) {
+        // Only bytes that cannot be mistaken for UTF-8 when read back; a text
+        // the code page cannot hold goes out as UTF-8 on its own line.
+        const std::optional<QByteArray> bytes = EncodeCp1252(text);
+        if (bytes && (IsAscii(*bytes) || !IsValidUtf8(*bytes)))
+            return *bytes;
+    }
+    return text.toUtf8();
+}
+
+void IniDocument::insertLine(qsizetype at, const QString &text)
+{
+    // The line before gets a line end if it was the file's last line without one.
+    if (at > 0 && lines_[at - 1].end.isEmpty())
+        lines_[at - 1].end = newLineEnd_;
+    lines_.insert(at, Line{encode(text), newLineEnd_, text});
+}
+
+void IniDocument::replaceLine(qsizetype at, const QString &text)
+{
+    Line &line = lines_[at];
+    line.bytes = encode(text);
+    line.text = text;
 }
 
 std::optional<QString> IniDocument::value(const QString &section, const QString &key) const
@@ -114,8 +182,8 @@ std::optional<QString> IniDocument::value(const QString &section, const QString 
     const QString wantedSection = TrimBlanks(section);
     const QString wantedKey = TrimBlanks(key);
     bool inSection = false;
-    for (const QString &line : lines_) {
-        const ParsedLine parsed = ParseLine(line);
+    for (const Line &line : lines_) {
+        const ParsedLine parsed = ParseLine(line.text);
         if (parsed.kind == LineKind::Section)
             inSection = SameName(parsed.name, wantedSection);
         else if (inSection && parsed.kind == LineKind::Entry && SameName(parsed.name, wantedKey))
@@ -136,7 +204,7 @@ bool IniDocument::setValue(const QString &section, const QString &key, const QSt
     int matchingSections = 0;
     qsizetype insertAt = -1; // after the last entry (or header) of the first matching section
     for (qsizetype i = 0; i < lines_.size(); ++i) {
-        const ParsedLine parsed = ParseLine(lines_.at(i));
+        const ParsedLine parsed = ParseLine(lines_.at(i).text);
         if (parsed.kind == LineKind::Section) {
             inSection = SameName(parsed.name, wantedSection);
             inFirstSection = inSection && ++matchingSections == 1;
@@ -147,7 +215,7 @@ bool IniDocument::setValue(const QString &section, const QString &key, const QSt
         if (!inSection || parsed.kind != LineKind::Entry)
             continue;
         if (SameName(parsed.name, wantedKey)) {
-            lines_[i] = parsed.name + QLatin1Char('=') + value; // keeps the stored spelling
+            replaceLine(i, parsed.name + QLatin1Char('=') + value); // keeps the stored spelling
             return true;
         }
         if (inFirstSection)
@@ -155,57 +223,93 @@ bool IniDocument::setValue(const QString &section, const QString &key, const QSt
     }
 
     if (insertAt >= 0) {
-        lines_.insert(insertAt, wantedKey + QLatin1Char('=') + value);
+        insertLine(insertAt, wantedKey + QLatin1Char('=') + value);
         return true;
     }
-    if (!lines_.isEmpty() && !TrimBlanks(lines_.constLast()).isEmpty())
-        lines_.append(QString());
-    lines_.append(QLatin1Char('[') + wantedSection + QLatin1Char(']'));
-    lines_.append(wantedKey + QLatin1Char('=') + value);
+    if (!lines_.isEmpty() && !TrimBlanks(lines_.constLast().text).isEmpty())
+        insertLine(lines_.size(), QString());
+    insertLine(lines_.size(), QLatin1Char('[') + wantedSection + QLatin1Char(']'));
+    insertLine(lines_.size(), wantedKey + QLatin1Char('=') + value);
     return true;
 }
 
 QByteArray IniDocument::toBytes() const
 {
-    const QString lineEnd = crlf_ ? QStringLiteral("\r\n") : QStringLiteral("\n");
-    QString text;
-    for (const QString &line : lines_)
-        text += line + lineEnd;
-    QByteArray bytes = text.toUtf8();
-    if (byteOrderMark_)
-        bytes.prepend("\xEF\xBB\xBF");
+    QByteArray bytes = byteOrderMark_;
+    for (const Line &line : lines_)
+        bytes += line.bytes + line.end;
     return bytes;
 }
 
-bool IniDocument::save(const QString &path) const
+bool IniDocument::save(const QString &path, QString *reason) const
 {
+    // Every step is checked before the temporary file may replace the old one.
+    // A buffered write meets a full disk only when the buffer is flushed, and
+    // the kernel may report it only when the data is synced: an unchecked step
+    // would put an empty or cut-off file in place of the user's settings.
+    const auto fail = [reason](int errorNumber) {
+        if (reason)
+            *reason = FileWriteErrorText(errorNumber);
+        return false;
+    };
     QSaveFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly))
-        return false;
+        return fail(errno);
     const QByteArray bytes = toBytes();
-    if (file.write(bytes) != bytes.size()) {
+    errno = 0;
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const int error = errno;
         file.cancelWriting();
-        return false;
+        return fail(error);
     }
-    return file.commit(); // flushes, syncs and renames over the old file
+    if (const int error = Platform::SyncToDisk(file.handle()); error != 0) {
+        file.cancelWriting();
+        return fail(error);
+    }
+    errno = 0;
+    if (!file.commit()) // renames over the old file
+        return fail(errno);
+    return true;
 }
 
 bool WriteIniValue(const QString &path, const QString &section, const QString &key,
-                   const QString &value)
+                   const QString &value, QString *reason)
 {
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        if (reason)
+            *reason = FileWriteErrorText(ENOENT);
         return false;
+    }
     std::optional<IniDocument> doc = IniDocument::load(path);
-    if (!doc || !doc->setValue(section, key, value))
+    if (!doc) {
+        if (reason)
+            *reason = QStringLiteral("Die vorhandene Datei kann nicht gelesen werden.");
         return false;
-    return doc->save(path);
+    }
+    if (!doc->setValue(section, key, value)) {
+        if (reason)
+            *reason = QStringLiteral("Der Eintrag „%1“ kann in dieser Datei nicht gespeichert werden.").arg(key);
+        return false;
+    }
+    return doc->save(path, reason);
+}
+
+QString IniWriteFailedText(const QString &path, const QString &reason)
+{
+    return QStringLiteral("Die Einstellungen konnten nicht gespeichert werden: „%1“. %2 "
+                          "Die bisherige Datei bleibt unverändert.")
+        .arg(QDir::toNativeSeparators(path), reason);
 }
 
 QString IniValue(const QString &path, bool write, const QString &section, const QString &key,
                  const QString &value)
 {
     if (write) {
-        WriteIniValue(path, section, key, value);
+        // No result to tell the caller with: the user hears of it here.
+        QString reason;
+        if (!WriteIniValue(path, section, key, value, &reason))
+            ShowMessageKind(IniWriteFailedText(path, reason), MessageKind::Error);
         return {};
     }
     if (path.isEmpty())

@@ -10,13 +10,18 @@
 //    with blanks and control characters at both ends removed;
 //  - lines starting with ";" or "#" are comments; a missing file, section or key
 //    reads as the empty text;
-//  - files are UTF-8 (a byte-order mark is kept); a file that is not valid UTF-8
-//    is read as Windows-1252, as files edited on Windows may be;
-//  - a write keeps every other line as it was and replaces the file atomically
-//    (temporary file, flush, rename), so a crash never leaves half a file.
+//  - each line reads as UTF-8 when it is valid UTF-8, else as Windows-1252, as
+//    lines edited on Windows may be; a byte-order mark is kept;
+//  - a write changes only the lines it writes: every other byte of the file,
+//    its encoding and its line ends stay as they were. A written line is UTF-8,
+//    or Windows-1252 in a file kept in that code page (when the line can be);
+//  - the file is replaced atomically (temporary file, every write checked,
+//    flushed and synced, then renamed), so a full disk or a crash never leaves
+//    an empty or half-written file: a failed write keeps the old one.
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
-#include <QStringList>
 
 #include <optional>
 
@@ -25,19 +30,26 @@
 QString ProgramFolder();
 
 // Read mode: the stored value (empty when absent). Write mode: stores `value` at
-// once, creating the file if needed, and returns the empty text.
+// once, creating the file if needed, and returns the empty text; when the value
+// could not be stored the user is told (kind F) and the file stays as it was.
 QString IniValue(const QString &path, bool write, const QString &section, const QString &key,
                  const QString &value = {});
 
 // IniValue in read mode on ProgramFolder() + fileName.
 QString ProgramIniValue(const QString &key, const QString &fileName, const QString &section);
 
-// Stores a value and tells whether it reached the disk. Refused (nothing is
+// Stores a value and tells whether it reached the disk; shows nothing, so the
+// caller can tell the user once for several writes. Refused (nothing is
 // written) when the key is empty or the section, key or value would break the
 // line structure (line breaks, "=" or a leading comment mark in the key, "]" in
-// the section), or when the folder cannot be written.
+// the section), or when the file cannot be written; `reason` then says why, in
+// German, for the user.
 bool WriteIniValue(const QString &path, const QString &section, const QString &key,
-                   const QString &value);
+                   const QString &value, QString *reason = nullptr);
+
+// The German text telling the user that the settings file `path` could not be
+// written, with the reason and the assurance that the old file is unchanged.
+QString IniWriteFailedText(const QString &path, const QString &reason);
 
 // The lines of one ini file held in memory, for several reads or writes at once.
 class IniDocument {
@@ -50,12 +62,24 @@ public:
     // False when the section, key or value cannot be stored (see WriteIniValue).
     bool setValue(const QString &section, const QString &key, const QString &value);
 
-    // Writes the document atomically; false when it could not.
-    bool save(const QString &path) const;
+    // Writes the document atomically; false, with the reason in German, when it
+    // could not (the file then stays as it was).
+    bool save(const QString &path, QString *reason = nullptr) const;
     QByteArray toBytes() const;
 
 private:
-    QStringList lines_;
-    bool byteOrderMark_ = false;
-    bool crlf_ = false;
+    struct Line {
+        QByteArray bytes; // as in the file, without the line end
+        QByteArray end;   // "\n" or "\r\n"; empty for a last line without one
+        QString text;     // the bytes decoded
+    };
+
+    QByteArray encode(const QString &text) const;
+    void insertLine(qsizetype at, const QString &text);
+    void replaceLine(qsizetype at, const QString &text);
+
+    QList<Line> lines_;
+    QByteArray byteOrderMark_;
+    QByteArray newLineEnd_ = "\n"; // for added lines: the file's first line end
+    bool windows1252_ = false;    // the file is kept in Windows-1252
 };

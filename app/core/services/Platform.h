@@ -16,16 +16,35 @@ enum class FileLockState {
     CannotOpen,     // cannot be opened for reading and writing (rights, a folder)
     LockedByOther,  // another open file holds a byte-range lock on it
     OfficeLockFile, // an office suite's ".~lock.<name>#" stands beside it
+    OpenForWriting, // another program holds it open for writing, without a lock
 };
 
 // Probes the file without changing it and without showing anything.
+//
+// What Linux cannot show: a writer among the processes of another user (their
+// open files cannot be inspected, unless we are the superuser), a writer on
+// another computer sharing the file over a network file system, a program
+// that opens, writes and closes the file each time it saves (it holds nothing
+// open in between), and a program that writes through a shared memory mapping
+// after closing its descriptor.
 FileLockState ProbeFileLock(const QString &path);
 
+// Forces what was written to the open file `handle` onto the disk; 0 when it
+// got there, else the error number (a full disk or a lost network share may
+// show only now).
+int SyncToDisk(int handle);
+
 // Opens a document or folder with the desktop's default program for it (a folder
-// in the file manager). False, with a readable reason, when the desktop refuses.
+// in the file manager). The desktop's opener runs as a process of its own and
+// is given a short while (two seconds) to report: false, with a reason in
+// German, when it cannot be started or ends with an error (no program for the
+// type); true when it ends without error or is still running then (it runs the
+// viewer itself). Never waits for the viewer to be closed. Meanwhile the window
+// paints, and user input waits.
 bool OpenWithDefaultProgram(const QString &path, QString *errorText = nullptr);
 
-// Opens a web address with the desktop's handler for it.
+// Opens a web address with the desktop's handler for it; hands it over without
+// waiting for an outcome.
 bool OpenWebAddress(const QUrl &url, QString *errorText = nullptr);
 
 // True when `file` is something to run (an executable file, or a program name

@@ -7,14 +7,26 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace Platform {
@@ -38,16 +50,215 @@ private:
     int fd_;
 };
 
-// The desktop's opener hands the document to the program the user chose for
-// its type.
-bool OpenUrlWithDesktop(const QUrl &url, QString *errorText)
+// A directory stream, closed on every path out.
+class Directory {
+public:
+    explicit Directory(const char *path) : dir_(::opendir(path)) {}
+    ~Directory()
+    {
+        if (dir_)
+            ::closedir(dir_);
+    }
+    Directory(const Directory &) = delete;
+    Directory &operator=(const Directory &) = delete;
+    explicit operator bool() const { return dir_ != nullptr; }
+    int fd() const { return ::dirfd(dir_); }
+    const dirent *next() { return ::readdir(dir_); }
+
+private:
+    DIR *dir_;
+};
+
+// A process id from a /proc entry name; 0 for anything else.
+pid_t ProcessId(const char *name)
 {
-    const QString target = url.isLocalFile() ? url.toLocalFile() : url.toString();
-    const bool opened = QProcess::startDetached(QStringLiteral("xdg-open"), {target});
-    if (!opened && errorText)
-        *errorText = QStringLiteral("Kein Programm zum Öffnen von %1 gefunden.")
-                         .arg(url.isLocalFile() ? url.toLocalFile() : url.toString());
-    return opened;
+    long pid = 0;
+    const char *end = name + std::strlen(name);
+    const auto [rest, error] = std::from_chars(name, end, pid);
+    return error == std::errc() && rest == end && pid > 0 ? static_cast<pid_t>(pid) : 0;
+}
+
+// Whether descriptor `fd` of process `pid` was opened for writing: its
+// "flags:" line in /proc/<pid>/fdinfo/<fd> holds the open flags in octal.
+bool DescriptorWrites(pid_t pid, const char *fd)
+{
+    char path[32 + sizeof(dirent::d_name)];
+    std::snprintf(path, sizeof path, "/proc/%ld/fdinfo/%s", static_cast<long>(pid), fd);
+    const FileDescriptor info(::open(path, O_RDONLY | O_CLOEXEC));
+    if (info.get() < 0)
+        return false;
+    char text[512];
+    const ssize_t size = ::read(info.get(), text, sizeof text - 1);
+    if (size <= 0)
+        return false;
+    text[size] = '\0';
+    const char *flags = std::strstr(text, "flags:");
+    if (!flags)
+        return false;
+    flags += 6;
+    while (*flags == ' ' || *flags == '\t')
+        ++flags;
+    unsigned long value = 0;
+    if (std::from_chars(flags, text + size, value, 8).ec != std::errc())
+        return false;
+    const unsigned long access = value & O_ACCMODE;
+    return access == O_WRONLY || access == O_RDWR;
+}
+
+// Whether another process holds the file (device and inode, whatever name it
+// was opened by) open for writing. Only processes whose open files we may
+// read are seen: our user's, or all for the superuser.
+bool OpenForWritingElsewhere(dev_t device, ino_t inode)
+{
+    Directory processes("/proc");
+    if (!processes)
+        return false;
+    const pid_t self = ::getpid();
+    char path[64];
+    while (const dirent *process = processes.next()) {
+        const pid_t pid = ProcessId(process->d_name);
+        if (pid == 0 || pid == self)
+            continue;
+        std::snprintf(path, sizeof path, "/proc/%ld/fd", static_cast<long>(pid));
+        Directory descriptors(path);
+        if (!descriptors) // another user's, or already gone
+            continue;
+        while (const dirent *fd = descriptors.next()) {
+            if (fd->d_name[0] == '.')
+                continue;
+            // Each entry is a link to the open file; stat follows it to the
+            // file itself, also when it was renamed or opened by another name.
+            struct stat target {};
+            if (::fstatat(descriptors.fd(), fd->d_name, &target, 0) != 0)
+                continue;
+            if (target.st_dev == device && target.st_ino == inode && DescriptorWrites(pid, fd->d_name))
+                return true;
+        }
+    }
+    return false;
+}
+
+// The desktop's opener hands a document to the program the user chose for its
+// type. In a desktop session it ends as soon as that program has the document;
+// without one it runs the program itself and ends only when it closes.
+constexpr const char *DesktopOpener = "xdg-open";
+// How long the opener is given to report that it failed (no program for the
+// type, no such file); one still running then has started the viewer.
+constexpr qint64 OpenerVerdictMs = 2000;
+constexpr int OpenerPollMs = 10;
+
+enum class ChildState { Running, Succeeded, Failed };
+
+ChildState PollChild(pid_t pid)
+{
+    int status = 0;
+    pid_t rc = 0;
+    do {
+        rc = ::waitpid(pid, &status, WNOHANG);
+    } while (rc < 0 && errno == EINTR);
+    if (rc == 0)
+        return ChildState::Running;
+    // Reaped elsewhere (ECHILD): its outcome is unknown, and a false "cannot
+    // open" would mislead more than a missed one.
+    if (rc < 0)
+        return ChildState::Succeeded;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ChildState::Succeeded : ChildState::Failed;
+}
+
+// Starts the opener on `target` as a process of its own session (it outlives
+// this program, like a program started from the desktop); 0 when it could
+// not be started.
+pid_t StartOpener(const QString &target)
+{
+    QByteArray program(DesktopOpener);
+    QByteArray argument = QFile::encodeName(target);
+    char *argv[] = {program.data(), argument.data(), nullptr};
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    // The signal settings of this program (an ignored SIGPIPE, a blocked
+    // signal) are not the opener's.
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t all;
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+#ifdef POSIX_SPAWN_SETSID
+    flags |= POSIX_SPAWN_SETSID;
+#endif
+    posix_spawnattr_setflags(&attributes, flags);
+
+    pid_t pid = 0;
+    const int error = ::posix_spawnp(&pid, program.constData(), &actions, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return error == 0 ? pid : 0;
+}
+
+// Waits for the opener's verdict, at most OpenerVerdictMs. The window keeps
+// painting and its timers run; what the user types or clicks meanwhile waits
+// until the verdict, so a second click cannot start a second opener.
+ChildState WaitForVerdict(pid_t pid)
+{
+    QElapsedTimer clock;
+    clock.start();
+    ChildState state = PollChild(pid);
+    if (state != ChildState::Running)
+        return state;
+    if (QCoreApplication::instance()) {
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            state = PollChild(pid);
+            if (state != ChildState::Running || clock.elapsed() >= OpenerVerdictMs)
+                loop.quit();
+        });
+        poll.start(OpenerPollMs);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        return state;
+    }
+    while (state == ChildState::Running && clock.elapsed() < OpenerVerdictMs) {
+        ::usleep(OpenerPollMs * 1000);
+        state = PollChild(pid);
+    }
+    return state;
+}
+
+bool OpenWithDesktop(const QString &target, QString *errorText)
+{
+    const pid_t pid = StartOpener(target);
+    if (pid == 0) {
+        if (errorText)
+            *errorText = QStringLiteral("„%1“ konnte nicht geöffnet werden: Das Programm zum Öffnen von Dateien "
+                                        "fehlt.")
+                             .arg(target);
+        return false;
+    }
+    switch (WaitForVerdict(pid)) {
+    case ChildState::Succeeded:
+        return true;
+    case ChildState::Failed:
+        if (errorText)
+            *errorText = QStringLiteral("„%1“ konnte nicht geöffnet werden: Es ist kein passendes Programm "
+                                        "eingerichtet.")
+                             .arg(target);
+        return false;
+    case ChildState::Running:
+        break;
+    }
+    // The viewer runs inside the opener. Someone must collect its end, or it
+    // would stay behind as a zombie until this program ends.
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
 }
 
 } // namespace
@@ -85,10 +296,30 @@ FileLockState ProbeFileLock(const QString &path)
 #else
     const int rc = ::fcntl(fd.get(), F_GETLK, &probe);
 #endif
-    // A file system without lock support cannot tell us more; treat it as free.
+    // A file system without lock support cannot tell us more here.
     if (rc == 0 && probe.l_type != F_UNLCK)
         return FileLockState::LockedByOther;
+
+    // Most programs write without any lock; one that holds the file open for
+    // writing would have its later writes mixed into ours or lose ours.
+    struct stat own {};
+    if (::fstat(fd.get(), &own) == 0 && OpenForWritingElsewhere(own.st_dev, own.st_ino))
+        return FileLockState::OpenForWriting;
     return FileLockState::Free;
+}
+
+int SyncToDisk(int handle)
+{
+    if (handle < 0)
+        return EBADF;
+    int rc = 0;
+    do {
+        rc = ::fsync(handle);
+    } while (rc != 0 && errno == EINTR);
+    // File systems that cannot sync (some pipes and special files) lose nothing.
+    if (rc != 0 && errno != EINVAL && errno != EROFS)
+        return errno;
+    return 0;
 }
 
 bool OpenWithDefaultProgram(const QString &path, QString *errorText)
@@ -98,7 +329,7 @@ bool OpenWithDefaultProgram(const QString &path, QString *errorText)
             *errorText = SystemErrorText(ENOENT);
         return false;
     }
-    return OpenUrlWithDesktop(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()), errorText);
+    return OpenWithDesktop(QFileInfo(path).absoluteFilePath(), errorText);
 }
 
 bool OpenWebAddress(const QUrl &url, QString *errorText)
@@ -108,7 +339,14 @@ bool OpenWebAddress(const QUrl &url, QString *errorText)
             *errorText = SystemErrorText(EINVAL);
         return false;
     }
-    return OpenUrlWithDesktop(url, errorText);
+    // The result of a web address is not checked: hand it over and go on.
+    if (QProcess::startDetached(QString::fromLatin1(DesktopOpener), {url.toString()}))
+        return true;
+    if (errorText)
+        *errorText = QStringLiteral("„%1“ konnte nicht geöffnet werden: Das Programm zum Öffnen von Dateien "
+                                    "fehlt.")
+                         .arg(url.toString());
+    return false;
 }
 
 bool IsRunnableProgram(const QString &file)

@@ -203,6 +203,29 @@ QString DecodeCp1252(const QByteArray &bytes)
     return out;
 }
 
+std::optional<QByteArray> EncodeCp1252(const QString &text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            out += static_cast<char>(u);
+            continue;
+        }
+        // The 27 characters the code page keeps in 0x80..0x9F.
+        uchar byte = 0;
+        for (uchar b = 0x80; b <= 0x9F && byte == 0; ++b) {
+            if (Cp1252ToUnicode(b) == c && u != 0xFFFD)
+                byte = b;
+        }
+        if (byte == 0)
+            return std::nullopt;
+        out += static_cast<char>(byte);
+    }
+    return out;
+}
+
 bool IsValidUtf8(const QByteArray &bytes)
 {
     for (qsizetype pos = 0; pos < bytes.size();) {

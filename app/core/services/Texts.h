@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // Removes the characters of code 32 and below at both ends.
 QString TrimBlanks(const QString &text);
 // Changes the letters a to z into A to Z; every other character stays.
@@ -61,6 +63,8 @@ int FindListIndex(const QStringList &items, const QString &value);
 QChar Cp1252ToUnicode(uchar byte);
 // Decodes a whole Windows-1252 text.
 QString DecodeCp1252(const QByteArray &bytes);
+// Encodes a text in Windows-1252; nothing when a character has no byte there.
+std::optional<QByteArray> EncodeCp1252(const QString &text);
 // True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
 bool IsValidUtf8(const QByteArray &bytes);
 

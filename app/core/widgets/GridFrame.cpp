@@ -597,7 +597,17 @@ void LoadGridLayout(TfrmDBG *frame, const QString &layoutKey, const QString &ini
 
 void SaveGridLayout(TfrmDBG *frame, const QString &layoutKey, const QString &iniPath)
 {
-    if (!frame || iniPath.isEmpty())
+    SaveGridLayouts({{frame, layoutKey}}, iniPath);
+}
+
+void SaveGridLayouts(const QList<GridToSave> &grids, const QString &iniPath)
+{
+    if (iniPath.isEmpty())
         return;
-    WriteGridLayout(iniPath, layoutKey, EncodeGridLayout(frame->CurrentLayout()));
+    QList<GridLayoutEntry> layouts;
+    for (const GridToSave &grid : grids) {
+        if (grid.frame)
+            layouts.append({grid.layoutKey, EncodeGridLayout(grid.frame->CurrentLayout())});
+    }
+    WriteGridLayouts(iniPath, layouts);
 }

@@ -14,6 +14,9 @@
 //     ...
 //     SaveGridLayout(frame, "Dg", PrgConf.ParaIniPath);   // in the close handler
 //
+// A window with several such lists stores them together with SaveGridLayouts:
+// one write of the parameter file, and one message if it fails.
+//
 // The window reaches the grid (dbgGrid, a QTableView) and the navigator
 // (dbnGrid) directly to hook its own handlers and read the selected rows.
 
@@ -214,5 +217,13 @@ void SetupGridColumns(TfrmDBG *frame, DataSource *dataSource, const QString &lis
 // is stored. Nothing is read when `iniPath` is empty.
 void LoadGridLayout(TfrmDBG *frame, const QString &layoutKey, const QString &iniPath, bool fillFlag);
 // Stores the current layout (display order, titles, alignment, widths).
-// Nothing is written when `iniPath` is empty.
+// Nothing is written when `iniPath` is empty. When the parameter file cannot be
+// written it stays as it was and the user is told (kind F).
 void SaveGridLayout(TfrmDBG *frame, const QString &layoutKey, const QString &iniPath);
+// The same for the grids of one window, in one write of the parameter file and
+// with at most one message; a window with several grids stores them so.
+struct GridToSave {
+    TfrmDBG *frame;
+    QString layoutKey;
+};
+void SaveGridLayouts(const QList<GridToSave> &grids, const QString &iniPath);

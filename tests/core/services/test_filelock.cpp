@@ -2,9 +2,11 @@
 
 #include "messages.h"
 #include "scoped_settings.h"
+#include "standin_opener.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QTemporaryDir>
@@ -27,10 +29,11 @@ QString MakeFile(const QTemporaryDir &dir, const QString &name)
     return path;
 }
 
-// A second process that holds a byte-range lock on a file until released.
-class LockingProcess {
+// A second process that holds a file open, with `openFlags`, and optionally a
+// byte-range lock on it, until released.
+class OtherProcess {
 public:
-    LockingProcess(const QString &path, int command, short type)
+    OtherProcess(const QString &path, int openFlags, int lockCommand = 0, short lockType = F_UNLCK)
     {
         if (::pipe(ready_) != 0 || ::pipe(release_) != 0)
             return;
@@ -40,11 +43,12 @@ public:
             // Child: only async-signal-safe calls from here on.
             ::close(ready_[0]);
             ::close(release_[1]);
-            const int fd = ::open(native.constData(), type == F_RDLCK ? O_RDONLY : O_RDWR);
+            const int fd = ::open(native.constData(), openFlags);
             struct flock lock {};
-            lock.l_type = type;
+            lock.l_type = lockType;
             lock.l_whence = SEEK_SET;
-            const char ok = (fd >= 0 && ::fcntl(fd, command, &lock) == 0) ? '1' : '0';
+            const bool locked = lockCommand == 0 || (fd >= 0 && ::fcntl(fd, lockCommand, &lock) == 0);
+            const char ok = (fd >= 0 && locked) ? '1' : '0';
             if (::write(ready_[1], &ok, 1) != 1)
                 ::_exit(2);
             char buffer = 0;
@@ -55,10 +59,10 @@ public:
         ::close(ready_[1]);
         ::close(release_[0]);
         char ok = '0';
-        locked_ = pid_ > 0 && ::read(ready_[0], &ok, 1) == 1 && ok == '1';
+        ready = pid_ > 0 && ::read(ready_[0], &ok, 1) == 1 && ok == '1';
     }
 
-    ~LockingProcess() { release(); }
+    ~OtherProcess() { release(); }
 
     void release()
     {
@@ -71,13 +75,12 @@ public:
         pid_ = -1;
     }
 
-    bool locked() const { return locked_; }
+    bool ready = false; // the file is open (and locked, when asked)
 
 private:
     int ready_[2] = {-1, -1};
     int release_[2] = {-1, -1};
     pid_t pid_ = -1;
-    bool locked_ = false;
 };
 
 class EventCounter : public QObject {
@@ -120,8 +123,8 @@ TEST(FileLock, LockHeldByAnotherProcessIsReportedOnce)
     for (const Case &c : cases) {
         QTemporaryDir dir;
         const QString path = MakeFile(dir, QStringLiteral("Anbau.xlsx"));
-        LockingProcess other(path, c.command, c.type);
-        ASSERT_TRUE(other.locked()) << c.name;
+        OtherProcess other(path, c.type == F_RDLCK ? O_RDONLY : O_RDWR, c.command, c.type);
+        ASSERT_TRUE(other.ready) << c.name;
 
         MessageRecorder presenter;
         EXPECT_TRUE(IsFileLocked(path)) << c.name;
@@ -133,6 +136,43 @@ TEST(FileLock, LockHeldByAnotherProcessIsReportedOnce)
         EXPECT_FALSE(IsFileLocked(path)) << c.name;
         EXPECT_EQ(presenter.shown.size(), 1);
     }
+}
+
+TEST(FileLock, FileAnotherProcessHoldsOpenForWritingWithoutALockIsLocked)
+{
+    struct Case {
+        const char *name;
+        int flags;
+        bool throughHardLink; // the other program reached the file by another name
+        bool locked;
+    };
+    const Case cases[] = {
+        {"open for writing", O_WRONLY, false, true},
+        {"open for reading and writing", O_RDWR, false, true},
+        {"appending, under another name", O_WRONLY | O_APPEND, true, true},
+        {"open for reading only", O_RDONLY, false, false},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir dir;
+        const QString path = MakeFile(dir, QStringLiteral("Anbau.csv"));
+        const QString otherName = dir.filePath(QStringLiteral("Kopie.csv"));
+        ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(otherName).constData()), 0);
+        OtherProcess other(c.throughHardLink ? otherName : path, c.flags);
+        ASSERT_TRUE(other.ready) << c.name;
+
+        MessageRecorder presenter;
+        EXPECT_EQ(IsFileLocked(path), c.locked) << c.name;
+        EXPECT_EQ(presenter.size(), c.locked ? 1 : 0) << c.name;
+        other.release();
+        EXPECT_FALSE(IsFileLocked(path)) << c.name;
+    }
+
+    // This program's own open file is no other program's.
+    QTemporaryDir dir;
+    QFile own(MakeFile(dir, QStringLiteral("Liste.csv")));
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly | QIODevice::Append));
+    MessageRecorder presenter;
+    EXPECT_FALSE(IsFileLocked(own.fileName()));
 }
 
 TEST(FileLock, OfficeLockFileOrNoWriteAccessCountsAsLocked)
@@ -176,6 +216,49 @@ TEST(FileServices, TryOpenDocumentChecksThePathFirst)
     accept = false;
     TryOpenDocument(manual);
     EXPECT_EQ(presenter.shown.size(), 2);
+}
+
+TEST(FileServices, TryOpenDocumentReportsTheOpenersOutcomeNotItsStart)
+{
+    QTemporaryDir dir;
+    const QString manual = MakeFile(dir, QStringLiteral("Feldrahilfe.pdf"));
+    struct Case {
+        const char *name;
+        QByteArray opener;
+        bool opens;
+        bool stillRunning; // the opener runs the viewer itself
+    };
+    const Case cases[] = {
+        {"the desktop hands it to its viewer", "exit 0", true, false},
+        {"no program for the type", "exit 3", false, false},
+        {"the opener dies", "kill -9 $$", false, false},
+        {"the viewer runs inside the opener", "exec sleep 30", true, true},
+        {"no opener installed", "", false, false},
+    };
+    for (const Case &c : cases) {
+        const StandInOpener opener(c.opener);
+        MessageRecorder presenter;
+        bool eventsFlowed = false;
+        if (c.stillRunning)
+            QTimer::singleShot(0, [&eventsFlowed] { eventsFlowed = true; });
+        QElapsedTimer clock;
+        clock.start();
+
+        TryOpenDocument(manual);
+
+        if (!c.opener.isEmpty()) {
+            EXPECT_EQ(opener.opened(), manual) << c.name;
+        }
+        EXPECT_EQ(presenter.size(), c.opens ? 0 : 1) << c.name;
+        if (!c.opens && presenter.size() == 1) {
+            EXPECT_EQ(presenter.at(0).caption, QStringLiteral("HINWEIS")) << c.name;
+        }
+        if (c.stillRunning) {
+            // Neither waits for the viewer to close nor freezes the window.
+            EXPECT_LT(clock.elapsed(), 10000) << c.name;
+            EXPECT_TRUE(eventsFlowed) << c.name;
+        }
+    }
 }
 
 TEST(FileServices, ShellOpenAndWaitReportsTheRealOutcome)

@@ -1,6 +1,8 @@
 #include "core/services/IniFile.h"
 
+#include "messages.h"
 #include "scoped_settings.h"
+#include "write_failure.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -104,6 +106,78 @@ TEST_F(IniFileTest, WriteKeepsEveryOtherLineAsItWas)
     EXPECT_EQ(IniValue(path(), false, QStringLiteral("grid"), QStringLiteral("DBGGRIDKBOBEA")),
               QStringLiteral("A#B#0#200;"));
     EXPECT_EQ(IniValue(path(), false, QStringLiteral("Grid"), QStringLiteral("other")), QStringLiteral("1"));
+}
+
+TEST_F(IniFileTest, WriteChangesOnlyTheLinesItWrites)
+{
+    struct Case {
+        const char *name;
+        QByteArray before;
+        const char *key;
+        QString value;
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {"a file kept in Windows-1252 gets its new line in Windows-1252",
+         "; Schl\xE4ge\r\n[Grid]\r\ndbgGridKBunt=D\xFCnger#D\xFCngername#0#90;\r\n", "dbgGridKBunt",
+         QStringLiteral("Dünger#Düngermenge#1#80;"),
+         "; Schl\xE4ge\r\n[Grid]\r\ndbgGridKBunt=D\xFCnger#D\xFCngermenge#1#80;\r\n"},
+        {"a character Windows-1252 lacks is written as UTF-8 on its own line",
+         "[Grid]\r\nx=\xE4\r\n", "y", QStringLiteral("≤ 5 €"),
+         "[Grid]\r\nx=\xE4\r\ny=\xE2\x89\xA4 5 \xE2\x82\xAC\r\n"},
+        {"a UTF-8 file with one line that is not UTF-8",
+         "; \xFF\xFE kaputt\n[Grid]\nTitel=D\xC3\xBCngername\nx=1\n", "x", QStringLiteral("Düngung"),
+         "; \xFF\xFE kaputt\n[Grid]\nTitel=D\xC3\xBCngername\nx=D\xC3\xBCngung\n"},
+        {"mixed line ends and no final line break", "[Grid]\r\na=1\nb=2\r\n[Database]\nc=3", "b",
+         QStringLiteral("neu"), "[Grid]\r\na=1\nb=neu\r\n[Database]\nc=3"},
+        {"a new key after a last line without line break", "[Grid]\na=1", "b", QStringLiteral("2"),
+         "[Grid]\na=1\nb=2\n"},
+        {"a byte-order mark", "\xEF\xBB\xBF[Grid]\r\na=1\r\n", "a", QStringLiteral("€"),
+         "\xEF\xBB\xBF[Grid]\r\na=\xE2\x82\xAC\r\n"},
+    };
+    for (const Case &c : cases) {
+        writeBytes(path(), c.before);
+        ASSERT_TRUE(WriteIniValue(path(), QStringLiteral("Grid"), QLatin1String(c.key), c.value)) << c.name;
+        EXPECT_EQ(readBytes(path()), c.after) << c.name;
+        EXPECT_EQ(IniValue(path(), false, QStringLiteral("Grid"), QLatin1String(c.key)), c.value) << c.name;
+    }
+    // Each line reads in its own encoding: the untouched lines of the mixed
+    // files above still read as they were written.
+    writeBytes(path(), "[Grid]\nx=\xE4\ny=\xE2\x89\xA4\nTitel=D\xC3\xBCngername\n");
+    EXPECT_EQ(IniValue(path(), false, QStringLiteral("Grid"), QStringLiteral("x")), QStringLiteral("ä"));
+    EXPECT_EQ(IniValue(path(), false, QStringLiteral("Grid"), QStringLiteral("y")), QStringLiteral("≤"));
+    EXPECT_EQ(IniValue(path(), false, QStringLiteral("Grid"), QStringLiteral("Titel")), QStringLiteral("Düngername"));
+}
+
+TEST_F(IniFileTest, AFailedWriteKeepsTheOldFileAndSaysSoOnce)
+{
+    const QByteArray before = "[Database]\n[Grid]\ndbgGridBetr=Egnr#RegNr#2#130;\n";
+    // Nothing fits on the disk, or only the first bytes of the new file do.
+    for (const rlim_t room : {rlim_t(0), rlim_t(12)}) {
+        writeBytes(path(), before);
+        MessageRecorder messages;
+        {
+            const ScopedFileSizeLimit full(room);
+            ASSERT_TRUE(full.active());
+            EXPECT_FALSE(WriteIniValue(path(), QStringLiteral("Grid"), QStringLiteral("dbgGridKult"),
+                                       QStringLiteral("KultName#Kultur#0#200;")))
+                << room;
+            // The caller of WriteIniValue decides what to tell; IniValue, which
+            // has no result to tell it with, tells the user itself.
+            EXPECT_TRUE(messages.isEmpty());
+            IniValue(path(), true, QStringLiteral("Grid"), QStringLiteral("dbgGridKult"), QStringLiteral("x"));
+        }
+        EXPECT_EQ(readBytes(path()), before) << room;
+        EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("VXPara.ini")});
+        ASSERT_EQ(messages.size(), 1) << room;
+        EXPECT_EQ(messages.at(0).kind, MessageKind::Error);
+        EXPECT_TRUE(messages.at(0).text.startsWith(QStringLiteral("Die Einstellungen konnten nicht gespeichert werden")))
+            << messages.at(0).text.toStdString();
+        EXPECT_TRUE(messages.at(0).text.contains(path()));
+        // The reason the system gave, in words for the user.
+        EXPECT_TRUE(messages.at(0).text.contains(QStringLiteral("Die Datei überschreitet die erlaubte Größe.")))
+            << messages.at(0).text.toStdString();
+    }
 }
 
 TEST_F(IniFileTest, RefusesWhatWouldBreakTheFile)

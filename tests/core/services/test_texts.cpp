@@ -68,6 +68,21 @@ TEST(Texts, TransliteratesWindows1252UmlautsAndKeepsUtf8)
         EXPECT_EQ(TransliterateUmlauts(c.bytes), c.expected) << c.bytes.toHex().constData();
 }
 
+TEST(Texts, EncodesWindows1252OnlyWhatTheCodePageHolds)
+{
+    // Every byte but the five undefined ones decodes and encodes back to itself.
+    for (int b = 0; b < 256; ++b) {
+        const QByteArray byte(1, static_cast<char>(b));
+        const QString decoded = DecodeCp1252(byte);
+        if (decoded == QStringLiteral("\uFFFD"))
+            EXPECT_FALSE(EncodeCp1252(decoded)) << b;
+        else
+            EXPECT_EQ(EncodeCp1252(decoded), byte) << b;
+    }
+    EXPECT_EQ(EncodeCp1252(QStringLiteral("Dünger €/ha")), QByteArray("D\xFCnger \x80/ha"));
+    EXPECT_FALSE(EncodeCp1252(QStringLiteral("≤ 5")));
+}
+
 TEST(Texts, LanguageCodeIsTwoLowerCaseLetters)
 {
     const QString code = GetLanguageCode();

@@ -5,6 +5,7 @@
 
 #include "db_fixture.h"
 #include "program_sandbox.h"
+#include "write_failure.h"
 
 #include <gtest/gtest.h>
 
@@ -212,6 +213,38 @@ TEST_F(GridFixture, LayoutIsStoredReadBackAndResetByResetGrids)
     frame = openFrame(QStringLiteral("betrieb"), QStringLiteral("BETGRID"), QStringLiteral("Betr"), true);
     EXPECT_TRUE(frame->autoFillColumns());
     EXPECT_EQ(titles(frame), listTitles);
+}
+
+TEST_F(GridFixture, AFailedLayoutWriteKeepsTheFileAndIsReportedOncePerSave)
+{
+    db.open(dbs.withSchema("INSERT INTO betrieb (Egnr, Vorname, Nachname) VALUES ('276', 'Hans', 'Becker');"));
+    TfrmDBG *frame = openFrame(QStringLiteral("betrieb"), QStringLiteral("BETGRID"), QStringLiteral("Betr"), false);
+    const QByteArray before = "[Database]\n[Grid]\ndbgGridKult=KultName#Kultur#0#200;\n";
+    sandbox::writeBytes(paraIni, before);
+
+    MessageRecorder messages;
+    {
+        const ScopedFileSizeLimit diskFull(0);
+        ASSERT_TRUE(diskFull.active());
+        SaveGridLayout(frame, QStringLiteral("Betr"), paraIni);
+        // A window with several grids stores them in one write: one message.
+        SaveGridLayouts({{frame, QStringLiteral("KBunt")}, {frame, QStringLiteral("KBoBea")}}, paraIni);
+    }
+    EXPECT_EQ(sandbox::readBytes(paraIni), before);
+    ASSERT_EQ(messages.size(), 2);
+    for (const MessageRequest &shown : messages.shown) {
+        EXPECT_EQ(shown.kind, MessageKind::Error);
+        EXPECT_TRUE(shown.text.startsWith(QStringLiteral("Die Spaltenanordnung konnte nicht gespeichert werden")))
+            << shown.text.toStdString();
+    }
+
+    // With room on the disk the same call stores every layout.
+    SaveGridLayouts({{frame, QStringLiteral("KBunt")}, {frame, QStringLiteral("KBoBea")}}, paraIni);
+    EXPECT_EQ(messages.size(), 2);
+    const QByteArray after = sandbox::readBytes(paraIni);
+    EXPECT_TRUE(after.startsWith(before)) << after.toStdString();
+    EXPECT_TRUE(after.contains("\ndbgGridKBunt=Egnr#RegNr#") && after.contains("\ndbgGridKBoBea=Egnr#RegNr#"))
+        << after.toStdString();
 }
 
 TEST_F(GridFixture, StoredLayoutKeepsFormatsWithTheirFieldsAndToleratesOtherColumnCounts)
