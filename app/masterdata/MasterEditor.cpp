@@ -1,6 +1,6 @@
 #include "masterdata/MasterEditor.h"
 
-#include "core/MainWindow.h"
+#include "core/FormDispatcher.h"
 #include "core/data/DBFunc.h"
 #include "core/data/DataModule.h"
 #include "core/services/DllFunc.h"
@@ -102,8 +102,8 @@ void TMasterEditor::showEvent(QShowEvent *event)
 
 void TMasterEditor::FormShow()
 {
-    if (fmMain)
-        FitChildForm(this, fmMain, true);
+    if (QWidget *main = FormOwner())
+        FitChildForm(this, main, true);
     LoadButtonIcons(this, m_keys.buttonList);
     m_editor->updateButtons(EditMode::Browse);
     m_editor->showRecord(false);
@@ -113,8 +113,8 @@ void TMasterEditor::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
     // Laid over the main window each time it becomes active.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && fmMain)
-        PlaceChildForm(this, fmMain);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && FormOwner())
+        PlaceChildForm(this, FormOwner());
 }
 
 void TMasterEditor::keyPressEvent(QKeyEvent *event)

@@ -4,6 +4,7 @@
 #include "core/FormDispatcher.h"
 #include "core/HilfeInfo.h"
 #include "core/Startup.h"
+#include "core/services/FormatSettings.h"
 #include "core/services/FileServices.h"
 
 #include "db_fixture.h"
@@ -320,6 +321,14 @@ TEST(Dispatcher, EveryRegisteredWindowHasEveryNameItsDefinitionsUse)
         EXPECT_FALSE(window->isVisible()) << id.toStdString();
     }
     EXPECT_EQ(messages.errors(), QString());
+
+    // Making a window never resets the decimal separator of a run that
+    // needs ".".
+    const DecimalSeparatorGuard point(QLatin1Char('.'));
+    for (const QString &id : ids) {
+        delete CreateRegisteredForm(id, fmMain);
+        EXPECT_EQ(CurrentDecimalSeparator(), QLatin1Char('.')) << id.toStdString();
+    }
 }
 
 } // namespace

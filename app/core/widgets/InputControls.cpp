@@ -31,8 +31,8 @@ const QStringList kKinds = {QStringLiteral("se"),  QStringLiteral("fse"), QStrin
                             QStringLiteral("chb"), QStringLiteral("rg"),  QStringLiteral("ce")};
 
 // The strict integer conversion of the parameters a and b: a text that is
-// not an integer raises; the value is held in 16 bits, as the definitions'
-// parameters have always been read.
+// not an integer raises (a broken definition must not pass unnoticed); the
+// value is held in 16 bits, which every parameter of the lists fits.
 qint16 strictParameter(const QString &text, const QString &what)
 {
     if (!IsValidInteger(text, false, 0))

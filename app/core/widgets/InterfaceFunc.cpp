@@ -93,12 +93,12 @@ void LoadButtonIcons(QWidget *form, const QString &key)
 
 QStringList ParseItemList(const QString &text)
 {
-    // The platform's DelimitedText reader with delimiter ';', quote '|' and
-    // blanks as separators too. A quoted item ends at its closing quote
+    // Items are separated by ';' and by blanks, and quoted with '|' where
+    // they hold blanks themselves. A quoted item ends at its closing quote
     // (characters right after it start the next item); a delimiter at the
     // very end adds an empty last item.
     QStringList items;
-    // As in the platform, the text ends at a NUL character.
+    // The definitions library answers C strings: a NUL ends the text.
     const qsizetype nul = text.indexOf(QChar(0));
     const qsizetype n = nul >= 0 ? nul : text.size();
     auto isBlank = [&text](qsizetype at) { return text.at(at).unicode() >= 1 && text.at(at).unicode() <= 32; };
