@@ -1169,7 +1169,8 @@ void Dataset::checkBrowseMode()
 
 bool Dataset::canModify() const
 {
-    return isActive() && !readOnly_ && !updatingTable_.isEmpty() && !keyIndexes_.empty()
+    return isActive() && !readOnly_ && database_ && !database_->isReadOnly() && !updatingTable_.isEmpty()
+        && !keyIndexes_.empty()
         && std::find(writable_.begin(), writable_.end(), true) != writable_.end();
 }
 
@@ -1573,7 +1574,7 @@ Dataset::Written Dataset::writeEntry(const LogEntry &entry, StatementCache &cach
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt)));
         sqlite3_reset(stmt);
-        throw DatabaseError(message, rc & 0xff);
+        throw DatabaseError::fromSqlite(rc, message);
     }
     sqlite3_reset(stmt);
     sqlite3 *db = sqlite3_db_handle(stmt);

@@ -157,7 +157,8 @@ public:
     // ---- editing --------------------------------------------------------
     DatasetState state() const { return state_; }
     bool isModified() const { return modified_; }
-    // Open, not read-only, with an updating table and key fields.
+    // Open, not read-only, on a connection that can write (Database::
+    // isReadOnly), with an updating table and key fields.
     bool canModify() const;
     // Puts the current record into edit state. False, and nothing happens,
     // when there is no record to edit: editing must not invent a record.
