@@ -87,34 +87,44 @@ protected:
 
 // ------------------------------------------------ saving while locked
 
-TEST_F(EditorFailures, NewRecordSavedWhileAnotherProgramLocksTheDatabaseKeepsTheInputAndIsSavedOnceLater)
+TEST_F(EditorFailures, SaveWhileAnotherProgramLocksTheDatabaseKeepsTheInputAndStoresItOnceLater)
 {
-    for (const char *lock : kLocks) {
-        SCOPED_TRACE(lock);
-        log.clear();
-        auto fm = Open<TfmMassn>();
-        const QString before = box.dump(QStringLiteral("massnahme"));
-        Click(fm->bbtnMassnNeu);
-        TypeInto(fm->meMassnArt, QStringLiteral("Walzen"));
+    for (const bool newRecord : {true, false}) {
+        for (const char *lock : kLocks) {
+            SCOPED_TRACE(std::string(newRecord ? "new record, " : "changed record, ") + lock);
+            log.clear();
+            auto fm = Open<TfmMassn>();
+            const QString before = box.dump(QStringLiteral("massnahme"));
+            if (newRecord)
+                Click(fm->bbtnMassnNeu);
+            else
+                ClickRow(*fm, 1);
+            const QString listedBefore = fm->ListDataset()->fieldByName(QStringLiteral("MassnArt")).asString();
+            TypeInto(fm->meMassnArt, QStringLiteral("Walzen"));
 
-        other.lock(lock);
-        Click(fm->bbtnMassnSave);
-        other.release();
+            other.lock(lock);
+            Click(fm->bbtnMassnSave);
+            other.release();
 
-        ASSERT_EQ(log.size(), 1);
-        EXPECT_EQ(log.at(0).kind, MessageKind::Error);
-        EXPECT_TRUE(log.at(0).text.contains(QStringLiteral("anderes Programm"))) << log.at(0).text.toStdString();
-        EXPECT_EQ(box.dump(QStringLiteral("massnahme")), before);
-        EXPECT_EQ(fm->meMassnArt->text(), QStringLiteral("Walzen"));
-        EXPECT_EQ(fm->ListDataset()->state(), DatasetState::Browse);
-        EXPECT_EQ(fm->ListDataset()->recordCount(), Count(QStringLiteral("massnahme")));
-        EXPECT_EQ(fm->GridFrame()->dbgGrid->model()->rowCount(), Count(QStringLiteral("massnahme")));
+            ASSERT_EQ(log.size(), 1);
+            EXPECT_EQ(log.at(0).kind, MessageKind::Error);
+            EXPECT_TRUE(log.at(0).text.contains(QStringLiteral("anderes Programm"))) << log.at(0).text.toStdString();
+            EXPECT_EQ(box.dump(QStringLiteral("massnahme")), before);
+            EXPECT_EQ(fm->meMassnArt->text(), QStringLiteral("Walzen"));
+            EXPECT_EQ(fm->ListDataset()->state(), DatasetState::Browse);
+            EXPECT_EQ(fm->ListDataset()->fieldByName(QStringLiteral("MassnArt")).asString(), listedBefore);
+            EXPECT_EQ(fm->ListDataset()->recordCount(), 6);
+            EXPECT_EQ(fm->GridFrame()->dbgGrid->model()->rowCount(), 6);
 
-        // Once the other program is done, the same Save stores one record.
-        Click(fm->bbtnMassnSave);
-        EXPECT_EQ(log.size(), 1) << log.errors().toStdString();
-        EXPECT_EQ(box.value(QStringLiteral("SELECT COUNT(*) FROM massnahme WHERE MassnArt = 'Walzen'")).toInt(), 1);
-        box.exec(QStringLiteral("DELETE FROM massnahme WHERE MassnArt = 'Walzen'"));
+            // Once the other program is done, the same Save stores the input once.
+            Click(fm->bbtnMassnSave);
+            EXPECT_EQ(log.size(), 1) << log.errors().toStdString();
+            EXPECT_EQ(box.value(QStringLiteral("SELECT COUNT(*) FROM massnahme WHERE MassnArt = 'Walzen'")).toInt(), 1);
+            EXPECT_EQ(Count(QStringLiteral("massnahme")), newRecord ? 7 : 6);
+            box.exec(QStringLiteral("DELETE FROM massnahme WHERE idMassn > 6; "
+                                    "UPDATE massnahme SET MassnArt = '%1' WHERE MassnArt = 'Walzen'")
+                         .arg(listedBefore));
+        }
     }
 }
 
