@@ -266,4 +266,20 @@ TEST_F(ReadOnlyDatabase, SaveShowsMessage5KeepsTheInputAndTheListCannotDelete)
     EXPECT_EQ(box.dump(QStringLiteral("technik")), before);
 }
 
+TEST_F(ReadOnlyDatabase, DeleteButtonTellsTheFileIsReadOnlyAndKeepsTheRecord)
+{
+    const QString before = box.dump(QStringLiteral("technik"));
+    auto fm = Open<TfmTech>();
+    ClickRow(*fm, 3);
+    const QString shown = fm->meTechTyp->text();
+    Click(fm->bbtnTechDel);
+
+    EXPECT_EQ(log.numbers(), (QList<int>{6, 0}));
+    EXPECT_TRUE(log.at(1).text.contains(QStringLiteral("schreibgeschützt"))) << log.at(1).text.toStdString();
+    EXPECT_EQ(box.dump(QStringLiteral("technik")), before);
+    EXPECT_EQ(fm->ListDataset()->recordCount(), 9);
+    EXPECT_EQ(fm->ListDataset()->currentRow(), 3);
+    EXPECT_EQ(fm->meTechTyp->text(), shown);
+}
+
 } // namespace
