@@ -6,7 +6,11 @@
 #include "core/widgets/GridFrame.h"
 #include "masterdata/betrieb.h"
 
+#include "masterdata/duenger.h"
+
 #include "program_sandbox.h"
+#include "read_only_file.h"
+#include "typing.h"
 
 #include <gtest/gtest.h>
 
@@ -264,6 +268,53 @@ INSTANTIATE_TEST_SUITE_P(Settings, StartUpBroken,
                              }
                              return "Unknown";
                          });
+
+TEST(MainWindow, DatabaseThatCanOnlyBeReadIsToldOnceAtStartAndItsFarmsAreShown)
+{
+    ProgramSandbox box;
+    box.useFixtureDatabase();
+    ReadOnlyFile readOnly(box.databaseFile());
+    if (!readOnly.usable())
+        GTEST_SKIP() << "this process can still write the database here";
+    MessageLog messages;
+
+    StartProgram(box.programFolder(), [] { return QDate(2025, 3, 1); });
+
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.at(0).kind, MessageKind::Warning);
+    EXPECT_TRUE(messages.at(0).text.contains(QStringLiteral("kann nur gelesen werden"))) << messages.at(0).text.toStdString();
+    EXPECT_TRUE(messages.at(0).text.contains(box.databaseFile())) << messages.at(0).text.toStdString();
+    ASSERT_TRUE(dmDidud && dmDidud->uqBetr);
+    EXPECT_EQ(fmMain->dbgAuswBetr->model()->rowCount(), 2);
+    EXPECT_FALSE(dmDidud->uqBetr->canModify());
+}
+
+TEST(MainWindow, ParameterFileThatCannotBeCreatedIsToldOnceAndTheFarmsAreShownAnyway)
+{
+    ProgramSandbox box;
+    box.useFixtureDatabase();
+    // A file where the parameter file's folder should be.
+    sandbox::writeBytes(box.home() + QStringLiteral("/VORuzuv"), "kein Ordner\n");
+    MessageLog messages;
+
+    StartProgram(box.programFolder(), [] { return QDate(2025, 3, 1); });
+
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.at(0).kind, MessageKind::Warning);
+    EXPECT_TRUE(messages.at(0).text.contains(QStringLiteral("Spaltenanordnungen"))) << messages.at(0).text.toStdString();
+    EXPECT_EQ(fmMain->dbgAuswBetr->model()->rowCount(), 2);
+    EXPECT_EQ(dmDidud->CurrentFarmId(), 1);
+
+    // A list that keeps its layout shows the default one, and closing its
+    // window tells nothing more.
+    {
+        TfmDg editor(fmMain);
+        editor.show();
+        EXPECT_GT(editor.GridFrame()->dbgGrid->model()->rowCount(), 0);
+        Click(editor.bbtnDgClose);
+    }
+    EXPECT_EQ(messages.size(), 1) << messages.shown.last().text.toStdString();
+}
 
 TEST(MainWindow, ErrorInATaskWindowClosesThatWindowButNeverTheMainWindow)
 {

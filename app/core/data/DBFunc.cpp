@@ -143,8 +143,17 @@ void DeleteRecord(Dataset &dataset)
     if (!HasRecords(dataset))
         return;
     dataset.edit();
+    const Bookmark deleted = dataset.bookmark();
+    // A failed apply in the after-delete hook takes the delete back by itself.
     dataset.deleteRecord();
-    ApplyInTransaction(dataset);
+    try {
+        ApplyInTransaction(dataset);
+    } catch (...) {
+        // The database kept the record: so does the list, and no later save
+        // may delete it.
+        dataset.revertDelete(deleted);
+        throw;
+    }
     if (!dataset.eof())
         dataset.next();
 }

@@ -58,7 +58,8 @@ void FreeQuery(Dataset *&query, DataSource *&dataSource);
 void ApplyInTransaction(Dataset &query);
 // Deletes the current record and applies at once, then moves to the next
 // record unless the dataset stands at its end. Does nothing on an empty
-// dataset.
+// dataset. When the apply fails, the record is listed again with the cursor
+// on it, the delete is no longer pending, and the error is passed on.
 void DeleteRecord(Dataset &dataset);
 // Posts a changed current record (an unchanged one is dropped) and appends
 // a new empty record.

@@ -2,6 +2,7 @@
 
 #include "core/services/DllFunc.h"
 #include "core/services/IniFile.h"
+#include "core/services/Messages.h"
 #include "core/services/OsFolders.h"
 #include "core/services/Texts.h"
 #include "core/services/struktur.h"
@@ -22,17 +23,29 @@ QString joinPath(QString folder, const QString &name)
     return folder + name;
 }
 
-void createParameterFile(const QString &path)
+// Creates the parameter file with its one line; the empty text when it
+// exists or was created, otherwise why it could not be (German).
+//
+// Every write is checked before the file is put in place: a buffered write
+// may only fail when it is flushed (a full disk), and QSaveFile's commit
+// still puts the half-written file in place then.
+QString createParameterFile(const QString &path)
 {
     if (QFileInfo::exists(path))
-        return;
+        return {};
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
-        throw DatabaseError(QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(folder));
+        return QStringLiteral("Der Ordner \u201E%1\u201C kann nicht angelegt werden.").arg(folder);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write("[Database]\n") < 0 || !file.commit())
-        throw DatabaseError(
-            QStringLiteral("Die Parameterdatei \"%1\" kann nicht angelegt werden: %2").arg(path, file.errorString()));
+    const QByteArray line("[Database]\n");
+    if (file.open(QIODevice::WriteOnly) && file.write(line) == line.size() && file.flush() && file.commit())
+        return {};
+    // Not committed: the temporary file goes with `file`, nothing replaces
+    // anything.
+    const QString why = file.error() == QFileDevice::OpenError
+                            ? QStringLiteral("Der Ordner darf nicht beschrieben werden.")
+                            : QStringLiteral("Sie kann nicht geschrieben werden; vielleicht ist der Datenträger voll.");
+    return QStringLiteral("%1\n(System: %2)").arg(why, file.errorString());
 }
 
 } // namespace
@@ -56,7 +69,7 @@ const QStringList &SchlagUpgradeStatements()
     return statements;
 }
 
-void CheckParaFileAndSchema(Database &connection, const QString &paraIniPath)
+bool CheckParaFileAndSchema(Database &connection, const QString &paraIniPath)
 {
     Dataset *uqSeek = NewQuery(nullptr, QStringLiteral("uqSeek"));
     DataSource *udsSeek = NewDataSource(nullptr, QStringLiteral("udsSeek"));
@@ -71,11 +84,22 @@ void CheckParaFileAndSchema(Database &connection, const QString &paraIniPath)
     // with many years of fields should not wait for them at every start.
     SetupQuery(*uqSeek, *udsSeek, connection, {.table = QStringLiteral("schlag")});
 
-    if (!paraIniPath.isEmpty())
-        createParameterFile(paraIniPath);
+    bool keepsLayouts = !paraIniPath.isEmpty();
+    if (keepsLayouts) {
+        const QString failure = createParameterFile(paraIniPath);
+        if (!failure.isEmpty()) {
+            // The file only keeps grid layouts: the program works without it.
+            keepsLayouts = false;
+            ShowMessageKind(QStringLiteral("Die Parameterdatei \u201E%1\u201C kann nicht angelegt werden. %2\n\n"
+                                           "Die Spaltenanordnungen der Tabellen werden darum in dieser Sitzung "
+                                           "nicht gespeichert; die Tabellen zeigen ihre Standardanordnung.")
+                                .arg(QDir::toNativeSeparators(paraIniPath), failure),
+                            MessageKind::Warning);
+        }
+    }
 
     if (!uqSeek->findField(QStringLiteral("idHauptFr")))
-        return;
+        return keepsLayouts;
     uqSeek->close();
     // The old layout is converted as a whole or not at all: a step that
     // fails half-way would leave a table the next start cannot convert.
@@ -88,6 +112,7 @@ void CheckParaFileAndSchema(Database &connection, const QString &paraIniPath)
         connection.rollback();
         throw;
     }
+    return keepsLayouts;
 }
 
 TdmDidud::TdmDidud(QObject *owner) : QObject(owner)
@@ -148,7 +173,10 @@ void TdmDidud::DataModuleCreate(const QString &programFolder)
             throw DatabaseError(QStringLiteral("Keine Datenbank angegeben: Die Einstellungsdatei \"%1\" "
                                                "nennt im Abschnitt [Datei] unter DB keinen Datenbankpfad.")
                                     .arg(settings));
-        CheckParaFileAndSchema(*ucFeldra, PrgConf.ParaIniPath);
+        // Without a parameter file no layout is read or written: the grids
+        // keep their default layouts, and no window reports the file again.
+        if (!CheckParaFileAndSchema(*ucFeldra, PrgConf.ParaIniPath))
+            PrgConf.ParaIniPath.clear();
         ucFeldra->open();
     } catch (const DatabaseError &e) {
         // Name the settings file, so the user knows where the path came from.
@@ -158,6 +186,14 @@ void TdmDidud::DataModuleCreate(const QString &programFolder)
                                               .arg(settings, databasePath),
                             e.sqliteCode());
     }
+    if (ucFeldra->isReadOnly())
+        ShowMessageKind(QStringLiteral("Die Datenbank \u201E%1\u201C kann nur gelesen werden: Die Daten lassen "
+                                       "sich ansehen und drucken, aber Änderungen können nicht gespeichert werden.\n\n"
+                                       "Damit gespeichert werden kann, die Schreibrechte der Datei und ihres Ordners "
+                                       "prüfen (oder die Datenbank von einem schreibgeschützten Datenträger auf die "
+                                       "Festplatte kopieren) und das Programm neu starten.")
+                            .arg(QDir::toNativeSeparators(databasePath)),
+                        MessageKind::Warning);
 
     SetupQuery(*uqBetr, *udsBetr, *ucFeldra, {.table = QStringLiteral("Betrieb"), .keyFields = QStringLiteral("idBetrieb"), .sortOrder = QStringLiteral("idBetrieb")});
     // Told before the rows are read: a grid bound now shows them as they come.

@@ -26,6 +26,9 @@ public:
     // The start-up steps, in order. The first step that fails throws (the
     // caller shows it); what was set up before stays, the farm list stays
     // closed. `programFolder` empty: the folder of the program file.
+    // Two things are told as warnings and the start goes on: a parameter
+    // file that cannot be created (PrgConf.ParaIniPath is then empty) and a
+    // database that can only be read.
     void DataModuleCreate(const QString &programFolder = {});
 
     // Path of the settings file ZEDeza.ini that was read.
@@ -57,8 +60,13 @@ QString DataFolderOf(const QString &databasePath);
 // idHauptFr: Kqm becomes an INTEGER column with default '0' keeping its values,
 // and idHauptFr is dropped. The upgrade is one transaction: if any of its
 // statements fails, the table stays exactly as it was and the error is
-// passed on. An empty `paraIniPath` creates no file.
-void CheckParaFileAndSchema(Database &connection, const QString &paraIniPath);
+// passed on.
+//
+// The parameter file only keeps grid layouts: one that cannot be created
+// (no rights, a full disk) is reported once as a warning, leaves no file
+// behind, and does not stop the check. Returns whether the file is there to
+// keep layouts in (false for an empty `paraIniPath`, which creates no file).
+bool CheckParaFileAndSchema(Database &connection, const QString &paraIniPath);
 
 // The five statements of the upgrade, in their order.
 const QStringList &SchlagUpgradeStatements();

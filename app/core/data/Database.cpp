@@ -6,9 +6,104 @@
 
 #include <sqlite3.h>
 
-DatabaseError::DatabaseError(const QString &message, int sqliteCode)
-    : std::runtime_error(message.toStdString()), message_(message), sqliteCode_(sqliteCode)
+DatabaseError::DatabaseError(const QString &message, int sqliteCode) : DatabaseError(message, sqliteCode, QString())
 {
+}
+
+DatabaseError::DatabaseError(const QString &message, int sqliteCode, const QString &sqliteText)
+    : std::runtime_error(message.toStdString()), message_(message), sqliteCode_(sqliteCode), sqliteText_(sqliteText)
+{
+}
+
+DatabaseError DatabaseError::fromSqlite(int code, const QString &sqliteText, const QString &context)
+{
+    const QString explained = DatabaseErrorText(code, sqliteText);
+    return DatabaseError(context.isEmpty() ? explained : context + QStringLiteral(": ") + explained, code & 0xff,
+                         sqliteText);
+}
+
+namespace {
+
+// The name SQLite's text gives after `prefix` ("no such table: betrieb"),
+// empty when the text does not start so.
+QString nameAfter(const QString &sqliteText, QLatin1StringView prefix)
+{
+    if (!sqliteText.startsWith(prefix))
+        return {};
+    return sqliteText.mid(prefix.size()).trimmed();
+}
+
+} // namespace
+
+QString DatabaseErrorText(int code, const QString &sqliteText)
+{
+    const QString wrongDatabase = QStringLiteral("Es ist wohl eine falsche oder veraltete Datenbank. Bitte in der "
+                                                 "Einstellungsdatei ZEDeza.ini unter [Datei] DB die richtige "
+                                                 "Datenbank (Feldra.db3) eintragen.");
+    QString text;
+    switch (code & 0xff) {
+    case SQLITE_READONLY:
+        text = QStringLiteral("Die Datenbank ist schreibgeschützt: Es wurde nichts gespeichert. Bitte die "
+                              "Schreibrechte der Datenbankdatei und ihres Ordners prüfen und das Programm neu "
+                              "starten.");
+        break;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        text = QStringLiteral("Die Datenbank ist gesperrt, weil ein anderes Programm sie gerade benutzt: Es "
+                              "wurde nichts geändert. Bitte das andere Programm beenden oder einen Moment warten "
+                              "und es dann noch einmal versuchen.");
+        break;
+    case SQLITE_NOTADB:
+        text = QStringLiteral("Die Datei ist keine SQLite-Datenbank (oder sie ist beschädigt). ") + wrongDatabase;
+        break;
+    case SQLITE_CORRUPT:
+        text = QStringLiteral("Die Datenbank ist beschädigt. Bitte eine Sicherungskopie der Datenbank "
+                              "zurückspielen.");
+        break;
+    case SQLITE_FULL:
+        text = QStringLiteral("Der Datenträger ist voll: Es wurde nichts gespeichert. Bitte Platz auf dem "
+                              "Datenträger schaffen und es dann noch einmal versuchen.");
+        break;
+    case SQLITE_IOERR:
+        text = QStringLiteral("Die Datenbankdatei konnte nicht gelesen oder geschrieben werden "
+                              "(Ein-/Ausgabefehler). Bitte den Datenträger prüfen (bei einem Netzlaufwerk oder "
+                              "USB-Stick: ob er noch verbunden ist) und das Programm neu starten.");
+        break;
+    case SQLITE_CANTOPEN:
+        text = QStringLiteral("Die Datenbankdatei oder eine Hilfsdatei in ihrem Ordner kann nicht geöffnet "
+                              "werden. Bitte prüfen, ob die Datei vorhanden ist und ihr Ordner beschrieben "
+                              "werden darf.");
+        break;
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        text = QStringLiteral("Der Zugriff auf die Datenbank wurde verweigert. Bitte die Zugriffsrechte der "
+                              "Datenbankdatei prüfen.");
+        break;
+    case SQLITE_NOMEM:
+        text = QStringLiteral("Zu wenig Arbeitsspeicher. Bitte andere Programme schließen und es noch einmal "
+                              "versuchen.");
+        break;
+    case SQLITE_CONSTRAINT:
+        text = QStringLiteral("Die Datenbank hat den Datensatz abgelehnt, weil er gegen eine ihrer Regeln "
+                              "verstößt (zum Beispiel ein doppelter oder ein unzulässiger Wert): Es wurde nichts "
+                              "gespeichert. Bitte die Eingaben prüfen.");
+        break;
+    case SQLITE_SCHEMA:
+        text = QStringLiteral("Der Aufbau der Datenbank wurde von einem anderen Programm geändert. Bitte das "
+                              "Programm neu starten.");
+        break;
+    default:
+        if (const QString table = nameAfter(sqliteText, QLatin1StringView("no such table:")); !table.isEmpty())
+            text = QStringLiteral("In der Datenbank fehlt die Tabelle \u201E%1\u201C. ").arg(table) + wrongDatabase;
+        else if (const QString column = nameAfter(sqliteText, QLatin1StringView("no such column:")); !column.isEmpty())
+            text = QStringLiteral("In der Datenbank fehlt die Spalte \u201E%1\u201C. ").arg(column) + wrongDatabase;
+        else
+            text = QStringLiteral("Die Datenbank hat einen Fehler gemeldet.");
+        break;
+    }
+    if (!sqliteText.isEmpty())
+        text += QStringLiteral("\n(SQLite: %1)").arg(sqliteText);
+    return text;
 }
 
 Database::Database(QObject *owner, const QString &name) : QObject(owner)
@@ -52,9 +147,9 @@ void Database::open()
     const QByteArray file = path_.toUtf8();
     int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK) {
-        const QString reason = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("zu wenig Speicher");
+        const QString reason = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(db);
-        throw DatabaseError(QStringLiteral("Die Datenbank %1 kann nicht geöffnet werden: %2").arg(shown, reason), rc);
+        throw DatabaseError::fromSqlite(rc, reason, QStringLiteral("Die Datenbank %1 kann nicht geöffnet werden").arg(shown));
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, busyTimeout_);
@@ -72,12 +167,13 @@ void Database::open()
     sqlite3_finalize(probe);
     if (rc != SQLITE_ROW) {
         const QString reason = QString::fromUtf8(sqlite3_errmsg(db));
-        const int code = rc & 0xff;
         sqlite3_close(db);
-        if (code == SQLITE_NOTADB)
-            throw DatabaseError(QStringLiteral("Die Datei %1 ist keine SQLite-Datenbank (%2).").arg(shown, reason), rc);
-        throw DatabaseError(QStringLiteral("Die Datenbank %1 kann nicht gelesen werden: %2").arg(shown, reason), rc);
+        throw DatabaseError::fromSqlite(rc, reason, QStringLiteral("Die Datenbank %1 kann nicht gelesen werden").arg(shown));
     }
+    // SQLite opens a file it may not write for reading only, without an
+    // error: saves would fail one by one. A folder that cannot be written
+    // has the same effect, since SQLite keeps its journal beside the file.
+    readOnly_ = sqlite3_db_readonly(db, "main") == 1 || !QFileInfo(info.absolutePath()).isWritable();
     db_ = db;
 }
 
@@ -90,6 +186,7 @@ void Database::close()
     // the connection busy here.
     sqlite3_close_v2(db_);
     db_ = nullptr;
+    readOnly_ = false;
 }
 
 void Database::setBusyTimeout(int milliseconds)
@@ -108,10 +205,8 @@ sqlite3 *Database::checkedHandle() const
 
 void Database::raise(int code, const QString &context) const
 {
-    QString message = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(code));
-    if (!context.isEmpty())
-        message = context + QStringLiteral(": ") + message;
-    throw DatabaseError(message, code & 0xff);
+    throw DatabaseError::fromSqlite(
+        code, db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(code)), context);
 }
 
 void Database::execute(const QString &sql)
@@ -134,7 +229,7 @@ void Database::execute(const QString &sql)
         if (rc != SQLITE_DONE) {
             const QString message = QString::fromUtf8(sqlite3_errmsg(db));
             sqlite3_finalize(stmt);
-            throw DatabaseError(message, rc & 0xff);
+            throw DatabaseError::fromSqlite(rc, message);
         }
         sqlite3_finalize(stmt);
     }
@@ -261,7 +356,7 @@ void bindOne(sqlite3_stmt *stmt, int index, const QVariant &value, std::vector<Q
         }
     }
     if (rc != SQLITE_OK)
-        throw DatabaseError(QString::fromUtf8(sqlite3_errstr(rc)), rc);
+        throw DatabaseError::fromSqlite(rc, QString::fromUtf8(sqlite3_errstr(rc)));
 }
 
 } // namespace
@@ -305,7 +400,7 @@ bool Statement::step()
     // longer holds a lock while the caller rolls back.
     QString message = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt_)));
     sqlite3_reset(stmt_);
-    throw DatabaseError(message, rc & 0xff);
+    throw DatabaseError::fromSqlite(rc, message);
 }
 
 void Statement::reset()

@@ -21,17 +21,39 @@ class Dataset;
 
 // An error of the database layer: SQLite's own error or one of the layer's
 // checks (unknown field, wrong state, value of the wrong kind).
+//
+// message() is what the user is shown. The layer's own errors are worded for
+// the user already. SQLite's errors are explained by DatabaseErrorText (what
+// happened and what to do, in German) with SQLite's own text after it, for
+// whoever has to look into the matter.
 class DatabaseError : public std::runtime_error {
 public:
+    // An error of the layer itself; `message` is German and complete.
     explicit DatabaseError(const QString &message, int sqliteCode = 0);
+    // An error SQLite reported: its result code (primary or extended) and its
+    // own text; `context` says what was being done ("Die Datenbank ... kann
+    // nicht geöffnet werden").
+    static DatabaseError fromSqlite(int code, const QString &sqliteText, const QString &context = {});
+
     QString message() const { return message_; }
     // SQLite's primary result code, 0 for errors of the layer itself.
     int sqliteCode() const { return sqliteCode_; }
+    // SQLite's own text; empty for the layer's errors.
+    QString sqliteText() const { return sqliteText_; }
 
 private:
+    DatabaseError(const QString &message, int sqliteCode, const QString &sqliteText);
+
     QString message_;
     int sqliteCode_;
+    QString sqliteText_;
 };
+
+// What a SQLite error means for the user and what to do about it, in German:
+// a read-only file, a lock held by another program, a file that is no
+// database, a missing table or column (a wrong or old database), a full
+// disk, and so on; SQLite's own text follows in brackets.
+QString DatabaseErrorText(int code, const QString &sqliteText);
 
 class Database : public QObject {
     Q_OBJECT
@@ -52,6 +74,11 @@ public:
     // Rolls back an open transaction and closes.
     void close();
     bool isOpen() const { return db_ != nullptr; }
+    // True when the open file can only be read: SQLite opened it for reading
+    // because it may not be written (its rights, a read-only medium), or its
+    // folder may not be written, where SQLite keeps the journal of a save.
+    // Nothing can be saved then.
+    bool isReadOnly() const { return readOnly_; }
 
     // Milliseconds a statement waits for another process's lock (default 5000).
     void setBusyTimeout(int milliseconds);
@@ -98,6 +125,7 @@ private:
 
     QString path_;
     sqlite3 *db_ = nullptr;
+    bool readOnly_ = false;
     int busyTimeout_ = 5000;
     QList<QPointer<Dataset>> enlisted_;
 };

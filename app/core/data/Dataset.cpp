@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <map>
 #include <numeric>
+#include <optional>
+#include <utility>
 
 struct Dataset::Row : std::enable_shared_from_this<Dataset::Row> {
     enum Status : quint8 { Unchanged, Modified, Inserted, Deleted };
@@ -23,6 +25,31 @@ struct Dataset::LogEntry {
     enum Kind { Insert, Update, Delete };
     Kind kind;
     RowPtr row;
+    // A delete of a row with a pending update replaces that update: where the
+    // update stood, so that taking the delete back restores it in its place.
+    std::ptrdiff_t replacedUpdateAt = -1;
+};
+
+// Marks the listed rows as half changed, from the signal that announces a
+// change to the one that reports it done. Followers (a grid) react to those
+// signals; a change of the rows begun by one of them meanwhile would change
+// the rows under the announcement and is refused before it touches anything.
+class Dataset::RowChange {
+public:
+    explicit RowChange(Dataset &dataset) : dataset_(dataset)
+    {
+        if (dataset.changingRows_)
+            throw DatabaseError(QStringLiteral("Die Datenmenge '%1' wird gerade geändert; sie kann nicht "
+                                               "gleichzeitig ein zweites Mal geändert werden.")
+                                    .arg(dataset.objectName()));
+        dataset.changingRows_ = true;
+    }
+    ~RowChange() { dataset_.changingRows_ = false; }
+    RowChange(const RowChange &) = delete;
+    RowChange &operator=(const RowChange &) = delete;
+
+private:
+    Dataset &dataset_;
 };
 
 // What writing one change learnt: the key the database gave a new row.
@@ -177,6 +204,7 @@ void Dataset::setIndexFieldNames(const QString &order)
     }
     std::vector<SortKey> parsed = parseSortOrder(order); // throws before anything changes
     checkBrowseMode();
+    RowChange change(*this);
     indexFieldNames_ = order;
     sort_ = std::move(parsed);
     Q_EMIT layoutAboutToChange();
@@ -272,32 +300,35 @@ void Dataset::open()
         }
     }
 
-    Q_EMIT aboutToReset();
-    try {
-        fields_ = std::move(fields);
-        fieldLookup_ = std::move(lookup);
-        columnNames_ = std::move(columnNames);
-        adoptRows(std::move(rows));
-        defaults_.clear();
-        defaultFields_.clear();
-        defaultsEvaluated_ = false;
-        readTableInfo();
-        resolveKeys();
-        sort_ = parseSortOrder(indexFieldNames_);
-        lastMasterValues_ = currentMasterValues();
-        state_ = DatasetState::Browse;
-        modified_ = false;
-        filterRows();
-        sortView();
-        cur_ = view_.empty() ? -1 : 0;
-        bof_ = true;
-        eof_ = view_.empty();
-    } catch (...) {
-        clearOpenState();
+    {
+        RowChange change(*this);
+        Q_EMIT aboutToReset();
+        try {
+            fields_ = std::move(fields);
+            fieldLookup_ = std::move(lookup);
+            columnNames_ = std::move(columnNames);
+            adoptRows(std::move(rows));
+            defaults_.clear();
+            defaultFields_.clear();
+            defaultsEvaluated_ = false;
+            readTableInfo();
+            resolveKeys();
+            sort_ = parseSortOrder(indexFieldNames_);
+            lastMasterValues_ = currentMasterValues();
+            state_ = DatasetState::Browse;
+            modified_ = false;
+            filterRows();
+            sortView();
+            cur_ = view_.empty() ? -1 : 0;
+            bof_ = true;
+            eof_ = view_.empty();
+        } catch (...) {
+            clearOpenState();
+            Q_EMIT reset();
+            throw;
+        }
         Q_EMIT reset();
-        throw;
     }
-    Q_EMIT reset();
     Q_EMIT stateChanged();
     Q_EMIT currentChanged();
 }
@@ -337,9 +368,12 @@ void Dataset::close()
 {
     if (!isActive())
         return;
-    Q_EMIT aboutToReset();
-    clearOpenState();
-    Q_EMIT reset();
+    {
+        RowChange change(*this);
+        Q_EMIT aboutToReset();
+        clearOpenState();
+        Q_EMIT reset();
+    }
     Q_EMIT stateChanged();
     Q_EMIT currentChanged();
 }
@@ -390,17 +424,20 @@ void Dataset::refresh()
     if (sameColumns) {
         // The fields stay (callers may hold them); only the rows are new.
         std::vector<RowPtr> rows = readRows(stmt, columns);
-        Q_EMIT aboutToReset();
-        if (markBase_ + Bookmark(marks_.size()) > nextMarkBase_)
-            nextMarkBase_ = markBase_ + Bookmark(marks_.size());
-        adoptRows(std::move(rows));
-        lastMasterValues_ = currentMasterValues();
-        filterRows();
-        sortView();
-        cur_ = view_.empty() ? -1 : 0;
-        bof_ = true;
-        eof_ = view_.empty();
-        Q_EMIT reset();
+        {
+            RowChange change(*this);
+            Q_EMIT aboutToReset();
+            if (markBase_ + Bookmark(marks_.size()) > nextMarkBase_)
+                nextMarkBase_ = markBase_ + Bookmark(marks_.size());
+            adoptRows(std::move(rows));
+            lastMasterValues_ = currentMasterValues();
+            filterRows();
+            sortView();
+            cur_ = view_.empty() ? -1 : 0;
+            bof_ = true;
+            eof_ = view_.empty();
+            Q_EMIT reset();
+        }
         Q_EMIT currentChanged();
     } else {
         close();
@@ -658,6 +695,8 @@ void Dataset::moveTo(int row, bool bof, bool eof)
 void Dataset::first()
 {
     checkActive();
+    if (ignoresMoves())
+        return;
     checkBrowseMode();
     moveTo(0, true, false);
 }
@@ -665,6 +704,8 @@ void Dataset::first()
 void Dataset::last()
 {
     checkActive();
+    if (ignoresMoves())
+        return;
     checkBrowseMode();
     moveTo(int(view_.size()) - 1, false, true);
 }
@@ -672,6 +713,8 @@ void Dataset::last()
 void Dataset::next()
 {
     checkActive();
+    if (ignoresMoves())
+        return;
     checkBrowseMode();
     if (cur_ + 1 < int(view_.size()))
         moveTo(cur_ + 1, false, false);
@@ -682,6 +725,8 @@ void Dataset::next()
 void Dataset::prior()
 {
     checkActive();
+    if (ignoresMoves())
+        return;
     checkBrowseMode();
     if (cur_ > 0)
         moveTo(cur_ - 1, false, false);
@@ -692,6 +737,8 @@ void Dataset::prior()
 void Dataset::setRecNo(int recNo)
 {
     checkActive();
+    if (ignoresMoves())
+        return;
     checkBrowseMode();
     if (recNo >= 1 && recNo <= int(view_.size()))
         moveTo(recNo - 1, false, false);
@@ -700,6 +747,8 @@ void Dataset::setRecNo(int recNo)
 void Dataset::gotoBookmark(Bookmark bookmark)
 {
     checkActive();
+    if (ignoresMoves())
+        return;
     checkBrowseMode();
     const int row = rowOf(bookmark);
     if (row < 0)
@@ -711,6 +760,8 @@ bool Dataset::locate(const QString &fieldName, const QVariant &value)
 {
     checkActive();
     const Field &f = fieldByName(fieldName);
+    if (ignoresMoves())
+        return false;
     checkBrowseMode();
     QVariant wanted;
     if (!FieldValues::tryCoerce(value, f.type(), wanted) || wanted.isNull())
@@ -990,6 +1041,7 @@ void Dataset::placeRow(Row *row)
     const bool beforeNext = pos == n - 1 || rowListedBefore(row, view_[size_t(pos + 1)]);
     if (afterPrevious && beforeNext)
         return;
+    RowChange change(*this);
     Q_EMIT layoutAboutToChange();
     const Row *current = currentRowPtr();
     view_.erase(view_.begin() + pos);
@@ -1036,13 +1088,20 @@ void Dataset::filterRows()
     const std::vector<QVariant> &master = lastMasterValues_;
     if (master.empty() || detail.size() != master.size())
         return;
-    for (const RowPtr &row : rows_) {
-        bool match = true;
-        for (size_t i = 0; i < detail.size() && match; ++i)
-            match = FieldValues::equal(row->values[size_t(detail[i])], master[i]);
-        if (match)
+    for (const RowPtr &row : rows_)
+        if (matchesMaster(row.get(), detail))
             view_.push_back(row.get());
-    }
+}
+
+bool Dataset::matchesMaster(const Row *row, const std::vector<int> &detail) const
+{
+    const std::vector<QVariant> &master = lastMasterValues_;
+    if (master.empty() || detail.size() != master.size())
+        return false;
+    for (size_t i = 0; i < detail.size(); ++i)
+        if (!FieldValues::equal(row->values[size_t(detail[i])], master[i]))
+            return false;
+    return true;
 }
 
 std::vector<int> Dataset::resolveFieldList(const QString &names) const
@@ -1060,14 +1119,17 @@ std::vector<int> Dataset::resolveFieldList(const QString &names) const
 void Dataset::rebuildView(bool keepCurrent)
 {
     Row *current = keepCurrent ? currentRowPtr() : nullptr;
-    Q_EMIT aboutToReset();
-    filterRows();
-    sortView();
-    const int row = current ? rowIndex(current) : -1;
-    cur_ = row >= 0 ? row : (view_.empty() ? -1 : 0);
-    bof_ = row < 0;
-    eof_ = view_.empty();
-    Q_EMIT reset();
+    {
+        RowChange change(*this);
+        Q_EMIT aboutToReset();
+        filterRows();
+        sortView();
+        const int row = current ? rowIndex(current) : -1;
+        cur_ = row >= 0 ? row : (view_.empty() ? -1 : 0);
+        bof_ = row < 0;
+        eof_ = view_.empty();
+        Q_EMIT reset();
+    }
     Q_EMIT currentChanged();
 }
 
@@ -1107,7 +1169,8 @@ void Dataset::checkBrowseMode()
 
 bool Dataset::canModify() const
 {
-    return isActive() && !readOnly_ && !updatingTable_.isEmpty() && !keyIndexes_.empty()
+    return isActive() && !readOnly_ && database_ && !database_->isReadOnly() && !updatingTable_.isEmpty()
+        && !keyIndexes_.empty()
         && std::find(writable_.begin(), writable_.end(), true) != writable_.end();
 }
 
@@ -1179,17 +1242,23 @@ void Dataset::append()
             row->values[size_t(detail[i])] = FieldValues::tryCoerce(master[i], f.type(), value) ? value : master[i];
         }
     }
-    insertReturn_ = bookmark();
-    Row *added = row.get();
-    newBookmark(added);
-    rows_.push_back(std::move(row));
     const int pos = int(view_.size());
-    Q_EMIT rowAboutToBeInserted(pos);
-    view_.push_back(added);
-    Q_EMIT rowInserted(pos);
+    {
+        RowChange change(*this);
+        insertReturn_ = bookmark();
+        Row *added = row.get();
+        newBookmark(added);
+        rows_.push_back(std::move(row));
+        Q_EMIT rowAboutToBeInserted(pos);
+        view_.push_back(added);
+        Q_EMIT rowInserted(pos);
+    }
+    // Insert state and cursor on the new record are both set before either is
+    // told, so every follower sees the two together.
     modified_ = false;
-    setState(DatasetState::Insert);
+    state_ = DatasetState::Insert;
     moveTo(pos, false, false);
+    Q_EMIT stateChanged();
 }
 
 void Dataset::post()
@@ -1233,11 +1302,15 @@ void Dataset::cancel()
         const Bookmark back = insertReturn_;
         insertReturn_ = 0;
         modified_ = false;
+        // Browsing before the row leaves the list: a grid that follows the
+        // removal moves its cursor, and that move must find no insert left to
+        // cancel a second time.
+        state_ = DatasetState::Browse;
         removeFromView(row);
         removeRow(row);
-        setState(DatasetState::Browse);
         const int pos = rowOf(back);
         moveTo(pos >= 0 ? pos : int(view_.size()) - 1, false, false);
+        Q_EMIT stateChanged();
         Q_EMIT currentChanged();
     }
 }
@@ -1247,6 +1320,7 @@ void Dataset::removeFromView(Row *row)
     const int pos = rowIndex(row);
     if (pos < 0)
         return;
+    RowChange change(*this);
     Q_EMIT rowAboutToBeRemoved(pos);
     view_.erase(view_.begin() + pos);
     if (cur_ > pos || cur_ >= int(view_.size()))
@@ -1262,11 +1336,14 @@ void Dataset::removeRow(const Row *row)
         rows_.erase(it);
 }
 
-void Dataset::removeLogEntry(const Row *row)
+std::ptrdiff_t Dataset::removeLogEntry(const Row *row)
 {
     const auto it = std::find_if(log_.begin(), log_.end(), [row](const LogEntry &e) { return e.row.get() == row; });
-    if (it != log_.end())
-        log_.erase(it);
+    if (it == log_.end())
+        return -1;
+    const std::ptrdiff_t at = it - log_.begin();
+    log_.erase(it);
+    return at;
 }
 
 void Dataset::deleteRecord()
@@ -1289,27 +1366,93 @@ void Dataset::deleteRecord()
         // Never stored: forgetting the insert is all there is to do.
         removeLogEntry(row.get());
     } else {
-        if (row->status == Row::Modified)
-            removeLogEntry(row.get());
+        const std::ptrdiff_t update = row->status == Row::Modified ? removeLogEntry(row.get()) : -1;
         row->status = Row::Deleted;
-        log_.push_back({LogEntry::Delete, row});
+        log_.push_back({LogEntry::Delete, row, update});
     }
     const int pos = cur_;
     modified_ = false;
     // Back to browsing before the row leaves the view: a grid that follows the
     // removal moves the cursor, and a move in edit mode would cancel an edit
     // whose saved values were already restored above.
-    setState(DatasetState::Browse);
+    const bool wasEditing = state_ != DatasetState::Browse;
+    state_ = DatasetState::Browse;
     removeFromView(row.get());
     removeRow(row.get());
     cur_ = -1; // so that moveTo reports the new current record
     moveTo(pos, false, false);
+    if (wasEditing)
+        Q_EMIT stateChanged();
     if (cur_ < 0)
         Q_EMIT currentChanged();
-    if (!cachedUpdates_)
-        applyUpdates();
-    if (afterDelete_)
-        afterDelete_(*this);
+    try {
+        if (!cachedUpdates_)
+            applyUpdates();
+        if (afterDelete_)
+            afterDelete_(*this);
+    } catch (...) {
+        // The database still holds the record, so the list shows it again,
+        // and a later apply, made for another change, must not delete it.
+        revertDelete(row->mark);
+        throw;
+    }
+}
+
+bool Dataset::revertDelete(Bookmark bookmark)
+{
+    checkActive();
+    checkBrowseMode();
+    const auto entry = std::find_if(log_.rbegin(), log_.rend(), [bookmark](const LogEntry &e) {
+        return e.kind == LogEntry::Delete && e.row->mark == bookmark;
+    });
+    if (entry == log_.rend())
+        return false;
+    const RowPtr row = entry->row;
+    // Written inside a transaction that may still commit: whether the record
+    // stays is up to that transaction.
+    if (std::any_of(written_.begin(), written_.end(), [&row](const Written &w) { return w.row == row; }))
+        return false;
+    const std::ptrdiff_t update = entry->replacedUpdateAt;
+    log_.erase(std::next(entry).base());
+    if (update >= 0) {
+        row->status = Row::Modified;
+        log_.insert(log_.begin() + std::min(update, std::ptrdiff_t(log_.size())), {LogEntry::Update, row});
+    } else {
+        row->status = Row::Unchanged;
+    }
+
+    // Back among the rows in arrival order, and listed where it belongs.
+    rows_.insert(std::lower_bound(rows_.begin(), rows_.end(), row,
+                                  [](const RowPtr &a, const RowPtr &b) { return a->mark < b->mark; }),
+                 row);
+    const Bookmark slot = row->mark - markBase_;
+    if (slot >= 0 && slot < Bookmark(marks_.size()))
+        marks_[size_t(slot)] = row.get();
+    if (linkedToMaster() && !matchesMaster(row.get(), resolveFieldList(detailFields_)))
+        return true;
+    const int at = listedPlaceOf(row.get());
+    {
+        RowChange change(*this);
+        Q_EMIT rowAboutToBeInserted(at);
+        view_.insert(view_.begin() + at, row.get());
+        if (cur_ >= at)
+            ++cur_;
+        Q_EMIT rowInserted(at);
+    }
+    moveTo(at, false, false);
+    return true;
+}
+
+// Where a row not listed now belongs among the listed ones: by the sort
+// order, or, without one, in arrival order as the SQL returned the rows.
+int Dataset::listedPlaceOf(const Row *row) const
+{
+    const auto at = sort_.empty()
+                        ? std::lower_bound(view_.begin(), view_.end(), row,
+                                           [](const Row *a, const Row *b) { return a->mark < b->mark; })
+                        : std::lower_bound(view_.begin(), view_.end(), row,
+                                           [this](const Row *a, const Row *b) { return rowListedBefore(a, b); });
+    return int(at - view_.begin());
 }
 
 // ---- cached updates -------------------------------------------------------------------
@@ -1431,7 +1574,7 @@ Dataset::Written Dataset::writeEntry(const LogEntry &entry, StatementCache &cach
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt)));
         sqlite3_reset(stmt);
-        throw DatabaseError(message, rc & 0xff);
+        throw DatabaseError::fromSqlite(rc, message);
     }
     sqlite3_reset(stmt);
     sqlite3 *db = sqlite3_db_handle(stmt);
@@ -1494,8 +1637,11 @@ void Dataset::commitUpdates()
     if (log_.empty() && written_.empty())
         return;
     const bool active = isActive();
-    if (active)
+    std::optional<RowChange> change;
+    if (active) {
+        change.emplace(*this);
         Q_EMIT layoutAboutToChange();
+    }
     Row *current = currentRowPtr();
     size_t moved = 0;
     for (const Written &w : written_) {
@@ -1541,6 +1687,7 @@ void Dataset::commitUpdates()
     if (current)
         cur_ = rowIndex(current);
     Q_EMIT layoutChanged();
+    change.reset();
     Q_EMIT currentChanged();
 }
 
@@ -1558,7 +1705,10 @@ void Dataset::cancelUpdates()
     if (database_)
         database_->delist(this);
     written_.clear();
-    for (auto it = log_.rbegin(); it != log_.rend(); ++it) {
+    // The entries keep the rows of undone inserts alive until the view no
+    // longer lists them.
+    const std::vector<LogEntry> undone = std::exchange(log_, {});
+    for (auto it = undone.rbegin(); it != undone.rend(); ++it) {
         const RowPtr &row = it->row;
         switch (it->kind) {
         case LogEntry::Insert:
@@ -1582,7 +1732,6 @@ void Dataset::cancelUpdates()
         }
         }
     }
-    log_.clear();
     // Restored rows go back to their place among the others.
     std::stable_sort(rows_.begin(), rows_.end(), [](const RowPtr &a, const RowPtr &b) { return a->mark < b->mark; });
     rebuildView(true);

@@ -13,7 +13,18 @@
 // changes are cached in order (insert, update, delete) until applyUpdates()
 // writes them to the updating table. A delete is cached like the others and
 // then handed to the after-delete hook, which the program uses to apply it at
-// once.
+// once. When that apply fails, the database still holds the record, and so
+// does the dataset: the row is listed again at its place with the cursor on
+// it, and the delete is no longer pending, so no later apply carries it out.
+//
+// Signals: a change of the listed rows is announced before it is made and
+// reported when it is done (the shape a model of a view needs). The dataset
+// settles its own state first (browsing or inserting, where the cursor is):
+// a view that follows the change and moves the cursor meanwhile finds no
+// edit or insert to post or cancel. Cursor moves asked for while the rows are
+// half changed are ignored: the dataset places the cursor itself and tells
+// its followers with currentChanged. Changing the rows again from inside such
+// a signal is a programming error and throws.
 //
 // Applying: applyUpdates() writes the cached changes in the order they were
 // made, all or nothing. Inside a transaction of the connection the changes
@@ -146,7 +157,8 @@ public:
     // ---- editing --------------------------------------------------------
     DatasetState state() const { return state_; }
     bool isModified() const { return modified_; }
-    // Open, not read-only, with an updating table and key fields.
+    // Open, not read-only, on a connection that can write (Database::
+    // isReadOnly), with an updating table and key fields.
     bool canModify() const;
     // Puts the current record into edit state. False, and nothing happens,
     // when there is no record to edit: editing must not invent a record.
@@ -157,8 +169,16 @@ public:
     void append();
     void post();
     void cancel();
-    // Deletes the current record (in insert state: cancels the insert).
+    // Deletes the current record (in insert state: cancels the insert). A
+    // failed apply afterwards (without cached updates, or in the after-delete
+    // hook) takes the delete back (revertDelete) and throws the error.
     void deleteRecord();
+    // Takes back the pending delete of the row `bookmark` names: the row is
+    // listed again at its place and becomes the current record, and a change
+    // of it that was pending before the delete is pending again. False when
+    // no delete of that row is pending, or when it is written already and
+    // waits for the commit of the connection's transaction.
+    bool revertDelete(Bookmark bookmark);
 
     // ---- cached updates ---------------------------------------------------
     bool updatesPending() const;
@@ -195,6 +215,7 @@ private:
     };
     struct Written;
     class StatementCache;
+    class RowChange;
 
     Database &checkedDatabase() const;
     std::vector<RowPtr> readRows(Statement &stmt, int columns);
@@ -227,7 +248,12 @@ private:
     Row *rowOfMark(Bookmark bookmark) const;
     void removeFromView(Row *row);
     void removeRow(const Row *row);
-    void removeLogEntry(const Row *row);
+    // Index the removed entry had, -1 when there was none.
+    std::ptrdiff_t removeLogEntry(const Row *row);
+    bool matchesMaster(const Row *row, const std::vector<int> &detail) const;
+    int listedPlaceOf(const Row *row) const;
+    // A move a follower asks for while the rows are half changed is ignored.
+    bool ignoresMoves() const { return changingRows_; }
     void setState(DatasetState state);
     void adoptRows(std::vector<RowPtr> &&rows);
     Bookmark newBookmark(Row *row);
@@ -281,4 +307,5 @@ private:
     Bookmark insertReturn_ = 0;
     std::vector<LogEntry> log_;
     std::vector<Written> written_;
+    bool changingRows_ = false; // between the announcement of a change of the listed rows and its report
 };

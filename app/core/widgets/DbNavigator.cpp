@@ -2,9 +2,9 @@
 
 #include "core/widgets/GuardedCall.h"
 #include "core/data/Dataset.h"
+#include "core/services/Messages.h"
 
 #include <QHBoxLayout>
-#include <QMessageBox>
 
 namespace {
 
@@ -94,11 +94,13 @@ void DbNavigator::BtnClick(DbNavigator::Button button)
     case Delete:
         if (ds->isEmpty())
             return;
-        if (m_confirmDelete &&
-            QMessageBox::question(window(), QStringLiteral("didud"),
-                                  QString::fromUtf8("Datensatz l\u00f6schen?"),
-                                  QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+        if (m_confirmDelete
+            && ShowMessageKind(QStringLiteral("Soll der in der Liste markierte Datensatz gel\u00f6scht werden?"),
+                               MessageKind::Info, MessageButtons::YesNo)
+                   != MessageAnswer::Yes)
             return;
+        // A delete the database refuses is taken back by the dataset: the
+        // record stays listed and current, and the error is shown.
         ds->deleteRecord();
         break;
     case Refresh:

@@ -26,7 +26,8 @@ public:
     bool isButtonVisible(Button button) const;
     QToolButton *button(Button button) const { return m_buttons[button]; }
 
-    // Asks before a delete (on by default).
+    // Asks before a delete (on by default), as a yes/no question through the
+    // program's messages.
     void setConfirmDelete(bool on) { m_confirmDelete = on; }
 
 public Q_SLOTS:

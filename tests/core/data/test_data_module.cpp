@@ -3,11 +3,19 @@
 #include "core/data/DataModule.h"
 
 #include "db_fixture.h"
+#include "messages.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+#include <signal.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -101,6 +109,77 @@ TEST(DataModule, ParameterFileIsCreatedOnceWithItsOneLine)
     const QByteArray kept = dbtest::readFile(para);
     CheckParaFileAndSchema(db, para);
     EXPECT_EQ(dbtest::readFile(para), kept);
+}
+
+// While it lives, this process cannot put a single byte into a file: what a
+// full disk does to a write. Writes fail with an error instead of the signal
+// the limit raises otherwise.
+class FullDisk {
+public:
+    FullDisk()
+    {
+        previousHandler_ = signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit none = previous_;
+        none.rlim_cur = 0;
+        setrlimit(RLIMIT_FSIZE, &none);
+    }
+    ~FullDisk()
+    {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        signal(SIGXFSZ, previousHandler_);
+    }
+    FullDisk(const FullDisk &) = delete;
+    FullDisk &operator=(const FullDisk &) = delete;
+
+private:
+    rlimit previous_{};
+    sighandler_t previousHandler_ = SIG_DFL;
+};
+
+TEST(DataModule, ParameterFileThatCannotBeCreatedIsReportedOnceLeavesNoFileAndStopsNothing)
+{
+    const struct {
+        const char *what;
+        std::function<std::shared_ptr<void>(const QString &home)> prevent;
+        bool oldLayout; // the upgrade still runs (not on a full disk)
+    } cases[] = {
+        {"disk full", [](const QString &) { return std::make_shared<FullDisk>(); }, false},
+        {"a file where the folder should be",
+         [](const QString &home) {
+             QFile in(home + QStringLiteral("/VORuzuv"));
+             EXPECT_TRUE(in.open(QIODevice::WriteOnly));
+             return std::shared_ptr<void>();
+         },
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        dbtest::TempDatabases dbs;
+        const QString path = dbs.withSql(c.oldLayout ? kOldSchlag : QByteArray("CREATE TABLE schlag (idSchlag INTEGER PRIMARY KEY);"));
+        Database db;
+        db.open(path);
+        QTemporaryDir home;
+        const QString para = home.filePath(QStringLiteral("VORuzuv/Ini/VXPara.ini"));
+        MessageRecorder messages;
+
+        bool kept = true;
+        {
+            const auto prevented = c.prevent(home.path());
+            kept = CheckParaFileAndSchema(db, para);
+        }
+
+        EXPECT_FALSE(kept);
+        EXPECT_FALSE(QFile::exists(para)) << "not even an empty file";
+        EXPECT_TRUE(QDir(QFileInfo(para).absolutePath()).entryList(QDir::Files | QDir::Hidden).isEmpty())
+            << "no temporary file left behind";
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages.at(0).kind, MessageKind::Warning);
+        EXPECT_TRUE(messages.at(0).text.startsWith(QStringLiteral("Die Parameterdatei \u201E") + para))
+            << messages.at(0).text.toStdString();
+        EXPECT_TRUE(messages.at(0).text.contains(QStringLiteral("Spaltenanordnungen"))) << messages.at(0).text.toStdString();
+        EXPECT_EQ(dbtest::scalar(path, "SELECT count(*) FROM pragma_table_info('schlag') WHERE name = 'idHauptFr'"), "0");
+    }
 }
 
 TEST(DataModule, NoParameterFileWhenTheFieldTableCannotBeRead)

@@ -7,8 +7,11 @@
 #include "core/services/DllFunc.h"
 
 #include "db_fixture.h"
+#include "read_only_file.h"
 
 #include <QFileInfo>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -244,4 +247,105 @@ TEST(Connection, WaitsForALockOnlyUntilTheBusyTimeout)
     holder.rollback();
     EXPECT_NO_THROW(db.startTransaction());
     db.rollback();
+}
+
+TEST(Connection, ErrorsAUserCanMeetSayInGermanWhatHappenedAndWhatToDo)
+{
+    dbtest::TempDatabases temp;
+    const QString path = temp.withSql("CREATE TABLE t (a INTEGER UNIQUE); INSERT INTO t VALUES (1);");
+    Database db;
+    db.setBusyTimeout(20);
+    db.open(path);
+    Database other;
+    other.open(path);
+    const struct {
+        const char *what;
+        std::function<void()> fail;
+        const char *explained; // a part of the German explanation
+        const char *sqlite;    // SQLite's own text, after it
+    } cases[] = {
+        {"locked by another program",
+         [&] {
+             other.execute(QStringLiteral("BEGIN IMMEDIATE"));
+             db.startTransaction();
+         },
+         "weil ein anderes Programm sie gerade benutzt", "database is locked"},
+        {"written while read-only",
+         [&] {
+             db.execute(QStringLiteral("PRAGMA query_only = ON"));
+             db.execute(QStringLiteral("INSERT INTO t VALUES (2)"));
+         },
+         "schreibgeschützt", "attempt to write a readonly database"},
+        {"a table missing", [&] { db.execute(QStringLiteral("SELECT * FROM schlag")); },
+         "fehlt die Tabelle \u201Eschlag\u201C. Es ist wohl eine falsche oder veraltete Datenbank", "no such table: schlag"},
+        {"disk full",
+         [&] {
+             db.execute(QStringLiteral("PRAGMA max_page_count = ") +
+                        QString::fromStdString(scalar(path, "PRAGMA page_count")));
+             db.execute(QStringLiteral("INSERT INTO t SELECT 10 + a FROM t; CREATE TABLE u (b BLOB); "
+                                       "INSERT INTO u VALUES (zeroblob(100000))"));
+         },
+         "Der Datenträger ist voll", "database or disk is full"},
+        {"a rule of the table", [&] { db.execute(QStringLiteral("INSERT INTO t VALUES (1)")); },
+         "gegen eine ihrer Regeln", "UNIQUE constraint failed: t.a"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.fail();
+            ADD_FAILURE() << "did not fail";
+        } catch (const DatabaseError &e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.explained))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().endsWith(QStringLiteral("\n(SQLite: %1)").arg(QLatin1String(c.sqlite))))
+                << e.message().toStdString();
+            EXPECT_EQ(e.sqliteText(), QLatin1String(c.sqlite));
+        }
+        other.rollback();
+        db.rollback();
+        db.execute(QStringLiteral("PRAGMA query_only = OFF; PRAGMA max_page_count = 1000000"));
+    }
+
+    // The layer's own errors are German already and stay as they are.
+    Dataset ds;
+    ds.setDatabase(&db);
+    ds.setSql(QStringLiteral("SELECT * FROM t"));
+    ds.open();
+    try {
+        ds.fieldByName(QStringLiteral("b"));
+        ADD_FAILURE() << "found a field that is not there";
+    } catch (const DatabaseError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Feld 'b' nicht gefunden."));
+        EXPECT_EQ(e.sqliteText(), QString());
+    }
+}
+
+TEST(Connection, FileThatMayOnlyBeReadOpensForReadingAndSaysSo)
+{
+    dbtest::TempDatabases temp;
+    const QString path = temp.withSql("CREATE TABLE t (a INTEGER); INSERT INTO t VALUES (1);");
+    {
+        Database writable;
+        writable.open(path);
+        EXPECT_FALSE(writable.isReadOnly());
+    }
+    ReadOnlyFile readOnly(path);
+    if (!readOnly.usable())
+        GTEST_SKIP() << "this process can still write the file here";
+    Database db;
+    db.open(path);
+    EXPECT_TRUE(db.isReadOnly());
+    EXPECT_EQ(scalar(path, "SELECT a FROM t"), "1");
+    try {
+        db.execute(QStringLiteral("INSERT INTO t VALUES (2)"));
+        ADD_FAILURE() << "wrote into a file that may only be read";
+    } catch (const DatabaseError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Die Datenbank ist schreibgeschützt"))) << e.message().toStdString();
+    }
+    Dataset ds;
+    ds.setDatabase(&db);
+    ds.setUpdatingTable(QStringLiteral("t"));
+    ds.setKeyFields(QStringLiteral("a"));
+    ds.setSql(QStringLiteral("SELECT * FROM t"));
+    ds.open();
+    EXPECT_FALSE(ds.canModify());
 }

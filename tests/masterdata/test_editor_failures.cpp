@@ -1,0 +1,285 @@
+// The master-data windows when the database refuses: another program holds
+// its lock, or the file can only be read. Driven as a user drives them
+// (buttons, inputs, the list and its navigator); what the user is told, what
+// the window keeps and what lands in the database are checked.
+
+#include "masterdata/anwender.h"
+#include "masterdata/betrieb.h"
+#include "masterdata/duenger.h"
+#include "masterdata/kulturen.h"
+#include "masterdata/massnahme.h"
+#include "masterdata/psm.h"
+#include "masterdata/technik.h"
+
+#include "core/widgets/DbNavigator.h"
+#include "core/widgets/GridFrame.h"
+
+#include "masterdata_fixture.h"
+#include "read_only_file.h"
+#include "typing.h"
+
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using mdtest::MessageLog;
+
+// The two ways another program keeps this one from writing: a write lock
+// (readers still read) and an exclusive lock (nobody else even reads).
+const char *const kLocks[] = {"BEGIN IMMEDIATE", "BEGIN EXCLUSIVE"};
+
+template <class Editor>
+std::unique_ptr<Editor> Open()
+{
+    auto editor = std::make_unique<Editor>();
+    editor->resize(1100, 700);
+    editor->show();
+    return editor;
+}
+
+void ClickRow(TMasterEditor &editor, int row)
+{
+    QTableView *grid = editor.GridFrame()->dbgGrid;
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, 0)).center());
+}
+
+QPushButton *Button(const TMasterEditor &editor, const char *suffix)
+{
+    auto *button = editor.findChild<QPushButton *>(QStringLiteral("bbtn") + editor.Keys().formKey + QLatin1String(suffix));
+    EXPECT_TRUE(button) << suffix;
+    return button;
+}
+
+// Another program on the same database file.
+class OtherProgram {
+public:
+    explicit OtherProgram(const QString &path) { db_.open(path); }
+    void lock(const char *how) { db_.execute(QString::fromLatin1(how)); }
+    void release() { db_.rollback(); }
+
+private:
+    Database db_;
+};
+
+class EditorFailures : public ::testing::Test {
+protected:
+    EditorFailures() : data(box.dbPath()), other(box.dbPath())
+    {
+        // A lock is given up on at once, not after the usual wait.
+        data.dm.ucFeldra->setBusyTimeout(20);
+    }
+
+    qint64 Count(const QString &table) const
+    {
+        return box.value(QStringLiteral("SELECT COUNT(*) FROM ") + table).toLongLong();
+    }
+
+    mdtest::Sandbox box;
+    mdtest::DataModuleFixture data;
+    OtherProgram other;
+    MessageLog log;
+};
+
+// ------------------------------------------------ saving while locked
+
+TEST_F(EditorFailures, SaveWhileAnotherProgramLocksTheDatabaseKeepsTheInputAndStoresItOnceLater)
+{
+    for (const bool newRecord : {true, false}) {
+        for (const char *lock : kLocks) {
+            SCOPED_TRACE(std::string(newRecord ? "new record, " : "changed record, ") + lock);
+            log.clear();
+            auto fm = Open<TfmMassn>();
+            const QString before = box.dump(QStringLiteral("massnahme"));
+            if (newRecord)
+                Click(fm->bbtnMassnNeu);
+            else
+                ClickRow(*fm, 1);
+            const QString listedBefore = fm->ListDataset()->fieldByName(QStringLiteral("MassnArt")).asString();
+            TypeInto(fm->meMassnArt, QStringLiteral("Walzen"));
+
+            other.lock(lock);
+            Click(fm->bbtnMassnSave);
+            other.release();
+
+            ASSERT_EQ(log.size(), 1);
+            EXPECT_EQ(log.at(0).kind, MessageKind::Error);
+            EXPECT_TRUE(log.at(0).text.contains(QStringLiteral("anderes Programm"))) << log.at(0).text.toStdString();
+            EXPECT_EQ(box.dump(QStringLiteral("massnahme")), before);
+            EXPECT_EQ(fm->meMassnArt->text(), QStringLiteral("Walzen"));
+            EXPECT_EQ(fm->ListDataset()->state(), DatasetState::Browse);
+            EXPECT_EQ(fm->ListDataset()->fieldByName(QStringLiteral("MassnArt")).asString(), listedBefore);
+            EXPECT_EQ(fm->ListDataset()->recordCount(), 6);
+            EXPECT_EQ(fm->GridFrame()->dbgGrid->model()->rowCount(), 6);
+
+            // Once the other program is done, the same Save stores the input once.
+            Click(fm->bbtnMassnSave);
+            EXPECT_EQ(log.size(), 1) << log.errors().toStdString();
+            EXPECT_EQ(box.value(QStringLiteral("SELECT COUNT(*) FROM massnahme WHERE MassnArt = 'Walzen'")).toInt(), 1);
+            EXPECT_EQ(Count(QStringLiteral("massnahme")), newRecord ? 7 : 6);
+            box.exec(QStringLiteral("DELETE FROM massnahme WHERE idMassn > 6; "
+                                    "UPDATE massnahme SET MassnArt = '%1' WHERE MassnArt = 'Walzen'")
+                         .arg(listedBefore));
+        }
+    }
+}
+
+template <class Editor>
+void NewRecordUnderAnExclusiveLock(mdtest::Sandbox &box, OtherProgram &other, MessageLog &log)
+{
+    auto fm = Open<Editor>();
+    const QString table = fm->Keys().table;
+    SCOPED_TRACE(table.toStdString());
+    const QString before = box.dump(table);
+    log.clear();
+    Click(Button(*fm, "Neu"));
+    other.lock("BEGIN EXCLUSIVE");
+    Click(Button(*fm, "Save"));
+    other.release();
+
+    EXPECT_EQ(log.size(), 1);
+    EXPECT_FALSE(log.errors().isEmpty());
+    EXPECT_EQ(box.dump(table), before);
+    EXPECT_EQ(fm->ListDataset()->state(), DatasetState::Browse);
+    EXPECT_EQ(fm->ListDataset()->recordCount(), fm->GridFrame()->dbgGrid->model()->rowCount());
+    EXPECT_FALSE(fm->ListDataset()->updatesPending());
+}
+
+TEST_F(EditorFailures, EveryEditorSurvivesASaveOfANewRecordThatTheLockRefuses)
+{
+    NewRecordUnderAnExclusiveLock<TfmBetr>(box, other, log);
+    NewRecordUnderAnExclusiveLock<TfmDg>(box, other, log);
+    NewRecordUnderAnExclusiveLock<TfmPsm>(box, other, log);
+    NewRecordUnderAnExclusiveLock<TfmAnw>(box, other, log);
+    NewRecordUnderAnExclusiveLock<TfmKult>(box, other, log);
+    NewRecordUnderAnExclusiveLock<TfmTech>(box, other, log);
+    NewRecordUnderAnExclusiveLock<TfmMassn>(box, other, log);
+}
+
+// ------------------------------------------------ deleting while locked
+
+TEST_F(EditorFailures, NavigatorDeleteThatTheLockRefusesKeepsTheRecordWhereItWasAndNoLaterSaveDeletesIt)
+{
+    for (const char *lock : kLocks) {
+        SCOPED_TRACE(lock);
+        auto fm = Open<TfmMassn>();
+        ClickRow(*fm, 2);
+        const QString shown = fm->meMassnArt->text();
+        const qint64 key = fm->ListDataset()->fieldByName(QStringLiteral("idMassn")).asInteger();
+        log.clear();
+
+        other.lock(lock);
+        Click(fm->GridFrame()->dbnGrid->button(DbNavigator::Delete));
+        other.release();
+
+        // The navigator asked its own question (not message 6), then told the error.
+        ASSERT_EQ(log.size(), 2);
+        EXPECT_EQ(log.at(0).buttons, MessageButtons::YesNo);
+        EXPECT_EQ(log.at(0).kind, MessageKind::Info);
+        EXPECT_EQ(log.numbers(), (QList<int>{0, 0}));
+        EXPECT_EQ(log.at(1).kind, MessageKind::Error);
+        EXPECT_TRUE(log.at(1).text.contains(QStringLiteral("anderes Programm"))) << log.at(1).text.toStdString();
+
+        EXPECT_EQ(fm->ListDataset()->recordCount(), 6);
+        EXPECT_EQ(fm->ListDataset()->currentRow(), 2);
+        EXPECT_EQ(fm->ListDataset()->fieldByName(QStringLiteral("idMassn")).asInteger(), key);
+        EXPECT_EQ(fm->GridFrame()->dbgGrid->currentIndex().row(), 2);
+        EXPECT_EQ(fm->meMassnArt->text(), shown);
+
+        // Saving another record later stores that one and deletes nothing.
+        ClickRow(*fm, 0);
+        TypeInto(fm->meMassnArt, QStringLiteral("Vorauflauf Herbst"));
+        Click(fm->bbtnMassnSave);
+        EXPECT_EQ(log.size(), 2) << log.errors().toStdString();
+        EXPECT_EQ(Count(QStringLiteral("massnahme")), 6);
+        EXPECT_EQ(box.value(QStringLiteral("SELECT COUNT(*) FROM massnahme WHERE idMassn = %1").arg(key)).toInt(), 1);
+        EXPECT_EQ(box.value(QStringLiteral("SELECT COUNT(*) FROM massnahme WHERE MassnArt = 'Vorauflauf Herbst'")).toInt(), 1);
+        box.exec(QStringLiteral("UPDATE massnahme SET MassnArt = 'Vorauflauf' WHERE MassnArt = 'Vorauflauf Herbst'"));
+    }
+}
+
+TEST_F(EditorFailures, DeleteButtonThatTheLockRefusesLeavesTheCursorOnTheRecord)
+{
+    auto fm = Open<TfmAnw>();
+    ClickRow(*fm, 1);
+    const QString shown = fm->meAnwName->text();
+    log.clear();
+
+    other.lock("BEGIN IMMEDIATE");
+    Click(fm->bbtnAnwDel);
+    other.release();
+
+    EXPECT_EQ(log.numbers(), (QList<int>{6, 0}));
+    EXPECT_EQ(log.at(1).kind, MessageKind::Error);
+    EXPECT_EQ(fm->ListDataset()->recordCount(), 4);
+    EXPECT_EQ(fm->ListDataset()->currentRow(), 1);
+    EXPECT_EQ(fm->ListDataset()->fieldByName(QStringLiteral("AnwName")).asString(), shown);
+    EXPECT_EQ(fm->GridFrame()->dbgGrid->currentIndex().row(), 1);
+    EXPECT_EQ(fm->meAnwName->text(), shown);
+    EXPECT_FALSE(fm->ListDataset()->updatesPending());
+
+    // The same Delete, once the lock is gone, deletes that record.
+    Click(fm->bbtnAnwDel);
+    EXPECT_EQ(Count(QStringLiteral("anwender")), 3);
+    EXPECT_EQ(box.value(QStringLiteral("SELECT COUNT(*) FROM anwender WHERE AnwName = '%1'").arg(shown)).toInt(), 0);
+}
+
+// ------------------------------------------------ a database that can only be read
+
+class ReadOnlyDatabase : public ::testing::Test {
+protected:
+    mdtest::Sandbox box;
+    ReadOnlyFile readOnly{box.dbPath()};
+    std::unique_ptr<mdtest::DataModuleFixture> data;
+    MessageLog log;
+
+    void SetUp() override
+    {
+        if (!readOnly.usable())
+            GTEST_SKIP() << "this process can still write the database here";
+        data = std::make_unique<mdtest::DataModuleFixture>(box.dbPath());
+    }
+};
+
+TEST_F(ReadOnlyDatabase, SaveShowsMessage5KeepsTheInputAndTheListCannotDelete)
+{
+    const QString before = box.dump(QStringLiteral("technik"));
+    for (const bool newRecord : {false, true}) {
+        SCOPED_TRACE(newRecord ? "new record" : "changed record");
+        auto fm = Open<TfmTech>();
+        EXPECT_FALSE(fm->GridFrame()->dbnGrid->button(DbNavigator::Delete)->isEnabled());
+        log.clear();
+        if (newRecord)
+            Click(fm->bbtnTechNeu);
+        TypeInto(fm->meTechTyp, QStringLiteral("Striegel 12 m"));
+        Click(fm->bbtnTechSave);
+
+        EXPECT_EQ(log.numbers(), QList<int>{5});
+        EXPECT_EQ(log.at(0).kind, MessageKind::Warning);
+        EXPECT_EQ(fm->meTechTyp->text(), QStringLiteral("Striegel 12 m"));
+        EXPECT_EQ(fm->ListDataset()->recordCount(), 9);
+    }
+    EXPECT_EQ(box.dump(QStringLiteral("technik")), before);
+}
+
+TEST_F(ReadOnlyDatabase, DeleteButtonTellsTheFileIsReadOnlyAndKeepsTheRecord)
+{
+    const QString before = box.dump(QStringLiteral("technik"));
+    auto fm = Open<TfmTech>();
+    ClickRow(*fm, 3);
+    const QString shown = fm->meTechTyp->text();
+    Click(fm->bbtnTechDel);
+
+    EXPECT_EQ(log.numbers(), (QList<int>{6, 0}));
+    EXPECT_TRUE(log.at(1).text.contains(QStringLiteral("schreibgeschützt"))) << log.at(1).text.toStdString();
+    EXPECT_EQ(box.dump(QStringLiteral("technik")), before);
+    EXPECT_EQ(fm->ListDataset()->recordCount(), 9);
+    EXPECT_EQ(fm->ListDataset()->currentRow(), 3);
+    EXPECT_EQ(fm->meTechTyp->text(), shown);
+}
+
+} // namespace
