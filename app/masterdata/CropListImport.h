@@ -9,10 +9,12 @@
 // the table's own column order. Fields may be quoted in the usual CSV way (a
 // separator, quote or line break inside quotes belongs to the value).
 //
-// Files come from Windows programs in the single-byte code page or in UTF-8:
-// every cell goes through TransliterateUmlauts, so the Windows-1252 umlauts
-// and "ß" are written out ("ue" ...), any other Windows-1252 byte becomes its
-// character and UTF-8 text stays as it is.
+// Files come from Windows programs in the single-byte code page or in UTF-8.
+// The encoding is decided once for the whole file (entirely valid UTF-8 is
+// UTF-8, anything else Windows-1252) and every cell goes through
+// TransliterateUmlauts with it: in a Windows-1252 file the umlauts and "ß" are
+// written out ("ue" ...) and any other byte becomes its character; UTF-8 text
+// stays as it is.
 //
 // The import is all or nothing. The whole file is read and every value
 // checked against its column before anything is touched; then the old crops
@@ -21,17 +23,22 @@
 // or a database error on the way, leaves the crop table and its key counter
 // exactly as they were.
 
+#include "core/services/Texts.h"
+
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <stdexcept>
+#include <vector>
 
 class Dataset;
 
-// A file whose content cannot become the crop list (a value its column cannot
-// take, a cell beyond the table's last column). The text names the line and
-// column and is meant for the user.
+// A file whose content cannot become the crop list (a quote that is never
+// closed, a value its column cannot take, a cell beyond the table's last
+// column). The text names the line (and column) and is meant for the user.
 class CropListError : public std::runtime_error {
 public:
     explicit CropListError(const QString &message);
@@ -51,19 +58,56 @@ struct CsvRow {
 // LF, CR LF or CR between rows, double quotes around a cell with "" for a
 // quote inside. The split works on bytes before any decoding, which is safe for
 // UTF-8 and Windows-1252 alike (neither uses these bytes inside a character).
-// A line break at the end of the file makes no further row.
+// A line break at the end of the file makes no further row. A quote still
+// open at the end of the file makes the file broken (everything after it
+// would be one cell): CropListError naming the line where the quote opened.
 QList<CsvRow> SplitCsv(const QByteArray &bytes, char separator = ';');
 
-// The crop rows of a file, checked for the crop list mark.
-struct CropListFile {
+// The crop rows of a file, checked for the crop list mark. The cells are
+// parts of the file's bytes, which the object keeps: reading a long file
+// makes no copy per cell.
+class CropListFile {
+public:
     bool isCropList = false; // the first data row's cell 0 is exactly "1"
     int width = 0;           // cells of the longest row of the file (header included)
-    QList<CsvRow> rows;      // the data rows; rows without any content are left out
+    TextEncoding encoding = TextEncoding::Utf8; // decided for the whole file
+
+    // The data rows; rows without any content are left out.
+    qsizetype rowCount() const { return qsizetype(rows_.size()); }
+    // The 1-based line of the file the row starts on.
+    int line(qsizetype row) const { return rows_[size_t(row)].line; }
+    int cellCount(qsizetype row) const { return int(rows_[size_t(row)].count); }
+    // Cell i of a data row, unquoted; empty beyond the row's last cell.
+    QByteArrayView cell(qsizetype row, int i) const
+    {
+        const Row &r = rows_[size_t(row)];
+        return i >= 0 && quint32(i) < r.count ? cells_[r.first + quint32(i)] : QByteArrayView();
+    }
+
+private:
+    friend CropListFile ReadCropListFile(const QByteArray &bytes);
+    struct Row {
+        int line;
+        quint32 first; // index of its first cell in cells_
+        quint32 count;
+    };
+    QByteArray bytes_;                // the file
+    std::vector<QByteArray> unquoted_; // cells that are not a plain part of the file
+    std::vector<QByteArrayView> cells_; // into bytes_ or unquoted_
+    std::vector<Row> rows_;
 };
 
 // Reads a crop list file's bytes (the header is not read). A file without a
-// data row is no crop list.
+// data row is no crop list. Throws CropListError for a broken file (SplitCsv).
 CropListFile ReadCropListFile(const QByteArray &bytes);
+
+// Told while ReplaceCropList works: steps done and steps in all (checking a
+// crop is one step, writing it four, as it takes about four times as long),
+// rising, at most once per thousandth, the last time with all steps done. It may
+// throw to stop the replacement: until the new crops are committed that
+// rolls everything back, so the crop table, its key counter and the list
+// stay exactly as they were, and the exception is passed on.
+using CropImportProgress = std::function<void(qint64 done, qint64 total)>;
 
 // Replaces every crop of the crop table by the rows of `file`.
 //
@@ -75,12 +119,16 @@ CropListFile ReadCropListFile(const QByteArray &bytes);
 // Every row is converted first: a row shorter than the longest row of the file
 // is filled up with empty cells, which are written as empty values (an empty
 // text, or no number); columns after the longest row's last cell get no value
-// from the file; empty cells after the table's last column are ignored. Throws
-// CropListError, changing nothing, when a value does not fit its column or a
-// row has a non-empty cell beyond the last column.
+// from the file (the table's default applies); empty cells after the table's
+// last column are ignored. Throws CropListError, changing nothing, when a
+// value does not fit its column or a row has a non-empty cell beyond the last
+// column.
 //
 // Then, in one transaction of the query's connection: the delete, the list
-// opened again (now empty), the crops appended and applied, commit. Any error
-// rolls back, reopens the old list and passes on. Afterwards the list stands
-// on its first crop. Returns the number of crops imported.
-int ReplaceCropList(Dataset &crops, const CropListFile &file, const QString &deleteSql, const QString &listSql);
+// opened again (now empty), the crops appended (all at once: the list's views
+// are told once, not per crop) and applied, commit. Any error, or an
+// exception thrown by `progress`, rolls back, reopens the old list and passes
+// on. Afterwards the list stands on its first crop. Returns the number of
+// crops imported.
+int ReplaceCropList(Dataset &crops, const CropListFile &file, const QString &deleteSql, const QString &listSql,
+                    const CropImportProgress &progress = {});

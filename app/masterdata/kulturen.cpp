@@ -9,6 +9,7 @@
 #include "masterdata/CropListImport.h"
 
 #include <QFile>
+#include <QProgressDialog>
 
 QPointer<TfmKult> fmKult;
 
@@ -50,6 +51,14 @@ void TfmKult::ImportCropList()
     ReadCropCsv(path);
 }
 
+namespace {
+
+// Thrown out of the import's progress when the user cancels: the import rolls
+// back and passes it on.
+struct ImportCancelled {};
+
+} // namespace
+
 void TfmKult::ReadCropCsv(const QString &path)
 {
     Dataset *crops = ListDataset();
@@ -60,21 +69,43 @@ void TfmKult::ReadCropCsv(const QString &path)
                         MessageKind::Error);
         return;
     }
-    const CropListFile cropList = ReadCropListFile(file.readAll());
+    const QByteArray bytes = file.readAll();
     file.close();
-    // The file is checked before anything is deleted: a file that is not a
-    // crop list costs no stored crop.
-    if (!cropList.isCropList) {
-        ShowMessageNumber(Msg::NoCropList, MessageKind::Warning);
-        return;
-    }
+
+    // Shown only when the work still left would take more than a second; a
+    // cancel is honoured until the new crops are committed, and rolls back.
+    QProgressDialog progress(QStringLiteral("Die Kulturliste wird eingelesen …"), QStringLiteral("Abbrechen"), 0, 1000, this);
+    progress.setWindowTitle(QStringLiteral("Kulturen importieren"));
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(1000);
+    const auto showProgress = [&progress](qint64 done, qint64 total) {
+        if (progress.wasCanceled())
+            throw ImportCancelled();
+        progress.setValue(total > 0 ? int(done * progress.maximum() / total) : progress.maximum());
+        if (progress.wasCanceled())
+            throw ImportCancelled();
+    };
     try {
+        const CropListFile cropList = ReadCropListFile(bytes);
+        // The file is checked before anything is deleted: a file that is not
+        // a crop list costs no stored crop.
+        if (!cropList.isCropList) {
+            ShowMessageNumber(Msg::NoCropList, MessageKind::Warning);
+            return;
+        }
         ReplaceCropList(*crops, cropList, GetSql(QStringLiteral("DELDAT"), QStringLiteral("kultur")),
-                        GetSql(QStringLiteral("KULT")));
+                        GetSql(QStringLiteral("KULT")), showProgress);
     } catch (const CropListError &error) {
+        progress.reset();
         ShowMessageKind(error.message(), MessageKind::Error);
         return;
+    } catch (const ImportCancelled &) {
+        progress.reset();
+        ShowMessageKind(QStringLiteral("Der Import wurde abgebrochen. Die Kulturliste ist unverändert."),
+                        MessageKind::Info);
+        return;
     }
+    progress.reset();
     ShowMessageNumber(Msg::DataImported, MessageKind::Warning);
     ListReplaced();
 }

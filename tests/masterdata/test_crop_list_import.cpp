@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace {
 
 const QByteArray kHeader = "Nr;Code;Name;von;bis;N;P2O5;K2O;MgO;S;CaO;Typ;Gruppe\r\n";
@@ -41,10 +45,10 @@ protected:
         sequenceBefore = box.value(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'kultur'"));
     }
 
-    int import(const QByteArray &bytes)
+    int import(const QByteArray &bytes, const CropImportProgress &progress = {})
     {
         return ReplaceCropList(crops, ReadCropListFile(bytes), GetSql(QStringLiteral("DELDAT"), QStringLiteral("kultur")),
-                               GetSql(QStringLiteral("KULT")));
+                               GetSql(QStringLiteral("KULT")), progress);
     }
 
     void expectUnchanged()
@@ -75,6 +79,33 @@ TEST(CropCsv, SplitsQuotedCellsLineBreaksAndLineEnds)
     // line break is a row.
     EXPECT_EQ(SplitCsv("h\r\n1;x\r\n2;y").size(), 3);
     EXPECT_EQ(SplitCsv("h\r\n1;x\r\n").at(1).cells.at(1), QByteArray("x"));
+}
+
+// A quote still open at the end would swallow every line after it into one
+// cell: the file is broken, named by the line where the quote opened.
+TEST(CropCsv, AQuoteNeverClosedBreaksTheFileAtTheLineItOpened)
+{
+    struct Case {
+        QByteArray file;
+        int line; // 0: the file is sound
+    };
+    const Case cases[] = {
+        {"Nr;Code;Name\r\n1;115;\"Weizen\r\n2;116;Roggen\r\n3;117;Gerste\r\n", 2},
+        {"Nr;Code;Name\r\n1;115;\"Winter\r\nweizen\";x\r\n2;116;\"Roggen;117\r\n", 4}, // the first closes on line 3
+        {"Nr;Code;Name\r\n1;115;\"", 2},
+        {"Nr;Code;Name\r\n1;115;Wei\"zen\r\n2;116;\"Rog\"\"gen\"\r\n", 0}, // a quote inside a cell opens nothing
+    };
+    for (const Case &c : cases) {
+        try {
+            const CropListFile file = ReadCropListFile(c.file);
+            EXPECT_EQ(c.line, 0) << c.file.constData();
+            EXPECT_EQ(file.rowCount(), 2);
+            EXPECT_EQ(file.cell(1, 2), QByteArrayView("Rog\"gen"));
+        } catch (const CropListError &e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Zeile %1 ").arg(c.line))) << e.message().toStdString();
+            EXPECT_THROW(SplitCsv(c.file), CropListError);
+        }
+    }
 }
 
 TEST(CropCsv, TheFirstDataCellMarksACropList)
@@ -129,6 +160,25 @@ TEST_F(CropImport, Utf8FileKeepsItsLetters)
               QStringLiteral("Gemüse Café|Grünland"));
 }
 
+// Windows-1252 bytes that happen to form a UTF-8 letter ("ß²" is DF B2) are
+// read as Windows-1252 like the rest of their file: the encoding is decided
+// once for the whole file.
+TEST_F(CropImport, TheWholeFileIsReadInTheOneEncodingItHas)
+{
+    struct Case {
+        QByteArray first, second;
+        QString stored;
+    };
+    const Case cases[] = {
+        {"Ma\xDF\xB2", "Gem\xFCse", QStringLiteral("Mass²|Gemuese")},                 // Windows-1252
+        {"Ma\xC3\x9F\xC2\xB2", "Gem\xC3\xBCse", QStringLiteral("Maß²|Gemüse")},     // UTF-8
+    };
+    for (const Case &c : cases) {
+        import(kHeader + "1;115;" + c.first + ";2020;2030\r\n2;116;" + c.second + ";2020;2030\r\n");
+        EXPECT_EQ(box.value(QStringLiteral("SELECT group_concat(KultName, '|') FROM kultur")).toString(), c.stored);
+    }
+}
+
 TEST_F(CropImport, ShortRowsGetEmptyValuesAndColumnsBeyondTheFileNone)
 {
     // The longest row ends with S; CaO, KTyp and KGrs get no value. The
@@ -161,6 +211,32 @@ TEST_F(CropImport, RejectedOrBrokenFileLeavesTheCropsAsTheyWere)
     // A file without the crop list mark is never imported (the window
     // warns); the check comes before anything is deleted.
     EXPECT_FALSE(ReadCropListFile("Nr;Code\r\n2;115\r\n").isCropList);
+}
+
+// The progress rises to its end; a progress that throws (the user cancelled)
+// while the file is checked or the crops are written leaves the crops as
+// they were.
+TEST_F(CropImport, ProgressRisesToTheEndAndAStopBeforeTheCommitChangesNothing)
+{
+    struct Stop {};
+    for (const double at : {0.1, 0.6}) {
+        SCOPED_TRACE(at);
+        EXPECT_THROW(import(CropFile(3000), [at](qint64 done, qint64 total) {
+                         if (done >= qint64(double(total) * at))
+                             throw Stop();
+                     }),
+                     Stop);
+        expectUnchanged();
+    }
+
+    std::vector<std::pair<qint64, qint64>> steps;
+    ASSERT_EQ(import(CropFile(3000), [&steps](qint64 done, qint64 total) { steps.emplace_back(done, total); }), 3000);
+    ASSERT_FALSE(steps.empty());
+    EXPECT_LE(steps.size(), 1001u);
+    EXPECT_EQ(steps.front().first, 0);
+    EXPECT_EQ(steps.back().first, steps.back().second);
+    EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end()));
+    EXPECT_EQ(box.value(QStringLiteral("SELECT COUNT(*) FROM kultur")).toLongLong(), 3000);
 }
 
 TEST_F(CropImport, DatabaseErrorHalfWayRollsEverythingBack)

@@ -19,9 +19,15 @@
 #include "typing.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -424,15 +430,67 @@ TEST_F(CropImportWindow, NoToTheQuestionRejectedOrBrokenFileKeepTheCrops)
     EXPECT_EQ(log.numbers(), (QList<int>{23, 24}));
     EXPECT_EQ(log.shown[1].caption, QStringLiteral("WARNUNG"));
 
-    log.shown.clear();
-    path = WriteCsv("Nr;Code;Name;von;bis;N\r\n1;411;Silomais;2020;2030;200\r\n2;412;Mais;2020;2030;viel\r\n");
-    Click(fm->bbtnKultEinl);
-    ASSERT_EQ(log.shown.size(), 2);
-    EXPECT_EQ(log.shown[1].caption, QStringLiteral("FEHLER"));
-    EXPECT_TRUE(log.shown[1].text.contains(QStringLiteral("Zeile 3")));
+    // A value its column cannot take, and a quote opened on line 3 and
+    // never closed (everything after it would be one name).
+    for (const QByteArray &broken : {QByteArray("Nr;Code;Name;von;bis;N\r\n1;411;Silomais;2020;2030;200\r\n"
+                                                "2;412;Mais;2020;2030;viel\r\n"),
+                                     QByteArray("Nr;Code;Name\r\n1;411;Silomais\r\n2;412;\"Mais\r\n3;413;Hirse\r\n")}) {
+        log.shown.clear();
+        path = WriteCsv(broken);
+        Click(fm->bbtnKultEinl);
+        ASSERT_EQ(log.shown.size(), 2);
+        EXPECT_EQ(log.shown[1].caption, QStringLiteral("FEHLER"));
+        EXPECT_TRUE(log.shown[1].text.contains(QStringLiteral("Zeile 3"))) << log.shown[1].text.toStdString();
+    }
 
     EXPECT_EQ(box.dump(QStringLiteral("kultur")), before);
     EXPECT_EQ(fm->ListDataset()->recordCount(), 18);
+}
+
+// A long import shows its progress, and its Cancel button leaves the crops
+// exactly as they were. Every insert is slowed down on the window's
+// connection, so that the import takes seconds.
+TEST_F(CropImportWindow, ALongImportShowsItsProgressAndCancelKeepsTheCrops)
+{
+    sqlite3 *handle = data.dm.ucFeldra->handle();
+    sqlite3_create_function(handle, "pause_ms", 1, SQLITE_UTF8, nullptr,
+                            [](sqlite3_context *context, int, sqlite3_value **argv) {
+                                QThread::msleep(static_cast<unsigned long>(sqlite3_value_int(argv[0])));
+                                sqlite3_result_null(context);
+                            },
+                            nullptr, nullptr);
+    data.dm.ucFeldra->execute(QStringLiteral("CREATE TEMP TRIGGER slow BEFORE INSERT ON main.kultur BEGIN SELECT pause_ms(10); END"));
+    QByteArray file = "Nr;Code;Name;von;bis;N\r\n";
+    for (int i = 1; i <= 400; ++i)
+        file += QByteArray::number(i) + ";" + QByteArray::number(100 + i) + ";Kultur;2020;2030;200\r\n";
+    const QString path = WriteCsv(file);
+    const QString before = box.dump(QStringLiteral("kultur"));
+    const QVariant sequence = box.value(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'kultur'"));
+
+    auto fm = Open<TfmKult>();
+    fm->setFileChooser([path] { return path; });
+    QString shown;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *progress = fm->findChild<QProgressDialog *>();
+        if (!progress || !progress->isVisible() || !shown.isEmpty())
+            return;
+        shown = progress->labelText();
+        Click(progress->findChild<QPushButton *>());
+    });
+    watch.start(20);
+    QElapsedTimer clock;
+    clock.start();
+    Click(fm->bbtnKultEinl);
+
+    EXPECT_EQ(shown, QStringLiteral("Die Kulturliste wird eingelesen …"));
+    EXPECT_LT(clock.elapsed(), 3000) << "the cancel did not stop the import";
+    ASSERT_EQ(log.numbers(), (QList<int>{23, 0}));
+    EXPECT_EQ(log.shown[1].text, QStringLiteral("Der Import wurde abgebrochen. Die Kulturliste ist unverändert."));
+    EXPECT_EQ(box.dump(QStringLiteral("kultur")), before);
+    EXPECT_EQ(box.value(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'kultur'")), sequence);
+    EXPECT_EQ(fm->ListDataset()->recordCount(), 18);
+    EXPECT_FALSE(fm->findChild<QProgressDialog *>());
 }
 
 // ------------------------------------------- a new user, a new database

@@ -3,6 +3,7 @@
 #include "core/data/Dataset.h"
 
 #include <QFileInfo>
+#include <QStringEncoder>
 
 #include <sqlite3.h>
 
@@ -297,8 +298,15 @@ void Database::delist(Dataset *dataset)
 
 namespace {
 
+QByteArray &keptFor(std::vector<QByteArray> &keep, int index)
+{
+    if (keep.size() < size_t(index))
+        keep.resize(size_t(index));
+    return keep[size_t(index) - 1];
+}
+
 // Binds the value; with keep, the bytes of a text or blob are bound where
-// they lie and kept alive there instead of being copied by SQLite.
+// they lie, in keep[index - 1], instead of being copied by SQLite.
 void bindOne(sqlite3_stmt *stmt, int index, const QVariant &value, std::vector<QByteArray> *keep)
 {
     int rc = SQLITE_OK;
@@ -331,7 +339,7 @@ void bindOne(sqlite3_stmt *stmt, int index, const QVariant &value, std::vector<Q
             const char *data = bytes.constData();
             const auto size = sqlite3_uint64(bytes.size());
             if (keep) {
-                keep->push_back(std::move(bytes));
+                keptFor(*keep, index) = std::move(bytes);
                 rc = sqlite3_bind_blob64(stmt, index, data, size, SQLITE_STATIC);
             } else {
                 rc = sqlite3_bind_blob64(stmt, index, data, size, SQLITE_TRANSIENT);
@@ -341,16 +349,23 @@ void bindOne(sqlite3_stmt *stmt, int index, const QVariant &value, std::vector<Q
         default: {
             // UTF-8 is the database's own encoding: SQLite stores it without
             // converting, and Qt's conversion is cheaper than SQLite's.
-            QByteArray utf8 = type == QMetaType::QString ? static_cast<const QString *>(value.constData())->toUtf8()
-                                                         : value.toString().toUtf8();
-            const char *data = utf8.constData();
-            const auto size = sqlite3_uint64(utf8.size());
             if (keep) {
-                keep->push_back(std::move(utf8));
-                rc = sqlite3_bind_text64(stmt, index, data, size, SQLITE_STATIC, SQLITE_UTF8);
-            } else {
-                rc = sqlite3_bind_text64(stmt, index, data, size, SQLITE_TRANSIENT, SQLITE_UTF8);
+                // Into the parameter's own buffer, which the last row bound
+                // left with room: binding many rows allocates nothing per text.
+                const QString converted = type == QMetaType::QString ? QString() : value.toString();
+                const QString &text = type == QMetaType::QString ? *static_cast<const QString *>(value.constData()) : converted;
+                QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+                QByteArray &utf8 = keptFor(*keep, index);
+                utf8.resize(encoder.requiredSpace(text.size()));
+                utf8.truncate(encoder.appendToBuffer(utf8.data(), text) - utf8.constData());
+                rc = sqlite3_bind_text64(stmt, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_STATIC,
+                                         SQLITE_UTF8);
+                break;
             }
+            const QByteArray utf8 = type == QMetaType::QString ? static_cast<const QString *>(value.constData())->toUtf8()
+                                                               : value.toString().toUtf8();
+            rc = sqlite3_bind_text64(stmt, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT,
+                                     SQLITE_UTF8);
             break;
         }
         }

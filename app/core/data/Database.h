@@ -111,8 +111,10 @@ public:
     // Binds one value to a prepared statement (1-based index).
     static void bindValue(sqlite3_stmt *stmt, int index, const QVariant &value);
     // As bindValue, without SQLite copying the bytes of a text or blob: they
-    // are appended to keep, which must hold them until the statement has
-    // been stepped (and every parameter is bound again before the next step).
+    // are held in keep[index - 1], which must hold them until the statement
+    // has been stepped (and every parameter is bound again before the next
+    // step). The next bind of the same index reuses that buffer, so binding
+    // row after row allocates nothing per text.
     static void bindValue(sqlite3_stmt *stmt, int index, const QVariant &value, std::vector<QByteArray> &keep);
 
 private:

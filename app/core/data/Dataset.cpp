@@ -19,6 +19,9 @@ struct Dataset::Row : std::enable_shared_from_this<Dataset::Row> {
     std::vector<QVariant> values;
     // The values before the first cached change (rows in Modified state).
     std::vector<QVariant> original;
+    // Per field of a new record (Inserted): whether anyone gave it a value.
+    // The INSERT writes only these, so the others take the table's DEFAULT.
+    std::vector<bool> assigned;
 };
 
 struct Dataset::LogEntry {
@@ -52,11 +55,13 @@ private:
     Dataset &dataset_;
 };
 
-// What writing one change learnt: the key the database gave a new row.
+// What writing one change learnt: the key the database gave a new row, and
+// the values its DEFAULTs gave the columns the insert left out.
 struct Dataset::Written {
     RowPtr row;
     int keyField = -1;
     qint64 key = 0;
+    std::vector<std::pair<int, QVariant>> readBack;
 };
 
 // The statements of one apply, prepared once per shape of change.
@@ -91,9 +96,10 @@ public:
         return stmt;
     }
 
-    // The bytes of the texts and blobs bound for the change being written:
+    // The bytes of the texts and blobs bound, one buffer per parameter index:
     // the statement reads them in place, so they live until it has stepped.
-    // Every parameter is bound again before a statement steps the next time.
+    // Every parameter is bound again before a statement steps the next time,
+    // and the buffers are reused from change to change.
     std::vector<QByteArray> kept;
 
 private:
@@ -353,6 +359,7 @@ void Dataset::clearOpenState()
     log_.clear();
     written_.clear();
     editBackup_.clear();
+    assignedBackup_.clear();
     lastMasterValues_.clear();
     insertReturn_ = 0;
     cur_ = -1;
@@ -605,6 +612,8 @@ void Dataset::setCurrentValue(int field, QVariant &&value)
         slot = std::move(value);
     else
         slot = FieldValues::coerce(value, f.type(), f.name());
+    if (row->status == Row::Inserted && size_t(field) < row->assigned.size())
+        row->assigned[size_t(field)] = true;
     modified_ = true;
     Q_EMIT rowChanged(cur_);
 }
@@ -1190,6 +1199,7 @@ bool Dataset::edit()
         return false;
     checkModifiable();
     editBackup_ = row->values;
+    assignedBackup_ = row->assigned;
     modified_ = false;
     setState(DatasetState::Edit);
     return true;
@@ -1219,18 +1229,18 @@ const std::vector<QVariant> &Dataset::evaluateDefaults()
     return defaults_;
 }
 
-void Dataset::append()
+Dataset::RowPtr Dataset::newRecord()
 {
-    checkActive();
-    checkBrowseMode();
-    checkModifiable();
     RowPtr row = std::make_shared<Row>();
     row->status = Row::Inserted;
     row->values.resize(fields_.size());
+    row->assigned.assign(fields_.size(), false);
     if (defaultValues_) {
         const std::vector<QVariant> &defaults = evaluateDefaults();
-        for (int i : defaultFields_)
+        for (int i : defaultFields_) {
             row->values[size_t(i)] = defaults[size_t(i)];
+            row->assigned[size_t(i)] = true;
+        }
     }
     if (linkedToMaster()) {
         // A new detail record belongs to the master's current record.
@@ -1240,8 +1250,18 @@ void Dataset::append()
             QVariant value;
             const Field &f = *fields_[size_t(detail[i])];
             row->values[size_t(detail[i])] = FieldValues::tryCoerce(master[i], f.type(), value) ? value : master[i];
+            row->assigned[size_t(detail[i])] = true;
         }
     }
+    return row;
+}
+
+void Dataset::append()
+{
+    checkActive();
+    checkBrowseMode();
+    checkModifiable();
+    RowPtr row = newRecord();
     const int pos = int(view_.size());
     {
         RowChange change(*this);
@@ -1259,6 +1279,53 @@ void Dataset::append()
     state_ = DatasetState::Insert;
     moveTo(pos, false, false);
     Q_EMIT stateChanged();
+}
+
+void Dataset::appendRecords(const std::vector<int> &fields, std::vector<std::vector<QVariant>> &&records)
+{
+    checkActive();
+    checkBrowseMode();
+    checkModifiable();
+    for (int f : fields)
+        field(f); // throws for a field the dataset does not have
+    const RowPtr start = newRecord();
+    for (int f : fields)
+        start->assigned[size_t(f)] = true;
+    // Every record is made before any is added: a value that does not fit
+    // leaves the dataset as it was.
+    std::vector<RowPtr> added;
+    added.reserve(records.size());
+    for (std::vector<QVariant> &record : records) {
+        if (record.size() != fields.size())
+            throw DatabaseError(QStringLiteral("Die Datenmenge '%1': ein neuer Datensatz hat %2 Werte für %3 Felder.")
+                                    .arg(objectName())
+                                    .arg(record.size())
+                                    .arg(fields.size()));
+        RowPtr row = std::make_shared<Row>(*start);
+        for (size_t k = 0; k < fields.size(); ++k) {
+            const Field &f = *fields_[size_t(fields[k])];
+            QVariant &value = record[k];
+            QVariant &slot = row->values[size_t(fields[k])];
+            if (value.isNull()) // fits every field
+                slot = QVariant();
+            else
+                slot = FieldValues::isStored(value, f.type()) ? std::move(value) : FieldValues::coerce(value, f.type(), f.name());
+        }
+        added.push_back(std::move(row));
+    }
+    if (added.empty())
+        return;
+    rows_.reserve(rows_.size() + added.size());
+    marks_.reserve(marks_.size() + added.size());
+    log_.reserve(log_.size() + added.size());
+    for (RowPtr &row : added) {
+        newBookmark(row.get());
+        log_.push_back({LogEntry::Insert, row});
+        rows_.push_back(std::move(row));
+    }
+    rebuildView(true);
+    if (!cachedUpdates_)
+        applyUpdates();
 }
 
 void Dataset::post()
@@ -1279,6 +1346,7 @@ void Dataset::post()
     }
     const bool changed = modified_;
     editBackup_.clear();
+    assignedBackup_.clear();
     modified_ = false;
     setState(DatasetState::Browse);
     placeRow(row);
@@ -1294,6 +1362,8 @@ void Dataset::cancel()
         Row *row = currentRowPtr();
         row->values = std::move(editBackup_);
         editBackup_.clear();
+        row->assigned = std::move(assignedBackup_);
+        assignedBackup_.clear();
         modified_ = false;
         setState(DatasetState::Browse);
         Q_EMIT rowChanged(cur_);
@@ -1471,7 +1541,8 @@ Dataset::Written Dataset::writeEntry(const LogEntry &entry, StatementCache &cach
 {
     Row &row = *entry.row;
     const size_t n = fields_.size();
-    Written written{entry.row};
+    Written written;
+    written.row = entry.row;
     auto isKey = [this](size_t i) { return fields_[i]->isKey(); };
     auto keyValues = [&]() -> const std::vector<QVariant> & {
         if (keyIndexes_.empty())
@@ -1491,40 +1562,55 @@ Dataset::Written Dataset::writeEntry(const LogEntry &entry, StatementCache &cach
 
     sqlite3_stmt *stmt = nullptr;
     int bound = 0;
-    cache.kept.clear();
     switch (entry.kind) {
     case LogEntry::Insert: {
-        // Every column of the table that the dataset has, except a key that
-        // the database is to assign.
+        // Per column of the table that the dataset has: 'w' written (it was
+        // assigned; a null key is left for the database to assign), 'r' left
+        // out and read back, because the table's DEFAULT gives it a value,
+        // '-' left out and null.
         std::string shape(1, 'I');
-        for (int k : keyIndexes_)
-            shape += row.values[size_t(k)].isNull() ? '0' : '1';
-        auto used = [&](size_t i) { return writable_[i] && !(isKey(i) && row.values[i].isNull()); };
+        shape.reserve(n + 1);
+        for (size_t i = 0; i < n; ++i) {
+            if (!writable_[i] || (isKey(i) && row.values[i].isNull()))
+                shape += '-';
+            else if (row.assigned.empty() || row.assigned[i])
+                shape += 'w';
+            else
+                shape += tableDefaults_[i].isEmpty() ? '-' : 'r';
+        }
         stmt = cache.find(shape);
         if (!stmt) {
             QString columns;
             QString marks;
+            QString returning;
             for (size_t i = 0; i < n; ++i) {
-                if (!used(i))
-                    continue;
-                if (!columns.isEmpty()) {
-                    columns += QLatin1Char(',');
-                    marks += QLatin1Char(',');
+                const QString name = quoted(fields_[i]->name());
+                if (shape[i + 1] == 'r') {
+                    returning += (returning.isEmpty() ? QLatin1String(" RETURNING ") : QLatin1String(",")) + name;
+                } else if (shape[i + 1] == 'w') {
+                    if (!columns.isEmpty()) {
+                        columns += QLatin1Char(',');
+                        marks += QLatin1Char(',');
+                    }
+                    columns += name;
+                    marks += QLatin1Char('?');
                 }
-                columns += quoted(fields_[i]->name());
-                marks += QLatin1Char('?');
             }
             const QString table = quoted(updatingTable_);
-            stmt = cache.add(shape, columns.isEmpty()
-                                        ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
-                                        : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns, marks));
+            stmt = cache.add(shape, (columns.isEmpty()
+                                         ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+                                         : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns, marks))
+                                        + returning);
         }
         for (size_t i = 0; i < n; ++i)
-            if (used(i))
+            if (shape[i + 1] == 'w')
                 Database::bindValue(stmt, ++bound, row.values[i], cache.kept);
         // The key the database assigns is the new row's rowid.
         if (keyIndexes_.size() == 1 && row.values[size_t(keyIndexes_[0])].isNull())
             written.keyField = keyIndexes_[0];
+        for (size_t i = 0; i < n; ++i)
+            if (shape[i + 1] == 'r')
+                written.readBack.emplace_back(int(i), QVariant());
         break;
     }
     case LogEntry::Update: {
@@ -1570,7 +1656,17 @@ Dataset::Written Dataset::writeEntry(const LogEntry &entry, StatementCache &cach
     }
     }
 
-    const int rc = sqlite3_step(stmt);
+    int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW && !written.readBack.empty()) {
+        // The row as the INSERT stored it: the values its DEFAULTs gave.
+        for (size_t c = 0; c < written.readBack.size(); ++c) {
+            auto &[index, value] = written.readBack[c];
+            QVariant raw = readColumn(stmt, int(c));
+            if (!FieldValues::tryCoerce(raw, fields_[size_t(index)]->type(), value))
+                value = std::move(raw);
+        }
+        rc = sqlite3_step(stmt);
+    }
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt)));
         sqlite3_reset(stmt);
@@ -1587,7 +1683,7 @@ Dataset::Written Dataset::writeEntry(const LogEntry &entry, StatementCache &cach
     return written;
 }
 
-void Dataset::applyUpdates()
+void Dataset::applyUpdates(const ApplyProgress &progress)
 {
     checkActive();
     if (state_ == DatasetState::Edit || state_ == DatasetState::Insert)
@@ -1610,8 +1706,12 @@ void Dataset::applyUpdates()
     try {
         {
             StatementCache cache(db);
-            for (const LogEntry &entry : log_)
+            const int total = int(log_.size());
+            for (const LogEntry &entry : log_) {
                 written.push_back(writeEntry(entry, cache));
+                if (progress)
+                    progress(int(written.size()), total);
+            }
         }
         db.execute(own ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE didud_apply"));
     } catch (...) {
@@ -1644,16 +1744,19 @@ void Dataset::commitUpdates()
     }
     Row *current = currentRowPtr();
     size_t moved = 0;
-    for (const Written &w : written_) {
-        if (w.keyField >= 0 && w.row->status != Row::Deleted) {
+    for (Written &w : written_) {
+        if ((w.keyField < 0 && w.readBack.empty()) || w.row->status == Row::Deleted)
+            continue;
+        if (w.keyField >= 0)
             w.row->values[size_t(w.keyField)] = QVariant(w.key);
-            ++moved;
-        }
+        for (auto &[index, value] : w.readBack)
+            w.row->values[size_t(index)] = std::move(value);
+        ++moved;
     }
     std::vector<RowPtr> placed;
     if (moved * 16 <= view_.size())
         for (const Written &w : written_)
-            if (w.keyField >= 0)
+            if (w.keyField >= 0 || !w.readBack.empty())
                 placed.push_back(w.row);
     // Stored rows are unchanged from now on: a later edit of the same row
     // must be logged again, and a later delete of a row inserted here must
@@ -1662,13 +1765,14 @@ void Dataset::commitUpdates()
         if (entry.row->status == Row::Modified || entry.row->status == Row::Inserted) {
             entry.row->status = Row::Unchanged;
             entry.row->original.clear();
+            entry.row->assigned.clear();
         }
     }
     log_.clear();
     written_.clear();
     if (!active)
         return;
-    // New keys may change the listed order.
+    // New keys and values read back may change the listed order.
     if (!sort_.empty() && moved > 0 && !viewIsSorted()) {
         if (moved * 16 > view_.size()) {
             sortView();

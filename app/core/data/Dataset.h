@@ -32,8 +32,17 @@
 // pending if it rolls back; without a transaction applyUpdates runs its own
 // and forgets the changes as pending once it committed. A failed apply
 // leaves the database and the pending changes as they were and throws the
-// database's error. Inserted and updated rows are read back after writing,
-// so a new record has its key and the values the database gave it.
+// database's error.
+//
+// Inserting: a new record writes the columns that were assigned to it, by a
+// field setter, as a column default of the dataset (setDefaultValues) or from
+// the master; a column nobody assigned is left out of the INSERT, so the
+// table's DEFAULT applies. After the insert the new record learns what the
+// database gave it: its key, and the value of every column that was left
+// out and has a DEFAULT (read back by the INSERT itself). Inside a
+// transaction of the connection the record shows them once it commits.
+// Columns left out without a DEFAULT hold null, as the record shows them.
+// Updated rows are not read back: they hold what was written.
 //
 // Values are always bound as parameters; table and column names come from
 // the program and the database schema, never from input.
@@ -167,6 +176,15 @@ public:
     // the column defaults (when switched on) and the master's values in the
     // detail fields.
     void append();
+    // Adds many new records at once, as if each were appended, given the
+    // values and posted: record r assigns records[r][k] to field fields[k],
+    // with the column defaults and the master's values as append gives them.
+    // The records are converted for their fields first; a value that does
+    // not fit throws DatabaseError and nothing is added. The view hears of
+    // them as one reset instead of a signal per record, which is what makes
+    // filling a list of tens of thousands of records fast; the current
+    // record stays (on an empty list: the first record).
+    void appendRecords(const std::vector<int> &fields, std::vector<std::vector<QVariant>> &&records);
     void post();
     void cancel();
     // Deletes the current record (in insert state: cancels the insert). A
@@ -183,7 +201,11 @@ public:
     // ---- cached updates ---------------------------------------------------
     bool updatesPending() const;
     int pendingCount() const;
-    void applyUpdates();
+    // Told while applyUpdates writes: the changes written so far and in all.
+    // It may throw to stop the apply, which then undoes what it wrote and
+    // passes the exception on.
+    using ApplyProgress = std::function<void(int written, int total)>;
+    void applyUpdates(const ApplyProgress &progress = {});
     // Forgets the pending changes as stored (the rows keep their values).
     void commitUpdates();
     // Undoes every pending change in memory.
@@ -259,6 +281,7 @@ private:
     Bookmark newBookmark(Row *row);
     void forgetBookmark(const Row *row);
     const std::vector<QVariant> &evaluateDefaults();
+    RowPtr newRecord();
 
     Written writeEntry(const LogEntry &entry, StatementCache &cache);
     void discardWrittenUpdates();
@@ -304,6 +327,7 @@ private:
     DatasetState state_ = DatasetState::Inactive;
     bool modified_ = false;
     std::vector<QVariant> editBackup_;
+    std::vector<bool> assignedBackup_; // of a new record in edit state
     Bookmark insertReturn_ = 0;
     std::vector<LogEntry> log_;
     std::vector<Written> written_;

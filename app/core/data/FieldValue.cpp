@@ -7,6 +7,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -241,9 +242,54 @@ bool parseInteger(const QString &text, qint64 &result)
     return ok;
 }
 
-bool parseNumber(const QString &text, double &result)
+namespace {
+
+// Reads the common shape of a number, "-123,45" or "123.45" with at most 15
+// digits, without the copies and the locale of the general path. Both read
+// such a text to the same, correctly rounded value; any other text (and a
+// negative zero) is left to the general path.
+bool parsePlainDecimal(QStringView text, double &result)
 {
-    QString t = text.trimmed();
+    if (text.isEmpty() || text.size() > 17)
+        return false;
+    char buffer[20];
+    qsizetype at = 0;
+    qsizetype i = 0;
+    const bool negative = text[0] == u'-';
+    if (negative)
+        buffer[at++] = text[i++].toLatin1();
+    qsizetype before = 0;
+    qsizetype after = 0;
+    bool separator = false;
+    for (; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u >= u'0' && u <= u'9') {
+            buffer[at++] = char(u);
+            ++(separator ? after : before);
+        } else if ((u == u',' || u == u'.') && !separator) {
+            separator = true;
+            buffer[at++] = '.';
+        } else {
+            return false;
+        }
+    }
+    if (before == 0 || (separator && after == 0) || before + after > 15)
+        return false;
+    double value = 0;
+    const auto [end, error] = std::from_chars(buffer, buffer + at, value);
+    if (error != std::errc() || end != buffer + at || (negative && value == 0))
+        return false;
+    result = value;
+    return true;
+}
+
+} // namespace
+
+bool parseNumber(QStringView text, double &result)
+{
+    if (parsePlainDecimal(text, result))
+        return true;
+    QString t = text.trimmed().toString();
     if (t.isEmpty())
         return false;
     const bool comma = t.contains(QLatin1Char(','));
@@ -394,6 +440,22 @@ bool isStored(const QVariant &value, FieldType type)
     default:
         return false;
     }
+}
+
+bool tryCoerceText(QStringView text, FieldType type, QVariant &result)
+{
+    if (type != FieldType::Float)
+        return tryCoerce(QVariant(text.toString()), type, result);
+    // As tryCoerce reads a text into a number field.
+    if (text.trimmed().isEmpty()) {
+        result = QVariant();
+        return true;
+    }
+    double d = 0;
+    if (!parseNumber(text, d))
+        return false;
+    result = QVariant(d);
+    return true;
 }
 
 bool tryCoerce(const QVariant &value, FieldType type, QVariant &result)

@@ -58,6 +58,9 @@ QDate toDate(const QVariant &value);
 QVariant coerce(const QVariant &value, FieldType type, const QString &fieldName);
 // As coerce, without throwing; false when the value cannot be converted.
 bool tryCoerce(const QVariant &value, FieldType type, QVariant &result);
+// As tryCoerce for a text; a number is read in place, without a copy of the
+// text (filling many records from a file).
+bool tryCoerceText(QStringView text, FieldType type, QVariant &result);
 // True when coerce would return the value unchanged: it is held already as a
 // field of the type stores it (and is not null).
 bool isStored(const QVariant &value, FieldType type);
@@ -89,7 +92,7 @@ QString displayText(const QVariant &value, FieldType type, const QString &displa
 
 // Reads a decimal text with ',' or '.' as decimal separator (no grouping);
 // false when the text is no number.
-bool parseNumber(const QString &text, double &result);
+bool parseNumber(QStringView text, double &result);
 // Reads a whole number (optional sign, digits); false otherwise.
 bool parseInteger(const QString &text, qint64 &result);
 

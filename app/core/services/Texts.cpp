@@ -2,6 +2,7 @@
 
 #include "core/services/Platform.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 
@@ -228,7 +229,13 @@ std::optional<QByteArray> EncodeCp1252(const QString &text)
 
 bool IsValidUtf8(const QByteArray &bytes)
 {
-    for (qsizetype pos = 0; pos < bytes.size();) {
+    const qsizetype size = bytes.size();
+    const char *data = bytes.constData();
+    for (qsizetype pos = 0; pos < size;) {
+        if (static_cast<uchar>(data[pos]) < 0x80) { // most of a file is ASCII
+            ++pos;
+            continue;
+        }
         const qsizetype len = Utf8SequenceLength(bytes, pos);
         if (len == 0)
             return false;
@@ -237,30 +244,33 @@ bool IsValidUtf8(const QByteArray &bytes)
     return true;
 }
 
-QString TransliterateUmlauts(const QByteArray &bytes)
+TextEncoding DetectTextEncoding(const QByteArray &bytes)
 {
-    QByteArray utf8;
-    utf8.reserve(bytes.size() + bytes.size() / 4);
-    for (qsizetype pos = 0; pos < bytes.size();) {
-        const qsizetype len = Utf8SequenceLength(bytes, pos);
-        if (len > 0) {
-            utf8.append(bytes.constData() + pos, len);
-            pos += len;
-            continue;
-        }
-        const uchar b = static_cast<uchar>(bytes.at(pos++));
+    return IsValidUtf8(bytes) ? TextEncoding::Utf8 : TextEncoding::Windows1252;
+}
+
+QString TransliterateUmlauts(QByteArrayView bytes, TextEncoding encoding)
+{
+    if (encoding == TextEncoding::Utf8)
+        return QString::fromUtf8(bytes);
+    if (std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return static_cast<uchar>(c) < 0x80; }))
+        return QString::fromLatin1(bytes); // plain ASCII, as most cells are
+    QString text;
+    text.reserve(bytes.size() + bytes.size() / 8);
+    for (const char c : bytes) {
+        const uchar b = static_cast<uchar>(c);
         switch (b) {
-        case 0xE4: utf8 += "ae"; break;
-        case 0xF6: utf8 += "oe"; break;
-        case 0xFC: utf8 += "ue"; break;
-        case 0xC4: utf8 += "Ae"; break;
-        case 0xD6: utf8 += "Oe"; break;
-        case 0xDC: utf8 += "Ue"; break;
-        case 0xDF: utf8 += "ss"; break;
-        default: utf8 += QString(Cp1252ToUnicode(b)).toUtf8(); break;
+        case 0xE4: text += QLatin1String("ae"); break;
+        case 0xF6: text += QLatin1String("oe"); break;
+        case 0xFC: text += QLatin1String("ue"); break;
+        case 0xC4: text += QLatin1String("Ae"); break;
+        case 0xD6: text += QLatin1String("Oe"); break;
+        case 0xDC: text += QLatin1String("Ue"); break;
+        case 0xDF: text += QLatin1String("ss"); break;
+        default: text += Cp1252ToUnicode(b); break;
         }
     }
-    return QString::fromUtf8(utf8);
+    return text;
 }
 
 QString GetLanguageCode() { return Platform::UserLanguageCode(); }

@@ -8,6 +8,7 @@
 // changing lengths and matches). Texts are held in UTF-8 and stored as typed.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -68,11 +69,19 @@ std::optional<QByteArray> EncodeCp1252(const QString &text);
 // True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
 bool IsValidUtf8(const QByteArray &bytes);
 
-// Reads a line of a crop list file that may mix UTF-8 and Windows-1252. Bytes of
-// valid UTF-8 sequences pass unchanged; the Windows-1252 letters ä ö ü Ä Ö Ü ß are
-// written out as ae oe ue Ae Oe Ue ss; any other Windows-1252 byte is decoded to
-// its character.
-QString TransliterateUmlauts(const QByteArray &bytes);
+// How the bytes of a text file are to be read.
+enum class TextEncoding { Utf8, Windows1252 };
+// Decides once for a whole file: bytes that are entirely valid UTF-8 are
+// UTF-8, anything else is Windows-1252 throughout. Deciding per line or per
+// byte would misread Windows-1252 text whose letters happen to form a UTF-8
+// sequence ("Maß²" as bytes DF B2 is a valid UTF-8 letter).
+TextEncoding DetectTextEncoding(const QByteArray &bytes);
+
+// Reads a part of a crop list file whose encoding was decided for the whole
+// file. UTF-8 keeps its letters; in Windows-1252 the letters ä ö ü Ä Ö Ü ß are
+// written out as ae oe ue Ae Oe Ue ss, as crop lists always had them, and any
+// other byte becomes its character.
+QString TransliterateUmlauts(QByteArrayView bytes, TextEncoding encoding);
 
 // The user's interface language as a lower-case two-letter code ("de").
 QString GetLanguageCode();

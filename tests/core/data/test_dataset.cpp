@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 using dbtest::scalar;
@@ -24,6 +25,8 @@ CREATE TABLE bodenunt (idBodenunt INTEGER PRIMARY KEY AUTOINCREMENT, idSchlag IN
   BodenPh REAL CHECK (BodenPh <= 14), TypP TEXT);
 CREATE TABLE kultur (idKultur INTEGER PRIMARY KEY AUTOINCREMENT, KultCode TEXT, KultName TEXT, MgO REAL);
 CREATE TABLE code (idCode INTEGER PRIMARY KEY AUTOINCREMENT, Code TEXT UNIQUE);
+CREATE TABLE vorgabe (idVorgabe INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT, Menge REAL DEFAULT 2.5,
+  Herkunft TEXT DEFAULT ('Feld' || 'rand'), Notiz TEXT);
 INSERT INTO schlag (idSchlag, idBetrieb, Jahr, SchlagNr, SchlagHa, HauptfrNr) VALUES
   (1, 1, '2026', 3, 4.5, '115 Winterweichweizen'), (2, 1, '2026', 1, 2.25, '311 Winterraps'),
   (3, 1, '2026', 2, 1.0, '411 Silomais');
@@ -212,6 +215,94 @@ TEST_F(DatasetTest, AppendFillsColumnDefaultsOnlyWhenSwitchedOn)
         EXPECT_EQ(kqm.value(), on ? QVariant(qint64(0)) : QVariant());
         EXPECT_TRUE(ds.fieldByName("HauptfrNr").isNull());
     }
+}
+
+// A new row's columns that nobody assigned are left out of the INSERT, so the
+// table's DEFAULT applies rather than a NULL, and the dataset shows what the
+// database holds for them once the row is stored.
+TEST_F(DatasetTest, UnassignedColumnsOfANewRowTakeTheTablesDefaultAndAreReadBack)
+{
+    struct Case {
+        const char *what;
+        std::function<void(Dataset &)> assign;
+        const char *menge; // as the file holds it (SQL quote())
+    };
+    const Case cases[] = {
+        {"untouched", [](Dataset &) {}, "2.5"},
+        {"set", [](Dataset &ds) { ds.fieldByName("Menge").setAsFloat(7); }, "7.0"},
+        {"cleared", [](Dataset &ds) { ds.fieldByName("Menge").clear(); }, "NULL"},
+        {"set in an edit that was cancelled",
+         [](Dataset &ds) {
+             ds.post();
+             ASSERT_TRUE(ds.edit());
+             ds.fieldByName("Menge").setAsFloat(9);
+             ds.cancel();
+         },
+         "2.5"},
+    };
+    for (const bool inTransaction : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (inTransaction ? " in a transaction" : ""));
+            Dataset ds;
+            openQuery(ds, "vorgabe", "SELECT * FROM vorgabe WHERE (1=0)", "idVorgabe");
+            ds.setDefaultValues(false);
+            ds.append();
+            ds.fieldByName("Name").setAsString(c.what);
+            c.assign(ds);
+            ds.post();
+            if (inTransaction) {
+                db.startTransaction();
+                ds.applyUpdates();
+                EXPECT_TRUE(ds.fieldByName("Herkunft").isNull()) << "shown before the commit";
+                db.commit();
+            } else {
+                ds.applyUpdates();
+            }
+            const std::string key = std::to_string(ds.fieldByName("idVorgabe").asInteger());
+            const std::string stored = "SELECT quote(Menge) || '|' || quote(Herkunft) || '|' || quote(Notiz) "
+                                       "FROM vorgabe WHERE idVorgabe = " + key;
+            EXPECT_EQ(scalar(path, stored.c_str()),
+                      std::string(c.menge) + "|'Feldrand'|NULL");
+            // What the dataset shows is what the file holds.
+            const Field &menge = ds.fieldByName("Menge");
+            EXPECT_EQ(menge.isNull() ? std::string("NULL") : QString::number(menge.asFloat(), 'f', 1).toStdString(),
+                      c.menge);
+            EXPECT_EQ(ds.fieldByName("Herkunft").asString(), QStringLiteral("Feldrand"));
+            EXPECT_TRUE(ds.fieldByName("Notiz").isNull());
+        }
+    }
+}
+
+// Filling a long list: many new records at once, as if each were appended,
+// given its values and posted, with one reset for the views instead of a
+// signal per record.
+TEST_F(DatasetTest, AppendRecordsAddsManyNewRecordsAtOnce)
+{
+    Dataset ds;
+    openQuery(ds, "kultur", "SELECT * FROM kultur", "idKultur", "KultCode");
+    int resets = 0;
+    int inserted = 0;
+    QObject::connect(&ds, &Dataset::reset, [&resets] { ++resets; });
+    QObject::connect(&ds, &Dataset::rowInserted, [&inserted] { ++inserted; });
+    const std::vector<int> fields{ds.fieldIndex("KultCode"), ds.fieldIndex("KultName")};
+
+    // A value that does not fit its field adds nothing.
+    EXPECT_THROW(ds.appendRecords({ds.fieldIndex("MgO")}, {{QStringLiteral("20")}, {QStringLiteral("viel")}}),
+                 DatabaseError);
+    EXPECT_EQ(ds.recordCount(), 4);
+    EXPECT_FALSE(ds.updatesPending());
+
+    ds.appendRecords(fields, {{QStringLiteral("500"), QStringLiteral("Zwiebeln")},
+                              {QStringLiteral("100"), QStringLiteral("Kartoffeln")}});
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(inserted, 0);
+    EXPECT_EQ(ds.pendingCount(), 2);
+    EXPECT_EQ(texts(ds, "KultCode"), (QStringList{"100", "115", "115", "311", "411", "500"}));
+
+    ApplyInTransaction(ds);
+    EXPECT_EQ(column(ds, "idKultur"), (QList<qint64>{6, 2, 3, 4, 1, 5}));
+    EXPECT_EQ(scalar(path, "SELECT group_concat(KultName || '|' || ifnull(MgO, '-')) FROM kultur WHERE idKultur > 4"),
+              "Zwiebeln|-,Kartoffeln|-");
 }
 
 TEST_F(DatasetTest, NewKeysComeFromTheDatabaseAndAreNeverReused)
@@ -573,6 +664,24 @@ TEST(FieldValues, ReadAndWriteByTheFieldType)
     db.execute("UPDATE t SET i = 'abc'");
     ds.refresh();
     EXPECT_EQ(ds.fieldByName("i").asInteger(), 0);
+}
+
+// Plain decimals are read by a quicker way than the rest; both must give the
+// same number, to the last bit, and refuse the same texts.
+TEST(FieldValues, ANumberReadsTheSameWithOrWithoutBlanksAround)
+{
+    const char *const texts[] = {"0,1", "0.1", "2,675", "-0", "-0,0", "00012,5", "123456789012345",
+                                 "12345678901234,5", "1234567890123456", "9,999999999999999", "0,000000000000001",
+                                 "-99999999999999,9", "1,", ",5", "1e5", "+1", "1,2,3", "1.2,3", "1-2", "", "-"};
+    for (const char *text : texts) {
+        double plain = 0;
+        double blanks = 0;
+        const bool read = FieldValues::parseNumber(QString::fromLatin1(text), plain);
+        EXPECT_EQ(FieldValues::parseNumber(QStringLiteral(" %1 ").arg(QLatin1String(text)), blanks), read) << text;
+        if (read) {
+            EXPECT_EQ(std::memcmp(&plain, &blanks, sizeof plain), 0) << text << ": " << plain << " " << blanks;
+        }
+    }
 }
 
 TEST(FieldValues, DisplayFormatGroupsThousandsAndRoundsTheShownDecimals)

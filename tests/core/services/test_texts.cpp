@@ -47,25 +47,35 @@ TEST(Texts, SmallRoutines)
     EXPECT_EQ(FindListIndex({QStringLiteral("x")}, QStringLiteral("y")), -1);
 }
 
-TEST(Texts, TransliteratesWindows1252UmlautsAndKeepsUtf8)
+// The encoding is decided once for the whole text: entirely valid UTF-8 is
+// UTF-8, anything else Windows-1252 throughout, even where a few of its bytes
+// happen to form a UTF-8 sequence.
+TEST(Texts, TransliteratesUmlautsOfAWholeWindows1252TextAndKeepsUtf8)
 {
     struct Case {
         QByteArray bytes;
+        TextEncoding encoding;
         QString expected;
     };
     const Case cases[] = {
-        {"M\xFCller", QStringLiteral("Mueller")},
-        {"\xC4rger \xD6l \xDC" "ber gro\xDF \xE4\xF6", QStringLiteral("Aerger Oel Ueber gross aeoe")},
-        {"M\xC3\xBCller", QStringLiteral("Müller")},         // UTF-8 passes unchanged
-        {"\xFC\xC3\xB6", QStringLiteral("ueö")},             // mixed in one line
-        {"caf\xE9 \x80", QStringLiteral("café €")},          // other letters decoded
-        {"\xC3", QStringLiteral("Ã")},                      // a sequence cut short is no UTF-8
-        {"\xC0\xAF", QStringLiteral("À¯")},                 // overlong form is no UTF-8
-        {"\xED\xA0\x80", QStringLiteral("í\u00A0€")},       // encoded surrogate is no UTF-8
-        {"a\x81z", QStringLiteral("a\uFFFDz")},              // undefined in the code page
+        {"M\xFCller", TextEncoding::Windows1252, QStringLiteral("Mueller")},
+        {"\xC4rger \xD6l \xDC" "ber gro\xDF \xE4\xF6", TextEncoding::Windows1252, QStringLiteral("Aerger Oel Ueber gross aeoe")},
+        {"M\xC3\xBCller Stra\xC3\x9F" "e", TextEncoding::Utf8, QStringLiteral("Müller Straße")},
+        {"Ma\xDF\xB2 \xFC", TextEncoding::Windows1252, QStringLiteral("Mass² ue")}, // DF B2 alone would be UTF-8
+        {"\xC4\x80 \xD6\xBF \xDC\x9C x\xFC", TextEncoding::Windows1252, QStringLiteral("Ae€ Oe¿ Ueœ xue")},
+        {"\xFC\xC3\xB6", TextEncoding::Windows1252, QStringLiteral("ueÃ¶")}, // mixed: Windows-1252 throughout
+        {"caf\xE9 \x80", TextEncoding::Windows1252, QStringLiteral("café €")},  // other letters decoded
+        {"\xC3", TextEncoding::Windows1252, QStringLiteral("Ã")},               // a sequence cut short is no UTF-8
+        {"\xC0\xAF", TextEncoding::Windows1252, QStringLiteral("À¯")},         // overlong form is no UTF-8
+        {"\xED\xA0\x80", TextEncoding::Windows1252, QStringLiteral("í\u00A0€")}, // encoded surrogate is no UTF-8
+        {"a\x81z", TextEncoding::Windows1252, QStringLiteral("a\uFFFDz")},      // undefined in the code page
+        {"", TextEncoding::Utf8, QString()},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(TransliterateUmlauts(c.bytes), c.expected) << c.bytes.toHex().constData();
+    for (const Case &c : cases) {
+        const TextEncoding encoding = DetectTextEncoding(c.bytes);
+        EXPECT_EQ(encoding, c.encoding) << c.bytes.toHex().constData();
+        EXPECT_EQ(TransliterateUmlauts(c.bytes, encoding), c.expected) << c.bytes.toHex().constData();
+    }
 }
 
 TEST(Texts, EncodesWindows1252OnlyWhatTheCodePageHolds)
