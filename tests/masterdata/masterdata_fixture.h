@@ -132,3 +132,31 @@ inline void PrintTo(const QString &text, std::ostream *os)
 {
     *os << '"' << text.toStdString() << '"';
 }
+
+#include "core/widgets/GridFrame.h"
+#include "masterdata/MasterEditor.h"
+
+#include <QTest>
+
+#include <memory>
+
+namespace mdtest {
+
+// An editor window as the dispatcher shows it, at a size that shows its list.
+template <class Editor>
+std::unique_ptr<Editor> Open()
+{
+    auto editor = std::make_unique<Editor>();
+    editor->resize(1100, 700);
+    editor->show();
+    return editor;
+}
+
+// Clicks the first cell of a row of the editor's list.
+inline void ClickRow(TMasterEditor &editor, int row)
+{
+    QTableView *grid = editor.GridFrame()->dbgGrid;
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, 0)).center());
+}
+
+} // namespace mdtest

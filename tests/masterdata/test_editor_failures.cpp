@@ -33,20 +33,8 @@ using mdtest::MessageLog;
 // (readers still read) and an exclusive lock (nobody else even reads).
 const char *const kLocks[] = {"BEGIN IMMEDIATE", "BEGIN EXCLUSIVE"};
 
-template <class Editor>
-std::unique_ptr<Editor> Open()
-{
-    auto editor = std::make_unique<Editor>();
-    editor->resize(1100, 700);
-    editor->show();
-    return editor;
-}
-
-void ClickRow(TMasterEditor &editor, int row)
-{
-    QTableView *grid = editor.GridFrame()->dbgGrid;
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, 0)).center());
-}
+using mdtest::ClickRow;
+using mdtest::Open;
 
 QPushButton *Button(const TMasterEditor &editor, const char *suffix)
 {

@@ -40,22 +40,8 @@ using mdtest::MessageLog;
 constexpr MessageAnswer kYes = MessageAnswer::Yes;
 constexpr MessageAnswer kNo = MessageAnswer::No;
 
-// Clicks the first cell of a row of the editor's list.
-void ClickRow(TMasterEditor &editor, int row)
-{
-    QTableView *grid = editor.GridFrame()->dbgGrid;
-    const QModelIndex index = grid->model()->index(row, 0);
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
-}
-
-template <class Editor>
-std::unique_ptr<Editor> Open()
-{
-    auto editor = std::make_unique<Editor>();
-    editor->resize(1100, 700);
-    editor->show();
-    return editor;
-}
+using mdtest::ClickRow;
+using mdtest::Open;
 
 class Editors : public ::testing::Test {
 protected:
