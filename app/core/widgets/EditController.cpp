@@ -57,8 +57,10 @@ void EditController::wireInputs()
     for (QWidget *widget : OwnedComponents(m_setup.window)) {
         if (widget != scope && !scope->isAncestorOf(widget))
             continue;
+        // What the user changes is unsaved input; values the program sets
+        // while showing a record (recomputed amounts, reloaded totals) are not.
         if (InputControl *input = AsInputControl(widget))
-            input->connectChanged(this, [this] { markModified(); });
+            input->connectEdited(this, [this] { markModified(); });
     }
 }
 

@@ -75,8 +75,8 @@ public:
 
     // True from New until the next Save or Break.
     bool isNew() const { return m_new; }
-    // True from the first change of an input until the record is shown again
-    // or saved.
+    // True from the user's first change of an input until the record is
+    // shown again or saved.
     bool isModified() const { return m_modified; }
     // The key of the record shown; 0 after the inputs were emptied.
     qint64 shownKey() const { return m_shownKey; }

@@ -61,6 +61,10 @@ public:
     // Calls `handler` on every change of the value, typed or set by the
     // program, for as long as `context` lives.
     virtual QMetaObject::Connection connectChanged(QObject *context, std::function<void()> handler) = 0;
+    // Calls `handler` on every change the user makes (typing, picking an
+    // item, ticking, stepping), not on values the program sets: what counts
+    // as unsaved input.
+    virtual QMetaObject::Connection connectEdited(QObject *context, std::function<void()> handler) = 0;
 
     // Shows the field's value, read by the row's parameters.
     virtual void loadField(const Field &field, const AssignmentRow &row);

@@ -21,6 +21,7 @@
 
 #include <climits>
 #include <cmath>
+#include <utility>
 
 // ----------------------------------------------------------- InputControl
 
@@ -178,11 +179,6 @@ void SpinEdit::setText(const QString &text)
     showText(text, ok && QString::number(value) == text, ok ? std::optional(value) : std::nullopt);
 }
 
-QMetaObject::Connection SpinEdit::connectChanged(QObject *context, std::function<void()> handler)
-{
-    return connect(this, &SpinEdit::changed, context, std::move(handler));
-}
-
 void SpinEdit::loadField(const Field &field, const AssignmentRow &row)
 {
     setText(row.a == 0 ? QString::number(field.asInteger()) : field.asString());
@@ -256,11 +252,6 @@ void FloatSpinEdit::setText(const QString &text)
 void FloatSpinEdit::clearInput()
 {
     setText(QStringLiteral("0,0000").left(2 + decimals()));
-}
-
-QMetaObject::Connection FloatSpinEdit::connectChanged(QObject *context, std::function<void()> handler)
-{
-    return connect(this, &FloatSpinEdit::changed, context, std::move(handler));
 }
 
 void FloatSpinEdit::loadField(const Field &field, const AssignmentRow &row)
@@ -338,12 +329,8 @@ MaskEdit::MaskEdit(QWidget *parent)
     : CheckedInput(parent)
 {
     connect(this, &QLineEdit::textChanged, this, &MaskEdit::changed);
+    connect(this, &QLineEdit::textEdited, this, &MaskEdit::edited);
     watchTyping(this);
-}
-
-QMetaObject::Connection MaskEdit::connectChanged(QObject *context, std::function<void()> handler)
-{
-    return connect(this, &MaskEdit::changed, context, std::move(handler));
 }
 
 void MaskEdit::loadField(const Field &field, const AssignmentRow &row)
@@ -391,7 +378,11 @@ void MaskEdit::mousePressEvent(QMouseEvent *event)
 MemoEdit::MemoEdit(QWidget *parent)
     : FocusColoured(parent)
 {
-    connect(this, &QPlainTextEdit::textChanged, this, &MemoEdit::changed);
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        Q_EMIT changed();
+        if (!m_settingText)
+            Q_EMIT edited();
+    });
 }
 
 QString MemoEdit::text() const
@@ -406,13 +397,11 @@ void MemoEdit::setText(const QString &text)
     QString plain = text;
     plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    if (plain != toPlainText())
+    if (plain != toPlainText()) {
+        m_settingText = true;
         setPlainText(plain);
-}
-
-QMetaObject::Connection MemoEdit::connectChanged(QObject *context, std::function<void()> handler)
-{
-    return connect(this, &MemoEdit::changed, context, std::move(handler));
+        m_settingText = false;
+    }
 }
 
 void MemoEdit::loadField(const Field &field, const AssignmentRow &) { setText(field.asString()); }
@@ -431,9 +420,14 @@ ComboBox::ComboBox(QWidget *parent)
         Q_EMIT changed();
     });
     connect(this, &QComboBox::editTextChanged, this, [this] {
-        if (isEditable() && !m_keeping)
+        if (isEditable() && !m_keeping) {
             Q_EMIT changed();
+            // Only the user types while the combo has the focus.
+            if (hasFocus())
+                Q_EMIT edited();
+        }
     });
+    connect(this, &QComboBox::activated, this, &ComboBox::edited);
 }
 
 QString ComboBox::text() const
@@ -477,11 +471,6 @@ void ComboBox::clearSelection()
     update();
     if (changes)
         Q_EMIT changed();
-}
-
-QMetaObject::Connection ComboBox::connectChanged(QObject *context, std::function<void()> handler)
-{
-    return connect(this, &ComboBox::changed, context, std::move(handler));
 }
 
 void ComboBox::loadField(const Field &field, const AssignmentRow &)
@@ -530,6 +519,7 @@ DateEdit::DateEdit(QWidget *parent)
     : CheckedInput(parent)
 {
     connect(this, &QLineEdit::textChanged, this, &DateEdit::changed);
+    connect(this, &QLineEdit::textEdited, this, &DateEdit::edited);
     watchTyping(this);
     QAction *pick = addAction(calendarIcon(), QLineEdit::TrailingPosition);
     pick->setToolTip(QStringLiteral("Kalender"));
@@ -544,22 +534,19 @@ void DateEdit::showCalendar()
     calendar->setGridVisible(true);
     const QDate shown = QDate::fromString(text().trimmed(), QStringLiteral("dd.MM.yyyy"));
     calendar->setSelectedDate(shown.isValid() ? shown : QDate::currentDate());
-    connect(calendar, &QCalendarWidget::activated, this, [this, calendar](QDate date) {
-        setText(date.toString(QStringLiteral("dd.MM.yyyy")));
+    const auto pick = [this, calendar](QDate date) {
+        const QString text = date.toString(QStringLiteral("dd.MM.yyyy"));
+        const bool changes = text != this->text();
+        setText(text);
         calendar->close();
-    });
-    connect(calendar, &QCalendarWidget::clicked, this, [this, calendar](QDate date) {
-        setText(date.toString(QStringLiteral("dd.MM.yyyy")));
-        calendar->close();
-    });
+        if (changes)
+            Q_EMIT edited();
+    };
+    connect(calendar, &QCalendarWidget::activated, this, pick);
+    connect(calendar, &QCalendarWidget::clicked, this, pick);
     calendar->adjustSize();
     calendar->move(mapToGlobal(QPoint(0, height())));
     calendar->show();
-}
-
-QMetaObject::Connection DateEdit::connectChanged(QObject *context, std::function<void()> handler)
-{
-    return connect(this, &DateEdit::changed, context, std::move(handler));
 }
 
 void DateEdit::loadField(const Field &field, const AssignmentRow &)
@@ -590,16 +577,12 @@ CheckBox::CheckBox(QWidget *parent)
     : FocusColoured(parent)
 {
     connect(this, &QCheckBox::toggled, this, &CheckBox::changed);
+    connect(this, &QCheckBox::clicked, this, &CheckBox::edited);
 }
 
 QString CheckBox::inputText() const { return BoolToFlag(isChecked(), false); }
 
 void CheckBox::setInputText(const QString &text) { setChecked(IsYesFlag(text)); }
-
-QMetaObject::Connection CheckBox::connectChanged(QObject *context, std::function<void()> handler)
-{
-    return connect(this, &CheckBox::changed, context, std::move(handler));
-}
 
 void CheckBox::loadField(const Field &field, const AssignmentRow &) { setChecked(IsYesFlag(field.asString())); }
 
@@ -623,6 +606,7 @@ RadioGroup::RadioGroup(QWidget *parent)
         Q_EMIT itemIndexChanged(index);
         Q_EMIT changed();
     });
+    connect(m_group, &QButtonGroup::buttonClicked, this, &RadioGroup::edited);
 }
 
 void RadioGroup::addButton(QRadioButton *button) const
@@ -741,11 +725,6 @@ bool RadioGroup::eventFilter(QObject *watched, QEvent *event)
 
 void RadioGroup::setInputText(const QString &text) { setItemIndex(static_cast<int>(StrToInt64Checked(text, -1))); }
 
-QMetaObject::Connection RadioGroup::connectChanged(QObject *context, std::function<void()> handler)
-{
-    return connect(this, &RadioGroup::changed, context, std::move(handler));
-}
-
 void RadioGroup::loadField(const Field &field, const AssignmentRow &)
 {
     const qint64 index = StrToInt64Checked(field.asString(), 0);
@@ -764,10 +743,14 @@ CalcEdit::CalcEdit(QWidget *parent)
     : CheckedInput(parent)
 {
     connect(this, &QLineEdit::textChanged, this, &CalcEdit::changed);
+    connect(this, &QLineEdit::textEdited, this, &CalcEdit::edited);
     watchTyping(this);
     QAction *calc = addAction(calculatorIcon(), QLineEdit::TrailingPosition);
     calc->setToolTip(QStringLiteral("Rechnen"));
-    connect(calc, &QAction::triggered, this, [this] { calculate(); });
+    connect(calc, &QAction::triggered, this, [this] {
+        if (calculate())
+            Q_EMIT edited();
+    });
 }
 
 bool CalcEdit::calculate()
@@ -777,11 +760,6 @@ bool CalcEdit::calculate()
         return false;
     setText(FormatFloatFixed(static_cast<quint16>(m_decimals), *value));
     return true;
-}
-
-QMetaObject::Connection CalcEdit::connectChanged(QObject *context, std::function<void()> handler)
-{
-    return connect(this, &CalcEdit::changed, context, std::move(handler));
 }
 
 void CalcEdit::loadField(const Field &field, const AssignmentRow &row)
@@ -798,7 +776,8 @@ void CalcEdit::saveField(Field &field, const AssignmentRow &row) const
 void CalcEdit::keyPressEvent(QKeyEvent *event)
 {
     if (event->text() == QStringLiteral("=")) {
-        calculate();
+        if (calculate())
+            Q_EMIT edited();
         return;
     }
     CheckedInput::keyPressEvent(event);
@@ -821,7 +800,11 @@ QString CalcEdit::checkTyped(const QString &typed, const QString &previous)
 ListBox::ListBox(QWidget *parent)
     : QListWidget(parent)
 {
-    connect(this, &QListWidget::currentRowChanged, this, &ListBox::changed);
+    connect(this, &QListWidget::currentRowChanged, this, [this] {
+        Q_EMIT changed();
+        if (!m_programSets)
+            Q_EMIT edited();
+    });
     connect(model(), &QAbstractItemModel::rowsInserted, this, &ListBox::changed);
     connect(model(), &QAbstractItemModel::rowsRemoved, this, &ListBox::changed);
 }
@@ -835,12 +818,9 @@ QString ListBox::inputText() const
 void ListBox::setInputText(const QString &text)
 {
     const QList<QListWidgetItem *> found = findItems(text, Qt::MatchExactly);
+    m_programSets = true;
     setCurrentItem(found.isEmpty() ? nullptr : found.first());
-}
-
-QMetaObject::Connection ListBox::connectChanged(QObject *context, std::function<void()> handler)
-{
-    return connect(this, &ListBox::changed, context, std::move(handler));
+    m_programSets = false;
 }
 
 // ------------------------------------------------------------ CheckListBox
@@ -848,17 +828,23 @@ QMetaObject::Connection ListBox::connectChanged(QObject *context, std::function<
 CheckListBox::CheckListBox(QWidget *parent)
     : QListWidget(parent)
 {
-    connect(this, &QListWidget::itemChanged, this, &CheckListBox::changed);
+    connect(this, &QListWidget::itemChanged, this, [this] {
+        Q_EMIT changed();
+        if (!m_programSets)
+            Q_EMIT edited();
+    });
 }
 
 void CheckListBox::setItems(const QStringList &items)
 {
+    const bool wasProgram = std::exchange(m_programSets, true);
     clear();
     for (const QString &text : items) {
         auto *item = new QListWidgetItem(text, this);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
+    m_programSets = wasProgram;
 }
 
 bool CheckListBox::isChecked(int index) const
@@ -869,14 +855,18 @@ bool CheckListBox::isChecked(int index) const
 
 void CheckListBox::setChecked(int index, bool checked)
 {
+    const bool wasProgram = std::exchange(m_programSets, true);
     if (QListWidgetItem *entry = item(index))
         entry->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    m_programSets = wasProgram;
 }
 
 void CheckListBox::uncheckAll()
 {
+    const bool wasProgram = std::exchange(m_programSets, true);
     for (int i = 0; i < count(); ++i)
         item(i)->setCheckState(Qt::Unchecked);
+    m_programSets = wasProgram;
 }
 
 QString CheckListBox::inputText() const
@@ -890,12 +880,10 @@ QString CheckListBox::inputText() const
 
 void CheckListBox::setInputText(const QString &text)
 {
+    const bool wasProgram = std::exchange(m_programSets, true);
     const QStringList ticked = text.split(QLatin1Char(';'));
     for (int i = 0; i < count(); ++i)
         setChecked(i, ticked.contains(item(i)->text()));
+    m_programSets = wasProgram;
 }
 
-QMetaObject::Connection CheckListBox::connectChanged(QObject *context, std::function<void()> handler)
-{
-    return connect(this, &CheckListBox::changed, context, std::move(handler));
-}

@@ -225,6 +225,8 @@ protected:
         QObject::connect(this->lineEdit(), &QLineEdit::textChanged, this, &SpinInput::noteTextChange);
         QObject::connect(this, &Base::textChanged, this, &SpinInput::noteTextChange);
         this->watchTyping(this->lineEdit());
+        QObject::connect(this->lineEdit(), &QLineEdit::textEdited, this,
+                         [this] { Q_EMIT static_cast<Control *>(this)->edited(); });
     }
 
     // Shows `text` exactly, held as set unless `plain` (the plain form of its
@@ -257,13 +259,18 @@ protected:
 
     void stepBy(int steps) override
     {
+        const QString before = this->lineEdit()->text();
         m_held.reset();
         Base::stepBy(steps);
         // With nothing held this is the plain form of the stepped value.
         const QString shown = this->textFromValue(this->value());
+        const bool moved = before != shown;
         if (this->lineEdit()->text() != shown)
             this->lineEdit()->setText(shown);
         this->acceptText(shown);
+        // Stepping is the user's doing: the arrow keys, the wheel, the buttons.
+        if (moved)
+            Q_EMIT static_cast<Control *>(this)->edited();
     }
 
     // A minus sign only where the window's range has negatives.
@@ -317,7 +324,14 @@ public:
     QString inputText() const override { return text(); }
     void setInputText(const QString &text) override { setText(text); }
     void clearInput() override { setText(QStringLiteral("0")); }
-    QMetaObject::Connection connectChanged(QObject *context, std::function<void()> handler) override;
+    QMetaObject::Connection connectChanged(QObject *context, std::function<void()> handler) override
+    {
+        return connect(this, &SpinEdit::changed, context, std::move(handler));
+    }
+    QMetaObject::Connection connectEdited(QObject *context, std::function<void()> handler) override
+    {
+        return connect(this, &SpinEdit::edited, context, std::move(handler));
+    }
     void loadField(const Field &field, const AssignmentRow &row) override;
     void saveField(Field &field, const AssignmentRow &row) const override;
     void checkEntry() override { runEntryCheck(); }
@@ -326,6 +340,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // Changed by the user: typed, picked, ticked, stepped.
+    void edited();
 
 protected:
     QValidator::State validate(QString &input, int &pos) const override;
@@ -349,7 +365,14 @@ public:
     void setInputText(const QString &text) override { setText(text); }
     // "0,0000" cut to the places shown: "0,00", or "0," without decimals.
     void clearInput() override;
-    QMetaObject::Connection connectChanged(QObject *context, std::function<void()> handler) override;
+    QMetaObject::Connection connectChanged(QObject *context, std::function<void()> handler) override
+    {
+        return connect(this, &FloatSpinEdit::changed, context, std::move(handler));
+    }
+    QMetaObject::Connection connectEdited(QObject *context, std::function<void()> handler) override
+    {
+        return connect(this, &FloatSpinEdit::edited, context, std::move(handler));
+    }
     void loadField(const Field &field, const AssignmentRow &row) override;
     void saveField(Field &field, const AssignmentRow &row) const override;
     void checkEntry() override { runEntryCheck(); }
@@ -358,6 +381,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // Changed by the user: typed, picked, ticked, stepped.
+    void edited();
 
 protected:
     QValidator::State validate(QString &input, int &pos) const override;
@@ -383,7 +408,14 @@ public:
     QString inputText() const override { return text(); }
     void setInputText(const QString &text) override { setText(text); }
     void clearInput() override { clear(); }
-    QMetaObject::Connection connectChanged(QObject *context, std::function<void()> handler) override;
+    QMetaObject::Connection connectChanged(QObject *context, std::function<void()> handler) override
+    {
+        return connect(this, &MaskEdit::changed, context, std::move(handler));
+    }
+    QMetaObject::Connection connectEdited(QObject *context, std::function<void()> handler) override
+    {
+        return connect(this, &MaskEdit::edited, context, std::move(handler));
+    }
     void loadField(const Field &field, const AssignmentRow &row) override;
     void saveField(Field &field, const AssignmentRow &row) const override;
     void checkEntry() override { runEntryCheck(); }
@@ -392,6 +424,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // Changed by the user: typed, picked, ticked, stepped.
+    void edited();
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
@@ -418,12 +452,24 @@ public:
     QString inputText() const override { return text(); }
     void setInputText(const QString &text) override { setText(text); }
     void clearInput() override { setText(QString()); }
-    QMetaObject::Connection connectChanged(QObject *context, std::function<void()> handler) override;
+    QMetaObject::Connection connectChanged(QObject *context, std::function<void()> handler) override
+    {
+        return connect(this, &MemoEdit::changed, context, std::move(handler));
+    }
+    QMetaObject::Connection connectEdited(QObject *context, std::function<void()> handler) override
+    {
+        return connect(this, &MemoEdit::edited, context, std::move(handler));
+    }
     void loadField(const Field &field, const AssignmentRow &row) override;
     void saveField(Field &field, const AssignmentRow &row) const override;
 
 Q_SIGNALS:
     void changed();
+    // Changed by the user: typed, picked, ticked, stepped.
+    void edited();
+
+private:
+    bool m_settingText = false; // setText is the program's change, not the user's
 };
 
 // Combo box (`cb`, base QComboBox). A stored lookup text that matches no item
@@ -453,12 +499,21 @@ public:
     // Selects the item of that text (an editable combo takes it as its text).
     void setInputText(const QString &text) override;
     void clearInput() override { clearSelection(); }
-    QMetaObject::Connection connectChanged(QObject *context, std::function<void()> handler) override;
+    QMetaObject::Connection connectChanged(QObject *context, std::function<void()> handler) override
+    {
+        return connect(this, &ComboBox::changed, context, std::move(handler));
+    }
+    QMetaObject::Connection connectEdited(QObject *context, std::function<void()> handler) override
+    {
+        return connect(this, &ComboBox::edited, context, std::move(handler));
+    }
     void loadField(const Field &field, const AssignmentRow &row) override;
     void saveField(Field &field, const AssignmentRow &row) const override;
 
 Q_SIGNALS:
     void changed();
+    // Changed by the user: typed, picked, ticked, stepped.
+    void edited();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -480,7 +535,14 @@ public:
     QString inputText() const override { return text(); }
     void setInputText(const QString &text) override { setText(text); }
     void clearInput() override { clear(); }
-    QMetaObject::Connection connectChanged(QObject *context, std::function<void()> handler) override;
+    QMetaObject::Connection connectChanged(QObject *context, std::function<void()> handler) override
+    {
+        return connect(this, &DateEdit::changed, context, std::move(handler));
+    }
+    QMetaObject::Connection connectEdited(QObject *context, std::function<void()> handler) override
+    {
+        return connect(this, &DateEdit::edited, context, std::move(handler));
+    }
     void loadField(const Field &field, const AssignmentRow &row) override;
     void saveField(Field &field, const AssignmentRow &row) const override;
     void checkEntry() override { runEntryCheck(); }
@@ -489,6 +551,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // Changed by the user: typed, picked, ticked, stepped.
+    void edited();
 
 private:
     void showCalendar();
@@ -505,12 +569,21 @@ public:
     QString inputText() const override;
     void setInputText(const QString &text) override;
     void clearInput() override { setChecked(false); }
-    QMetaObject::Connection connectChanged(QObject *context, std::function<void()> handler) override;
+    QMetaObject::Connection connectChanged(QObject *context, std::function<void()> handler) override
+    {
+        return connect(this, &CheckBox::changed, context, std::move(handler));
+    }
+    QMetaObject::Connection connectEdited(QObject *context, std::function<void()> handler) override
+    {
+        return connect(this, &CheckBox::edited, context, std::move(handler));
+    }
     void loadField(const Field &field, const AssignmentRow &row) override;
     void saveField(Field &field, const AssignmentRow &row) const override;
 
 Q_SIGNALS:
     void changed();
+    // Changed by the user: typed, picked, ticked, stepped.
+    void edited();
 };
 
 // Radio group (`rg`, base QGroupBox): its choice is an item index, -1 for
@@ -542,13 +615,22 @@ public:
     void setInputText(const QString &text) override;
     // The first item, as a new record starts.
     void clearInput() override { setItemIndex(0); }
-    QMetaObject::Connection connectChanged(QObject *context, std::function<void()> handler) override;
+    QMetaObject::Connection connectChanged(QObject *context, std::function<void()> handler) override
+    {
+        return connect(this, &RadioGroup::changed, context, std::move(handler));
+    }
+    QMetaObject::Connection connectEdited(QObject *context, std::function<void()> handler) override
+    {
+        return connect(this, &RadioGroup::edited, context, std::move(handler));
+    }
     void loadField(const Field &field, const AssignmentRow &row) override;
     void saveField(Field &field, const AssignmentRow &row) const override;
 
 Q_SIGNALS:
     void itemIndexChanged(int index);
     void changed();
+    // Changed by the user: typed, picked, ticked, stepped.
+    void edited();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -586,7 +668,14 @@ public:
     QString inputText() const override { return text(); }
     void setInputText(const QString &text) override { setText(text); }
     void clearInput() override { setText(QStringLiteral("0,00")); }
-    QMetaObject::Connection connectChanged(QObject *context, std::function<void()> handler) override;
+    QMetaObject::Connection connectChanged(QObject *context, std::function<void()> handler) override
+    {
+        return connect(this, &CalcEdit::changed, context, std::move(handler));
+    }
+    QMetaObject::Connection connectEdited(QObject *context, std::function<void()> handler) override
+    {
+        return connect(this, &CalcEdit::edited, context, std::move(handler));
+    }
     void loadField(const Field &field, const AssignmentRow &row) override;
     void saveField(Field &field, const AssignmentRow &row) const override;
     void checkEntry() override { runEntryCheck(); }
@@ -595,6 +684,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // Changed by the user: typed, picked, ticked, stepped.
+    void edited();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -616,10 +707,22 @@ public:
     // Makes the item of that text the current one.
     void setInputText(const QString &text) override;
     void clearInput() override { clear(); }
-    QMetaObject::Connection connectChanged(QObject *context, std::function<void()> handler) override;
+    QMetaObject::Connection connectChanged(QObject *context, std::function<void()> handler) override
+    {
+        return connect(this, &ListBox::changed, context, std::move(handler));
+    }
+    QMetaObject::Connection connectEdited(QObject *context, std::function<void()> handler) override
+    {
+        return connect(this, &ListBox::edited, context, std::move(handler));
+    }
 
 Q_SIGNALS:
     void changed();
+    // Changed by the user: typed, picked, ticked, stepped.
+    void edited();
+
+private:
+    bool m_programSets = false;
 };
 
 // Check list box (base QListWidget): a list whose items carry a tick;
@@ -640,8 +743,20 @@ public:
     // Ticks exactly the items named in the ";"-separated text.
     void setInputText(const QString &text) override;
     void clearInput() override { uncheckAll(); }
-    QMetaObject::Connection connectChanged(QObject *context, std::function<void()> handler) override;
+    QMetaObject::Connection connectChanged(QObject *context, std::function<void()> handler) override
+    {
+        return connect(this, &CheckListBox::changed, context, std::move(handler));
+    }
+    QMetaObject::Connection connectEdited(QObject *context, std::function<void()> handler) override
+    {
+        return connect(this, &CheckListBox::edited, context, std::move(handler));
+    }
 
 Q_SIGNALS:
     void changed();
+    // Changed by the user: typed, picked, ticked, stepped.
+    void edited();
+
+private:
+    bool m_programSets = false;
 };

@@ -505,6 +505,52 @@ TEST_F(InputControlsTest, ChangeSignalFollowsProgrammaticAndTypedChanges)
     EXPECT_GT(seChanged.count(), before);
 }
 
+TEST_F(InputControlsTest, EditedTellsTheUsersChangesApartFromTheProgramsOwn)
+{
+    auto *se = add<SpinEdit>(QStringLiteral("seX"));
+    auto *me = add<MaskEdit>(QStringLiteral("meX"));
+    auto *mem = add<MemoEdit>(QStringLiteral("memX"));
+    auto *cb = add<ComboBox>(QStringLiteral("cbX"));
+    cb->addItems({QStringLiteral("1 Eins"), QStringLiteral("2 Zwei")});
+    auto *chb = add<CheckBox>(QStringLiteral("chbX"));
+    auto *rg = add<RadioGroup>(QStringLiteral("rgX"));
+    rg->setItems({QStringLiteral("Nein"), QStringLiteral("Ja")});
+    const QList<QWidget *> inputs{se, me, mem, cb, chb, rg};
+    int edits = 0;
+    QObject counter;
+    for (QWidget *input : inputs)
+        AsInputControl(input)->connectEdited(&counter, [&edits] { ++edits; });
+
+    // Everything the program sets or clears is no edit.
+    for (QWidget *input : inputs) {
+        AsInputControl(input)->setInputText(QStringLiteral("1"));
+        AsInputControl(input)->clearInput();
+    }
+    cb->setCurrentIndex(1);
+    EXPECT_EQ(edits, 0);
+
+    // Typing, stepping, picking, ticking and clicking are.
+    show();
+    enter(se);
+    QTest::keyClicks(se, QStringLiteral("5"));
+    EXPECT_EQ(edits, 1);
+    QTest::keyClick(se, Qt::Key_Up);
+    EXPECT_EQ(edits, 2);
+    enter(me);
+    QTest::keyClicks(me, QStringLiteral("x"));
+    EXPECT_EQ(edits, 3);
+    enter(mem);
+    QTest::keyClicks(mem, QStringLiteral("y"));
+    EXPECT_EQ(edits, 4);
+    enter(cb);
+    QTest::keyClick(cb, Qt::Key_Up);
+    EXPECT_EQ(edits, 5);
+    QTest::mouseClick(chb, Qt::LeftButton, {}, QPoint(4, chb->height() / 2));
+    EXPECT_EQ(edits, 6);
+    QTest::mouseClick(rg->button(1), Qt::LeftButton, {}, QPoint(8, rg->button(1)->height() / 2));
+    EXPECT_EQ(edits, 7);
+}
+
 // ------------------------------------------------------------- key filter
 
 class KeyFilterTest : public InputControlsTest {
