@@ -1,4 +1,5 @@
-# Speed figures of the dataset layer (Google Benchmark), built only on request:
+# Speed figures of the dataset layer and of the field record card's data
+# (Google Benchmark), built only on request:
 #   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDIDUD_BENCHMARKS=ON
 #   cmake --build build-bench --target bench_dataset && build-bench/bin/bench_dataset
 # (add --benchmark_repetitions=5 --benchmark_report_aggregates_only=true for
@@ -14,4 +15,22 @@ if(DIDUD_BENCHMARKS)
     target_compile_definitions(${name} PRIVATE DIDUD_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     target_link_libraries(${name} PRIVATE didudlib benchmark::benchmark)
   endforeach()
+
+  # The database of the field record card's benchmarks: a library that writes
+  # it (carddb::write) and a tool that writes it to a given path,
+  #   <build>/tools/didud_mkcarddb <database> [years [fields [records]]].
+  find_package(SQLite3 REQUIRED)
+  add_library(didud_carddb STATIC ${CMAKE_SOURCE_DIR}/tests/benchmarks/card_database.cpp)
+  target_compile_options(didud_carddb PRIVATE ${DIDUD_WARNINGS})
+  target_include_directories(didud_carddb PUBLIC ${CMAKE_SOURCE_DIR}/tests/benchmarks)
+  target_link_libraries(didud_carddb PUBLIC SQLite::SQLite3)
+  add_executable(didud_mkcarddb ${CMAKE_SOURCE_DIR}/tests/benchmarks/mkcarddb.cpp)
+  target_compile_options(didud_mkcarddb PRIVATE ${DIDUD_WARNINGS})
+  target_compile_definitions(didud_mkcarddb PRIVATE DIDUD_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  target_link_libraries(didud_mkcarddb PRIVATE didud_carddb)
+  set_target_properties(didud_mkcarddb PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+
+  target_link_libraries(bench_card_data PRIVATE didud_carddb)
+  target_compile_definitions(bench_card_data PRIVATE DIDUD_DEFINITIONS_LIBRARY="$<TARGET_FILE:Tabdef32>")
+  add_dependencies(bench_card_data Tabdef32)
 endif()

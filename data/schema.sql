@@ -290,15 +290,18 @@ CREATE TABLE aum (
   AumMahd TEXT
 );
 
--- Lookups by parent: the card opens every detail table of all fields and
--- filters locally, but the totals and the reports ask per field.
-CREATE INDEX ix_schlag_betrieb_jahr ON schlag (idBetrieb, Jahr);
-CREATE INDEX ix_bodenunt_schlag ON bodenunt (idSchlag);
-CREATE INDEX ix_nmin_schlag ON nmin (idSchlag);
-CREATE INDEX ix_bodenbea_schlag ON bodenbea (idSchlag);
-CREATE INDEX ix_duengung_schlag ON duengung (idSchlag);
-CREATE INDEX ix_psmanw_schlag ON psmanw (idSchlag);
-CREATE INDEX ix_bereg_schlag ON bereg (idSchlag);
-CREATE INDEX ix_ernte_schlag ON ernte (idSchlag);
-CREATE INDEX ix_aum_schlag ON aum (idSchlag);
-CREATE INDEX ix_kultur_code ON kultur (KultCode);
+-- Lookups by parent: the record card reads one field's records of each
+-- detail table at a time, and the fields of one farm and crop year; the
+-- totals and the reports ask per field too. Without these, each of those
+-- reads would go through every year's rows. The start-up check creates the
+-- same indexes in a database made before they were here (CheckParaFileAndSchema).
+CREATE INDEX IF NOT EXISTS ix_schlag_betrieb_jahr ON schlag (idBetrieb, Jahr);
+CREATE INDEX IF NOT EXISTS ix_bodenunt_schlag ON bodenunt (idSchlag);
+CREATE INDEX IF NOT EXISTS ix_nmin_schlag ON nmin (idSchlag);
+CREATE INDEX IF NOT EXISTS ix_bodenbea_schlag ON bodenbea (idSchlag);
+CREATE INDEX IF NOT EXISTS ix_duengung_schlag ON duengung (idSchlag);
+CREATE INDEX IF NOT EXISTS ix_psmanw_schlag ON psmanw (idSchlag);
+CREATE INDEX IF NOT EXISTS ix_bereg_schlag ON bereg (idSchlag);
+CREATE INDEX IF NOT EXISTS ix_ernte_schlag ON ernte (idSchlag);
+CREATE INDEX IF NOT EXISTS ix_aum_schlag ON aum (idSchlag);
+CREATE INDEX IF NOT EXISTS ix_kultur_code ON kultur (KultCode);

@@ -91,6 +91,7 @@ void SetupQuery(Dataset &query, DataSource &dataSource, Database &connection, co
     query.setDatabase(&connection);
     query.setDefaultValues(setup.defaultValues);
     query.setCachedUpdates(setup.cachedUpdates);
+    query.setDetailReadsByKey(setup.detailReadsByKey);
     query.setAfterDelete(&TDBDelete::ApplyAfterDelete);
     if (!setup.keyFields.trimmed().isEmpty())
         query.setKeyFields(setup.keyFields);

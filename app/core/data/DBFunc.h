@@ -35,6 +35,12 @@ struct QuerySetup {
     DataSource *masterSource = nullptr; // the master of a detail query
     QString masterFields{};
     QString detailFields{};
+    // The detail reads only its master's rows: its SQL takes the master
+    // fields' values as its ?-parameters ("... WHERE (bodenunt.idSchlag = ?)")
+    // and runs again whenever the master's current record changes, instead
+    // of reading the whole table once and filtering it (Dataset::
+    // setDetailReadsByKey).
+    bool detailReadsByKey = false;
     bool defaultValues = true;          // new rows get the columns' defaults
     bool cachedUpdates = true;          // changes wait for applyUpdates
 };
@@ -43,7 +49,7 @@ struct QuerySetup {
 // ("SELECT * FROM <table> WHERE (1=0)"): connection (opened when closed),
 // default values and cached updates, the after-delete handler, key fields and
 // local sort order (each only when not blank), the data source's dataset, and
-// the master link.
+// the master link with the way the detail reads its master's rows.
 void SetupQuery(Dataset &query, DataSource &dataSource, Database &connection, const QuerySetup &setup);
 // Closes the query, sets the master link (also when empty) and opens it.
 void LinkMasterDetail(Dataset &query, DataSource *masterSource, const QString &masterFields,

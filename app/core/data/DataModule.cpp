@@ -11,6 +11,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
+
+#include <sqlite3.h>
 
 QPointer<TdmDidud> dmDidud;
 
@@ -48,7 +51,66 @@ QString createParameterFile(const QString &path)
     return QStringLiteral("%1\n(System: %2)").arg(why, file.errorString());
 }
 
+// Creates the lookup indexes a database lacks (one made before they were in
+// the schema), all in one transaction. The program works without them, only
+// slower: a database that can only be read is used as it is, and one that
+// cannot take them now (locked by another program, a full disk) gets them at
+// a later start. Asking first keeps a start on a database that has them
+// from taking the write lock.
+void createMissingIndexes(Database &connection)
+{
+    if (connection.isReadOnly())
+        return;
+    try {
+        QSet<QString> present;
+        {
+            Statement names(connection, "SELECT lower(name) FROM sqlite_master WHERE type IN ('table', 'index')");
+            while (names.step())
+                present.insert(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(names.get(), 0))));
+        }
+        QStringList missing;
+        for (const LookupIndex &index : LookupIndexes())
+            if (present.contains(index.table.toLower()) && !present.contains(index.name.toLower()))
+                missing.append(index.statement());
+        if (missing.isEmpty())
+            return;
+        connection.startTransaction();
+        try {
+            for (const QString &statement : std::as_const(missing))
+                connection.execute(statement);
+            connection.commit();
+        } catch (...) {
+            connection.rollback();
+            throw;
+        }
+    } catch (const DatabaseError &) {
+        // Nothing is lost: the data is as it was, and the next start tries again.
+    }
+}
+
 } // namespace
+
+QString LookupIndex::statement() const
+{
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(name, table, columns);
+}
+
+const std::vector<LookupIndex> &LookupIndexes()
+{
+    static const std::vector<LookupIndex> indexes{
+        {QStringLiteral("ix_schlag_betrieb_jahr"), QStringLiteral("schlag"), QStringLiteral("idBetrieb, Jahr")},
+        {QStringLiteral("ix_bodenunt_schlag"), QStringLiteral("bodenunt"), QStringLiteral("idSchlag")},
+        {QStringLiteral("ix_nmin_schlag"), QStringLiteral("nmin"), QStringLiteral("idSchlag")},
+        {QStringLiteral("ix_bodenbea_schlag"), QStringLiteral("bodenbea"), QStringLiteral("idSchlag")},
+        {QStringLiteral("ix_duengung_schlag"), QStringLiteral("duengung"), QStringLiteral("idSchlag")},
+        {QStringLiteral("ix_psmanw_schlag"), QStringLiteral("psmanw"), QStringLiteral("idSchlag")},
+        {QStringLiteral("ix_bereg_schlag"), QStringLiteral("bereg"), QStringLiteral("idSchlag")},
+        {QStringLiteral("ix_ernte_schlag"), QStringLiteral("ernte"), QStringLiteral("idSchlag")},
+        {QStringLiteral("ix_aum_schlag"), QStringLiteral("aum"), QStringLiteral("idSchlag")},
+        {QStringLiteral("ix_kultur_code"), QStringLiteral("kultur"), QStringLiteral("KultCode")},
+    };
+    return indexes;
+}
 
 QString DataFolderOf(const QString &databasePath)
 {
@@ -98,20 +160,21 @@ bool CheckParaFileAndSchema(Database &connection, const QString &paraIniPath)
         }
     }
 
-    if (!uqSeek->findField(QStringLiteral("idHauptFr")))
-        return keepsLayouts;
-    uqSeek->close();
-    // The old layout is converted as a whole or not at all: a step that
-    // fails half-way would leave a table the next start cannot convert.
-    connection.startTransaction();
-    try {
-        for (const QString &statement : SchlagUpgradeStatements())
-            connection.execute(statement);
-        connection.commit();
-    } catch (...) {
-        connection.rollback();
-        throw;
+    if (uqSeek->findField(QStringLiteral("idHauptFr"))) {
+        uqSeek->close();
+        // The old layout is converted as a whole or not at all: a step that
+        // fails half-way would leave a table the next start cannot convert.
+        connection.startTransaction();
+        try {
+            for (const QString &statement : SchlagUpgradeStatements())
+                connection.execute(statement);
+            connection.commit();
+        } catch (...) {
+            connection.rollback();
+            throw;
+        }
     }
+    createMissingIndexes(connection);
     return keepsLayouts;
 }
 

@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <vector>
+
 // The settings file beside the program, its section and key of the database.
 inline constexpr const char *kSettingsFileName = "ZEDeza.ini";
 // The parameter file below the user's home folder.
@@ -62,6 +64,11 @@ QString DataFolderOf(const QString &databasePath);
 // statements fails, the table stays exactly as it was and the error is
 // passed on.
 //
+// Then the lookup indexes (LookupIndexes) that the database lacks are
+// created. They only make reads fast: on a database that can only be read
+// they are not asked for, and when they cannot be created the check goes on
+// without a word.
+//
 // The parameter file only keeps grid layouts: one that cannot be created
 // (no rights, a full disk) is reported once as a warning, leaves no file
 // behind, and does not stop the check. Returns whether the file is there to
@@ -70,3 +77,15 @@ bool CheckParaFileAndSchema(Database &connection, const QString &paraIniPath);
 
 // The five statements of the upgrade, in their order.
 const QStringList &SchlagUpgradeStatements();
+
+// An index that lets a read of one parent's rows (one field's records, the
+// fields of one farm and year) find them without going through the table.
+// The schema of a new database has the same ones.
+struct LookupIndex {
+    QString name;
+    QString table;
+    QString columns; // as in the statement: "idBetrieb, Jahr"
+    // "CREATE INDEX IF NOT EXISTS <name> ON <table> (<columns>)"
+    QString statement() const;
+};
+const std::vector<LookupIndex> &LookupIndexes();

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <exception>
 #include <map>
 #include <numeric>
 #include <optional>
@@ -239,9 +240,26 @@ void Dataset::setMaster(Dataset *master, const QString &masterFields, const QStr
     }
     if (isActive()) {
         checkBrowseMode();
+        if (readsByKey()) {
+            readMasterRows(currentMasterValues());
+            return;
+        }
         lastMasterValues_ = currentMasterValues();
         rebuildView(false);
     }
+}
+
+void Dataset::setDetailReadsByKey(bool on)
+{
+    if (on == detailReadsByKey_)
+        return;
+    // The rows held were read the other way: which of them belong to the
+    // master, and which are missing, would be anybody's guess.
+    if (isActive())
+        throw DatabaseError(QStringLiteral("Die Datenmenge '%1' ist geöffnet; wie sie die Datensätze ihres "
+                                           "Masters liest, lässt sich nur im geschlossenen Zustand ändern.")
+                                .arg(objectName()));
+    detailReadsByKey_ = on;
 }
 
 // ---- opening ----------------------------------------------------------------
@@ -267,8 +285,8 @@ void Dataset::open()
         return;
     Database &db = checkedDatabase();
     Statement stmt(db, sql_.toUtf8());
-    for (int i = 0; i < params_.size(); ++i)
-        Database::bindValue(stmt.get(), i + 1, params_.at(i));
+    std::vector<QVariant> master = currentMasterValues();
+    const bool read = bindParameters(stmt, master);
 
     const int columns = sqlite3_column_count(stmt.get());
     std::vector<std::unique_ptr<Field>> fields;
@@ -291,7 +309,7 @@ void Dataset::open()
         fields.push_back(std::unique_ptr<Field>(new Field(this, i, name, type)));
     }
 
-    std::vector<RowPtr> rows = readRows(stmt, columns);
+    std::vector<RowPtr> rows = read ? readRows(stmt, columns) : std::vector<RowPtr>();
     // Expression columns (TOTAL(...) AS x) have no declared type: the values
     // they hold decide.
     for (auto &field : fields) {
@@ -320,7 +338,7 @@ void Dataset::open()
             readTableInfo();
             resolveKeys();
             sort_ = parseSortOrder(indexFieldNames_);
-            lastMasterValues_ = currentMasterValues();
+            lastMasterValues_ = std::move(master);
             state_ = DatasetState::Browse;
             modified_ = false;
             filterRows();
@@ -422,22 +440,22 @@ void Dataset::refresh()
             key.push_back(row->values[size_t(k)]);
 
     Statement stmt(checkedDatabase(), sql_.toUtf8());
-    for (int i = 0; i < params_.size(); ++i)
-        Database::bindValue(stmt.get(), i + 1, params_.at(i));
+    std::vector<QVariant> master = currentMasterValues();
+    const bool read = bindParameters(stmt, master);
     const int columns = sqlite3_column_count(stmt.get());
     bool sameColumns = columns == columnNames_.size();
     for (int i = 0; i < columns && sameColumns; ++i)
         sameColumns = QString::fromUtf8(sqlite3_column_name(stmt.get(), i)) == columnNames_.at(i);
     if (sameColumns) {
         // The fields stay (callers may hold them); only the rows are new.
-        std::vector<RowPtr> rows = readRows(stmt, columns);
+        std::vector<RowPtr> rows = read ? readRows(stmt, columns) : std::vector<RowPtr>();
         {
             RowChange change(*this);
             Q_EMIT aboutToReset();
             if (markBase_ + Bookmark(marks_.size()) > nextMarkBase_)
                 nextMarkBase_ = markBase_ + Bookmark(marks_.size());
             adoptRows(std::move(rows));
-            lastMasterValues_ = currentMasterValues();
+            lastMasterValues_ = std::move(master);
             filterRows();
             sortView();
             cur_ = view_.empty() ? -1 : 0;
@@ -682,6 +700,17 @@ Bookmark Dataset::newBookmark(Row *row)
     row->mark = markBase_ + Bookmark(marks_.size());
     marks_.push_back(row);
     return row->mark;
+}
+
+// A deleted row comes back: under its bookmark, or, when the rows were read
+// anew since it was deleted, under a new one of the rows held now.
+void Dataset::restoreBookmark(Row *row)
+{
+    const Bookmark slot = row->mark - markBase_;
+    if (slot >= 0 && slot < Bookmark(marks_.size()))
+        marks_[size_t(slot)] = row;
+    else
+        newBookmark(row);
 }
 
 void Dataset::forgetBookmark(const Row *row)
@@ -1084,6 +1113,153 @@ bool Dataset::linkedToMaster() const
     return master_ && !masterNames_.isEmpty();
 }
 
+bool Dataset::readsByKey() const
+{
+    return detailReadsByKey_ && linkedToMaster();
+}
+
+// Binds the SQL's parameters: a detail that reads by key puts its master's
+// values first. False when the statement must not run: such a detail
+// without a current master record has no rows.
+bool Dataset::bindParameters(Statement &stmt, const std::vector<QVariant> &master) const
+{
+    int index = 0;
+    if (readsByKey()) {
+        if (master.empty())
+            return false;
+        // The SQL of a fresh setup ("... WHERE (1=0)") has no placeholder.
+        if (sqlite3_bind_parameter_count(stmt.get()) > 0)
+            for (const QVariant &value : master)
+                Database::bindValue(stmt.get(), ++index, value);
+    }
+    for (const QVariant &value : params_)
+        Database::bindValue(stmt.get(), ++index, value);
+    return true;
+}
+
+// The master moved on: the rows of its new current record replace the rows
+// held, in one reset. Changes still pending are kept (keepPendingRows). When
+// the rows cannot be read, the detail lists only those pending changes of
+// the new master rather than the rows of the one before, and the error is
+// passed on; refresh() or the next move reads again.
+void Dataset::readMasterRows(std::vector<QVariant> &&master)
+{
+    lastMasterValues_ = std::move(master);
+    std::vector<RowPtr> fresh;
+    std::exception_ptr failure;
+    try {
+        Statement stmt(checkedDatabase(), sql_.toUtf8());
+        const int columns = sqlite3_column_count(stmt.get());
+        bool sameColumns = columns == columnNames_.size();
+        for (int i = 0; i < columns && sameColumns; ++i)
+            sameColumns = QString::fromUtf8(sqlite3_column_name(stmt.get(), i)) == columnNames_.at(i);
+        // The fields and the pending rows are laid out by the columns read
+        // when the dataset opened.
+        if (!sameColumns)
+            throw DatabaseError(QStringLiteral("Die Spalten der Datenmenge '%1' haben sich geändert, seit sie "
+                                               "geöffnet wurde; sie muss neu geöffnet werden.")
+                                    .arg(objectName()));
+        if (bindParameters(stmt, lastMasterValues_))
+            fresh = readRows(stmt, columns);
+    } catch (...) {
+        fresh.clear();
+        failure = std::current_exception();
+    }
+    {
+        RowChange change(*this);
+        Q_EMIT aboutToReset();
+        if (markBase_ + Bookmark(marks_.size()) > nextMarkBase_)
+            nextMarkBase_ = markBase_ + Bookmark(marks_.size());
+        adoptRows(keepPendingRows(std::move(fresh)));
+        filterRows();
+        sortView();
+        cur_ = view_.empty() ? -1 : 0;
+        bof_ = true;
+        eof_ = view_.empty();
+        Q_EMIT reset();
+    }
+    Q_EMIT currentChanged();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+// The key under which the database holds the row of a pending change; empty
+// when it holds none (a new record not written yet) or the dataset has no
+// key fields.
+std::vector<QVariant> Dataset::storedKey(const LogEntry &entry) const
+{
+    std::vector<QVariant> key;
+    if (keyIndexes_.empty())
+        return key;
+    const Row &row = *entry.row;
+    if (entry.kind == LogEntry::Insert) {
+        // Written inside a transaction that has not committed yet: the
+        // database holds it under the key it gave.
+        const auto w = std::find_if(written_.begin(), written_.end(),
+                                    [&entry](const Written &x) { return x.row == entry.row; });
+        if (w == written_.end())
+            return key;
+        if (w->keyField >= 0) {
+            key.push_back(QVariant(w->key));
+            return key;
+        }
+    }
+    const std::vector<QVariant> &values = row.original.empty() ? row.values : row.original;
+    for (int k : keyIndexes_)
+        key.push_back(values[size_t(k)]);
+    return key;
+}
+
+// The rows just read, with every pending change kept as it was left: a
+// changed or new row in place of what the database still holds of it, a
+// deleted row not at all. Pending rows of other master records stay too,
+// unlisted, until they are applied or their master comes back.
+std::vector<Dataset::RowPtr> Dataset::keepPendingRows(std::vector<RowPtr> &&fresh) const
+{
+    if (log_.empty())
+        return std::move(fresh);
+    struct Pending {
+        std::vector<QVariant> key;
+        const RowPtr *row; // null for a delete
+        bool placed = false;
+    };
+    std::vector<Pending> pending;
+    for (const LogEntry &entry : log_) {
+        std::vector<QVariant> key = storedKey(entry);
+        if (!key.empty())
+            pending.push_back({std::move(key), entry.kind == LogEntry::Delete ? nullptr : &entry.row});
+    }
+    auto sameKey = [this](const std::vector<QVariant> &key, const Row &row) {
+        for (size_t k = 0; k < key.size(); ++k)
+            if (!FieldValues::equal(key[k], row.values[size_t(keyIndexes_[k])]))
+                return false;
+        return true;
+    };
+    std::vector<RowPtr> rows;
+    rows.reserve(fresh.size() + log_.size());
+    for (RowPtr &row : fresh) {
+        const auto match = std::find_if(pending.begin(), pending.end(),
+                                        [&](const Pending &p) { return !p.placed && sameKey(p.key, *row); });
+        if (match == pending.end()) {
+            rows.push_back(std::move(row));
+            continue;
+        }
+        match->placed = true;
+        if (match->row)
+            rows.push_back(*match->row);
+    }
+    // The pending rows that were not read: new ones, and those of other
+    // master records, in the order they came.
+    for (const RowPtr &row : rows_) {
+        if (row->status == Row::Unchanged)
+            continue;
+        if (std::none_of(pending.begin(), pending.end(),
+                         [&row](const Pending &p) { return p.placed && p.row && *p.row == row; }))
+            rows.push_back(row);
+    }
+    return rows;
+}
+
 void Dataset::filterRows()
 {
     view_.clear();
@@ -1152,6 +1328,10 @@ void Dataset::onMasterChanged()
     // The master moved on: an edit of the detail is posted (it stays cached)
     // or, when nothing was changed, dropped.
     checkBrowseMode();
+    if (readsByKey()) {
+        readMasterRows(std::move(values));
+        return;
+    }
     lastMasterValues_ = std::move(values);
     rebuildView(false);
 }
@@ -1492,12 +1672,10 @@ bool Dataset::revertDelete(Bookmark bookmark)
     }
 
     // Back among the rows in arrival order, and listed where it belongs.
+    restoreBookmark(row.get());
     rows_.insert(std::lower_bound(rows_.begin(), rows_.end(), row,
                                   [](const RowPtr &a, const RowPtr &b) { return a->mark < b->mark; }),
                  row);
-    const Bookmark slot = row->mark - markBase_;
-    if (slot >= 0 && slot < Bookmark(marks_.size()))
-        marks_[size_t(slot)] = row.get();
     if (linkedToMaster() && !matchesMaster(row.get(), resolveFieldList(detailFields_)))
         return true;
     const int at = listedPlaceOf(row.get());
@@ -1828,10 +2006,8 @@ void Dataset::cancelUpdates()
                 row->values = std::move(row->original);
             row->original.clear();
             row->status = Row::Unchanged;
+            restoreBookmark(row.get());
             rows_.push_back(row);
-            const Bookmark slot = row->mark - markBase_;
-            if (slot >= 0 && slot < Bookmark(marks_.size()))
-                marks_[size_t(slot)] = row.get();
             break;
         }
         }

@@ -7,7 +7,12 @@
 // order the SQL returned them; rows tied on the sort fields are listed by
 // their key fields ascending (then by their arrival). A detail dataset
 // (setMaster) lists only the rows whose detail fields equal the master's
-// current values and follows the master's current record.
+// current values and follows the master's current record. It either reads
+// every row once and filters them (the default), or reads by key
+// (setDetailReadsByKey): its SQL takes the master's current values as
+// parameters and runs again whenever the master's current record changes,
+// so a detail of one field of many years reads that field's rows only.
+// Both list the same rows; reading by key only reads fewer.
 //
 // Editing: edit() / append(), field values, post() or cancel(). Posted
 // changes are cached in order (insert, update, delete) until applyUpdates()
@@ -106,6 +111,20 @@ public:
     Dataset *master() const { return master_; }
     const QString &masterFields() const { return masterFields_; }
     const QString &detailFields() const { return detailFields_; }
+    // A detail that reads by key: the SQL's first ?-placeholders take the
+    // master's current values in the order of the master fields (bound,
+    // never written into the text), params() follow. An SQL without any
+    // placeholder (the empty "... WHERE (1=0)" of a fresh setup) is read as
+    // it is. Without a current master record nothing is read and the detail
+    // is empty. When the master moves on, an edit of the detail is posted
+    // first and the SQL runs again: the rows are new (a bookmark of the
+    // rows before finds none of them) and the views hear of one reset.
+    // Changes still pending stay pending across such a read and are listed
+    // again as they were left when their master comes back; the database's
+    // older state of those rows is not listed. Set while the dataset is
+    // closed; throws when it is open.
+    void setDetailReadsByKey(bool on);
+    bool detailReadsByKey() const { return detailReadsByKey_; }
     // Called after every delete (also one through a grid's navigator).
     void setAfterDelete(std::function<void(Dataset &)> hook) { afterDelete_ = std::move(hook); }
 
@@ -119,7 +138,8 @@ public:
     // Runs the SQL without a result set: every statement of a text, or one
     // statement with the parameters. Returns the rows the last one changed.
     int execute();
-    // Reads the rows again and stays on the current record (by its key).
+    // Reads the rows again and stays on the current record (by its key); a
+    // detail that reads by key reads its master's rows.
     // The fields stay the same objects while the SQL returns the same
     // columns. Throws when changes are pending, instead of dropping them.
     void refresh();
@@ -263,6 +283,11 @@ private:
     void placeRow(Row *row);
     bool linkedToMaster() const;
     std::vector<QVariant> currentMasterValues() const;
+    bool readsByKey() const;
+    bool bindParameters(Statement &stmt, const std::vector<QVariant> &master) const;
+    void readMasterRows(std::vector<QVariant> &&master);
+    std::vector<RowPtr> keepPendingRows(std::vector<RowPtr> &&fresh) const;
+    std::vector<QVariant> storedKey(const LogEntry &entry) const;
     void onMasterChanged();
     void checkBrowseMode();
     void moveTo(int row, bool bof, bool eof);
@@ -280,6 +305,7 @@ private:
     void adoptRows(std::vector<RowPtr> &&rows);
     Bookmark newBookmark(Row *row);
     void forgetBookmark(const Row *row);
+    void restoreBookmark(Row *row);
     const std::vector<QVariant> &evaluateDefaults();
     RowPtr newRecord();
 
@@ -300,6 +326,7 @@ private:
     QString masterFields_;
     QString detailFields_;
     QStringList masterNames_;
+    bool detailReadsByKey_ = false;
     std::function<void(Dataset &)> afterDelete_;
     QMetaObject::Connection masterConnections_[4];
 

@@ -4,6 +4,7 @@
 
 #include "db_fixture.h"
 #include "messages.h"
+#include "read_only_file.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <iostream>
 #include <memory>
 
 #include <signal.h>
@@ -192,6 +194,93 @@ TEST(DataModule, NoParameterFileWhenTheFieldTableCannotBeRead)
 
     EXPECT_THROW(CheckParaFileAndSchema(db, para), DatabaseError);
     EXPECT_FALSE(QFile::exists(para));
+}
+
+// The program's schema as a database made before it had its indexes.
+QByteArray schemaWithoutIndexes()
+{
+    QByteArray sql;
+    for (const QByteArray &line : testdb::schemaSql().split('\n'))
+        if (!line.startsWith("CREATE INDEX"))
+            sql += line + '\n';
+    return sql;
+}
+
+std::string indexes(const QString &db)
+{
+    return dbtest::scalar(db, "SELECT group_concat(sql, ' | ') FROM "
+                              "(SELECT sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name)");
+}
+
+TEST(DataModule, ADatabaseMadeBeforeTheIndexesGetsThoseOfTheSchemaAtTheStart)
+{
+    dbtest::TempDatabases dbs;
+    const QString fresh = dbs.withSchema();
+    const QString old = dbs.withSql(schemaWithoutIndexes() + "INSERT INTO bodenunt (idSchlag) VALUES (1), (2);",
+                                    QStringLiteral("Alt.db3"));
+    ASSERT_EQ(indexes(old), "<null>");
+    ASSERT_NE(indexes(fresh), "<null>");
+    Database db;
+    db.open(old);
+
+    CheckParaFileAndSchema(db, QString());
+
+    EXPECT_EQ(indexes(old), indexes(fresh));
+    EXPECT_FALSE(db.inTransaction());
+    // The card's reads of one field and of one farm's year find their rows by them.
+    for (const char *plan : {"EXPLAIN QUERY PLAN SELECT * FROM ernte WHERE (ernte.idSchlag = 7)",
+                             "EXPLAIN QUERY PLAN SELECT * FROM schlag WHERE ((schlag.idBetrieb = 1) AND (schlag.Jahr = 2026))"})
+        EXPECT_NE(testdb::query(old, QString::fromLatin1(plan)).first().last().toString().indexOf("USING INDEX"), -1)
+            << plan;
+}
+
+TEST(DataModule, StartGoesOnWithoutAWordWhenTheIndexesCannotBeCreated)
+{
+    const struct {
+        const char *what;
+        std::function<std::shared_ptr<void>(const QString &db)> prevent;
+    } cases[] = {
+        {"a database that can only be read",
+         [](const QString &db) {
+             auto file = std::make_shared<ReadOnlyFile>(db);
+             if (!file->usable())
+                 return std::shared_ptr<void>();
+             return std::shared_ptr<void>(file);
+         }},
+        {"a database another program is writing to",
+         [](const QString &db) {
+             auto other = std::make_shared<testdb::Connection>(db, SQLITE_OPEN_READWRITE);
+             EXPECT_TRUE(other->exec("BEGIN IMMEDIATE"));
+             return std::shared_ptr<void>(other);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        dbtest::TempDatabases dbs;
+        const QString path = dbs.withSql(schemaWithoutIndexes());
+        MessageRecorder messages;
+        {
+            const auto prevented = c.prevent(path);
+            if (!prevented) {
+                std::cout << "skipped: the file can still be written\n";
+                continue;
+            }
+            Database db;
+            db.setPath(path);
+            db.setBusyTimeout(20);
+            EXPECT_NO_THROW(CheckParaFileAndSchema(db, QString()));
+            EXPECT_TRUE(db.isOpen());
+            EXPECT_FALSE(db.inTransaction());
+        }
+        EXPECT_EQ(messages.size(), 0);
+        EXPECT_EQ(indexes(path), "<null>");
+
+        // The next start that can create them does.
+        Database db;
+        db.open(path);
+        CheckParaFileAndSchema(db, QString());
+        EXPECT_NE(indexes(path), "<null>");
+    }
 }
 
 } // namespace
