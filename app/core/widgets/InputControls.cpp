@@ -521,13 +521,22 @@ DateEdit::DateEdit(QWidget *parent)
     connect(this, &QLineEdit::textChanged, this, &DateEdit::changed);
     connect(this, &QLineEdit::textEdited, this, &DateEdit::edited);
     watchTyping(this);
-    QAction *pick = addAction(calendarIcon(), QLineEdit::TrailingPosition);
-    pick->setToolTip(QStringLiteral("Kalender"));
-    connect(pick, &QAction::triggered, this, &DateEdit::showCalendar);
+    m_pick = addAction(calendarIcon(), QLineEdit::TrailingPosition);
+    m_pick->setToolTip(QStringLiteral("Kalender"));
+    connect(m_pick, &QAction::triggered, this, &DateEdit::showCalendar);
+}
+
+void DateEdit::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ReadOnlyChange)
+        m_pick->setVisible(!isReadOnly());
+    CheckedInput::changeEvent(event);
 }
 
 void DateEdit::showCalendar()
 {
+    if (isReadOnly())
+        return;
     auto *calendar = new QCalendarWidget(this);
     calendar->setWindowFlags(Qt::Popup);
     calendar->setAttribute(Qt::WA_DeleteOnClose);

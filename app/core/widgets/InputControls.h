@@ -525,7 +525,9 @@ private:
 };
 
 // Date edit (`de`, base QLineEdit): "DD.MM.YYYY", may be empty; free typing,
-// checked leniently when left; a button opens a calendar.
+// checked leniently when left; a button opens a calendar. A read-only date
+// (one the program computes) shows no calendar button: it must not be
+// changed by a click either.
 class DateEdit : public CheckedInput<DateEdit, FocusColoured<QLineEdit>>, public InputControl {
     Q_OBJECT
 public:
@@ -554,8 +556,13 @@ Q_SIGNALS:
     // Changed by the user: typed, picked, ticked, stepped.
     void edited();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void showCalendar();
+
+    QAction *m_pick = nullptr;
 };
 
 // Check box (`chb`, base QCheckBox); the stored form is the check mark.

@@ -374,6 +374,22 @@ TEST_F(InputControlsTest, DateEditCalendarPutsThePickedDate)
     EXPECT_EQ(de->text(), QStringLiteral("05.03.2024"));
 }
 
+TEST_F(InputControlsTest, ReadOnlyDateEditOffersNoCalendar)
+{
+    auto *de = add<DateEdit>(QStringLiteral("deX"));
+    de->setText(QStringLiteral("10.04.2024"));
+    de->setReadOnly(true);
+    show();
+    ASSERT_FALSE(de->actions().isEmpty());
+    EXPECT_FALSE(de->actions().first()->isVisible());
+    de->actions().first()->trigger();
+    EXPECT_EQ(de->findChild<QCalendarWidget *>(), nullptr);
+    EXPECT_EQ(de->text(), QStringLiteral("10.04.2024"));
+
+    de->setReadOnly(false);
+    EXPECT_TRUE(de->actions().first()->isVisible());
+}
+
 TEST_F(InputControlsTest, ProgrammaticValuesAreNeverClamped)
 {
     auto *se = add<SpinEdit>(QStringLiteral("seJahr"));
