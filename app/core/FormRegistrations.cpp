@@ -8,6 +8,7 @@
 #include "masterdata/massnahme.h"
 #include "masterdata/psm.h"
 #include "masterdata/technik.h"
+#include "records/kartei.h"
 
 void RegisterBuiltInForms();
 
@@ -27,10 +28,10 @@ void RegisterProgramForms()
     RegisterStandardForm<TfmKult>("fmKult", fmKult);
     RegisterStandardForm<TfmTech>("fmTech", fmTech);
     RegisterStandardForm<TfmMassn>("fmMassn", fmMassn);
+    RegisterStandardForm<TfmKart>("fmKart", fmKart);
 
     // Crop planning:   RegisterCropPlanningForm<TfmAnb>("fmAnb", fmAnb, TakeOverPreviousYear);
     // Transfer:        RegisterTransferForm<TfmA2C>("fmA2C", fmA2C, <create>);
-    // Record card:     RegisterStandardForm<TfmKart>("fmKart", fmKart);
     // Reports:         RegisterReportForm<TfmRep>("fmRep", fmRep, ShowUebersichtReport,
     //                                             AskPrintAllSchlagInfo);
 }

@@ -118,17 +118,21 @@ void EditController::showRecord(bool clear)
 {
     Dataset *ds = m_datasetGuard.data();
     const bool open = ds && ds->isActive();
+    bool loaded = false;
     if (clear) {
         clearForNew();
     } else if (open && !ds->isEmpty() && !ds->eof()) {
         loadCurrentRecord();
+        loaded = true;
     } else if (open && HasRecords(*ds)) {
         ds->last();
         loadCurrentRecord();
+        loaded = true;
     } else {
         clearForNew();
     }
-    // Loading and clearing fire the inputs' change handlers.
+    recordShown(loaded);
+    // A show leaves nothing to save.
     m_modified = false;
 }
 

@@ -114,6 +114,12 @@ public:
 
     void updateButtons(EditMode mode);
     void markModified() { m_modified = true; }
+    // Nothing counts as unsaved or new any more (the inputs stay as they are).
+    void resetState()
+    {
+        m_new = false;
+        m_modified = false;
+    }
 
 Q_SIGNALS:
     // A record was written (after New or in place).
@@ -122,6 +128,9 @@ Q_SIGNALS:
 protected:
     // Empties the inputs as a new record starts (see setEmptyInputs).
     virtual void emptyInputs();
+    // After a show: `loaded` tells a record was loaded rather than the inputs
+    // emptied. Values derived from the record are shown here.
+    virtual void recordShown(bool loaded) { Q_UNUSED(loaded); }
     // Writes the inputs as a new record: appended, then written.
     virtual void writeNewRecord();
     // Writes the inputs into the record shown, found again by its key.
