@@ -468,7 +468,8 @@ bool TfrmDBG::eventFilter(QObject *watched, QEvent *event)
     if (watched == dbgGrid->viewport()) {
         if (event->type() == QEvent::Paint)
             UpdateRecordCounter();
-        else if (event->type() == QEvent::Resize && m_autoFill)
+        else if ((event->type() == QEvent::Resize || event->type() == QEvent::Show)
+                 && (m_autoFill || m_fillPending))
             fillColumns();
     }
     return QWidget::eventFilter(watched, event);
@@ -494,6 +495,14 @@ void TfrmDBG::fillColumns()
 {
     QHeaderView *header = dbgGrid->horizontalHeader();
     const QList<GridColumn> &columns = m_model->columns();
+    // A grid that was never laid out has no width of its own yet: it is
+    // filled once it is shown, also when filling was switched off meanwhile
+    // (stretched at creation, kept as the user leaves it).
+    if (!dbgGrid->viewport()->isVisible()) {
+        m_fillPending = true;
+        return;
+    }
+    m_fillPending = false;
     const int available = dbgGrid->viewport()->width();
     if (columns.isEmpty() || available <= 0)
         return;
@@ -565,6 +574,8 @@ void LoadGridLayout(TfrmDBG *frame, const QString &layoutKey, const QString &ini
         return;
     const QString value = ReadGridLayout(iniPath, layoutKey);
     frame->setAutoFillColumns(fillFlag && value.isEmpty());
+    if (!value.isEmpty())
+        frame->m_fillPending = false; // the stored widths win
     if (value.isEmpty()) {
         frame->dbgGrid->viewport()->update();
         return;

@@ -199,6 +199,7 @@ private:
     bool m_defaultDrawing = true;
     bool m_importMarks = false;
     bool m_autoFill = false;
+    bool m_fillPending = false; // stretch the columns as soon as the grid is shown
     int m_fixedCols = 1;
     QPointer<DataSource> m_dataSource;
     int m_sortTag = 0; // the grid's sort state (ToggleSortOrder)

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <QVBoxLayout>
+#include <QApplication>
 #include <QScreen>
 #include <QTest>
 
@@ -245,6 +247,42 @@ TEST_F(GridFixture, AFailedLayoutWriteKeepsTheFileAndIsReportedOncePerSave)
     EXPECT_TRUE(after.startsWith(before)) << after.toStdString();
     EXPECT_TRUE(after.contains("\ndbgGridKBunt=Egnr#RegNr#") && after.contains("\ndbgGridKBoBea=Egnr#RegNr#"))
         << after.toStdString();
+}
+
+// A grid stretched at creation and kept as the user leaves it afterwards
+// (filling off when its layout loads) is stretched to the width it has once
+// it is shown, not to the width of a grid that was never laid out.
+TEST_F(GridFixture, ColumnsStretchedAtCreationFillTheGridOnceItIsShown)
+{
+    db.open(dbs.withSchema("INSERT INTO nmin (idSchlag, NminDatum) VALUES (1, '2024-03-01');"));
+    window = std::make_unique<QWidget>();
+    auto *panel = new QWidget(window.get());
+    panel->setObjectName(QStringLiteral("pGridPanel"));
+    query = NewQuery(window.get(), QStringLiteral("uqnmin"));
+    source = NewDataSource(window.get(), QStringLiteral("udsnmin"));
+    SetupQuery(*query, *source, db, {.table = QStringLiteral("nmin")});
+    RunSql(*query, QStringLiteral("SELECT * FROM nmin"), true);
+    TfrmDBG *frame = TfrmDBG::CreateFor(window.get(), QStringLiteral("frmTest"), {.fillColumns = true});
+    SetupGridColumns(frame, source, QStringLiteral("KNMINGRID"), panel, true);
+    LoadGridLayout(frame, QStringLiteral("KNmin"), paraIni, false);
+    EXPECT_FALSE(frame->autoFillColumns());
+
+    auto *layout = new QVBoxLayout(window.get());
+    layout->addWidget(panel);
+    window->resize(900, 300);
+    window->show();
+    QHeaderView *header = frame->dbgGrid->horizontalHeader();
+    int total = 0;
+    for (int i = 0; i < header->count(); ++i)
+        total += header->sectionSize(i);
+    EXPECT_EQ(total, frame->dbgGrid->viewport()->width());
+    EXPECT_GT(frame->dbgGrid->viewport()->width(), 600);
+
+    // Kept as the user leaves it afterwards.
+    header->resizeSection(0, 40);
+    window->resize(1000, 300);
+    QApplication::processEvents();
+    EXPECT_EQ(header->sectionSize(0), 40);
 }
 
 TEST_F(GridFixture, StoredLayoutKeepsFormatsWithTheirFieldsAndToleratesOtherColumnCounts)
