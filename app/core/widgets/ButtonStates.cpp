@@ -136,9 +136,10 @@ void EnableKarteiPages(QWidget *card, bool enabled, const QString &currentPage)
     if (!card)
         return;
     RequireNamed(card, QStringLiteral("pKartGrid"))->setEnabled(enabled);
+    // The key's own page is never disabled, not even for a moment: a tab bar
+    // whose current tab is disabled moves to another page.
     for (const QString &name : KarteiPageNames())
-        setPageEnabled(RequireNamed(card, name), enabled);
-    setPageEnabled(RequireNamed(card, currentPage), true);
+        setPageEnabled(RequireNamed(card, name), enabled || name == currentPage);
 }
 
 void HighlightListedLabels(QWidget *window, const QString &listKey, const QColor &colour)
