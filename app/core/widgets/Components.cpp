@@ -9,12 +9,19 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSet>
 #include <QTextEdit>
 #include <QWidget>
 
 namespace {
 
-const char kOwnerProperty[] = "didudComponentOwner";
+// The frames that own their components. Asked for every widget of every
+// walk, so a set rather than a property looked up by name.
+QSet<const QObject *> &componentOwners()
+{
+    static QSet<const QObject *> owners;
+    return owners;
+}
 
 // Controls whose child widgets are their own inner parts.
 bool isControl(const QWidget *widget)
@@ -42,13 +49,15 @@ void collect(const QWidget *parent, QList<QWidget *> &out)
 
 void MarkComponentOwner(QWidget *frame)
 {
-    if (frame)
-        frame->setProperty(kOwnerProperty, true);
+    if (!frame || componentOwners().contains(frame))
+        return;
+    componentOwners().insert(frame);
+    QObject::connect(frame, &QObject::destroyed, [frame] { componentOwners().remove(frame); });
 }
 
 bool IsComponentOwner(const QWidget *widget)
 {
-    return widget && widget->property(kOwnerProperty).toBool();
+    return widget && componentOwners().contains(widget);
 }
 
 QList<QWidget *> OwnedComponents(const QWidget *owner)
@@ -61,12 +70,17 @@ QList<QWidget *> OwnedComponents(const QWidget *owner)
 
 QWidget *FindOwnedComponent(const QWidget *owner, const QString &name)
 {
+    return FindComponentIn(OwnedComponents(owner), name);
+}
+
+QWidget *FindComponentIn(const QList<QWidget *> &components, const QString &name)
+{
     if (name.isEmpty())
         return nullptr;
     const QString wanted = UpperAscii(name);
-    const auto components = OwnedComponents(owner);
     for (QWidget *widget : components) {
-        if (UpperAscii(widget->objectName()) == wanted)
+        const QString &own = widget->objectName();
+        if (own.size() == wanted.size() && UpperAscii(own) == wanted)
             return widget;
     }
     return nullptr;

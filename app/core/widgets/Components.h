@@ -39,6 +39,9 @@ QList<QWidget *> OwnedComponents(const QWidget *owner);
 // The first owned widget whose name equals `name` without regard to case
 // (a to z); nullptr when there is none or `name` is empty.
 QWidget *FindOwnedComponent(const QWidget *owner, const QString &name);
+// The same within components collected once (OwnedComponents), for a routine
+// that looks up many names of one window.
+QWidget *FindComponentIn(const QList<QWidget *> &components, const QString &name);
 
 // The descendant of `window` named exactly `name` (the window itself when it
 // has that name); throws MissingComponentError naming both when there is none.

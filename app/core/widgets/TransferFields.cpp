@@ -20,10 +20,13 @@ bool directionApplies(const QString &direction, const QString &allowed)
 
 } // namespace
 
-InputControl &RequireInputControl(QWidget *form, const QString &name, const QString &kind)
+namespace {
+
+InputControl &requireInputControlIn(const QWidget *form, const QList<QWidget *> &components, const QString &name,
+                                    const QString &kind)
 {
     const QString window = form ? form->objectName() : QString();
-    QWidget *widget = FindOwnedComponent(form, name);
+    QWidget *widget = FindComponentIn(components, name);
     if (!widget)
         throw TransferError(
             QStringLiteral("Das Fenster %1 hat kein Eingabefeld %2.").arg(window, name).toStdString());
@@ -31,6 +34,13 @@ InputControl &RequireInputControl(QWidget *form, const QString &name, const QStr
     if (!control || control->assignmentKind() != kind)
         throw TransferError(QStringLiteral("Das Eingabefeld %1 passt nicht zur Art %2.").arg(name, kind).toStdString());
     return *control;
+}
+
+} // namespace
+
+InputControl &RequireInputControl(QWidget *form, const QString &name, const QString &kind)
+{
+    return requireInputControlIn(form, OwnedComponents(form), name, kind);
 }
 
 QList<AssignmentRow> AssignmentRows(const QString &listKey)
@@ -50,6 +60,7 @@ void TransferFieldsByList(QWidget *form, Dataset &dataset, TransferDirection dir
 {
     const TDim2Arr table = SplitTable(listText, 7);
     const bool saving = direction == TransferDirection::Save;
+    const QList<QWidget *> components = OwnedComponents(form);
     const QString applies = saving ? QStringLiteral("SB") : QStringLiteral("ZB");
     try {
         for (const TFeldArr &fields : table) {
@@ -61,7 +72,7 @@ void TransferFieldsByList(QWidget *form, Dataset &dataset, TransferDirection dir
             }
             if (!directionApplies(row.direction, applies))
                 continue;
-            InputControl &control = RequireInputControl(form, row.control, row.kind);
+            InputControl &control = requireInputControlIn(form, components, row.control, row.kind);
             Field &field = dataset.fieldByName(row.field);
             if (saving)
                 control.saveField(field, row);
