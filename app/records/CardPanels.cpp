@@ -98,8 +98,7 @@ void CardHeadController::writeShownRecord()
         fields.gotoBookmark(mark);
         SaveRecordFromControls(&m_card, fields, S("ZUW_S_SCHLAG"));
     }
-    // The head goes on showing the field it showed.
-    m_card.LocateShownField();
+    // The head then shows the last of them (the list stands on it).
 }
 
 // ---------------------------------------------------------------- the panels
@@ -113,6 +112,7 @@ CardPanelController::CardPanelController(TfmKart &card, CardPanel panel, QObject
 
 void CardPanelController::emptyInputs()
 {
+    m_fieldKey = m_card.CurrentFieldKey();
     ClearInputs(&m_card, S(kind().inputPanel), QString());
     const QString fieldSize = Amount::fromCount(m_card.FieldSize()).toText(4);
     switch (m_panel) {
@@ -142,6 +142,8 @@ void CardPanelController::recordShown(bool loaded)
 {
     if (!loaded)
         return;
+    // The records listed are those of the field the list stands on.
+    m_fieldKey = m_card.CurrentFieldKey();
     switch (m_panel) {
     case CardPanel::KDg:
         m_card.RememberShownFertiliser(*dataset());
@@ -160,16 +162,16 @@ void CardPanelController::writeNewRecord()
 {
     // A new entry belongs to the field it was typed for, even when the user
     // has clicked another field and is asked to save it on the way.
-    if (!m_card.LocateShownField())
+    if (!m_card.LocateField(m_fieldKey))
         return;
     EditController::writeNewRecord();
 }
 
 void CardPanelController::writeShownRecord()
 {
-    // The record shown belongs to the field shown: the card stands on that
-    // field again before it looks for the record.
-    if (!m_card.LocateShownField())
+    // The record shown belongs to the field it was shown for: the card
+    // stands on that field again before it looks for the record.
+    if (!m_card.LocateField(m_fieldKey))
         return;
     if (dataset()->locate(S(kind().keyField), QVariant::fromValue<qint64>(shownKey())))
         writeCurrentRecord();

@@ -72,6 +72,9 @@ public:
     // A save that sets the area to the field's whole size (an entry made for
     // several fields at once).
     void setFullArea(bool on) { m_fullArea = on; }
+    // The field whose record the inputs show, or for which a new entry is
+    // typed.
+    qint64 fieldKey() const { return m_fieldKey; }
 
 protected:
     void emptyInputs() override;
@@ -84,4 +87,5 @@ private:
     TfmKart &m_card;
     CardPanel m_panel;
     bool m_fullArea = false;
+    qint64 m_fieldKey = 0; // the field whose record (or new entry) the inputs hold
 };

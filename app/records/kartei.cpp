@@ -76,7 +76,7 @@ TfmKart::TfmKart(QWidget *owner)
     connect(pcKart, &QTabWidget::currentChanged, this, [this](int index) {
         RunGuarded(nullptr, [this, index] { PageChanged(index); });
     });
-    connect(bbtnKSave, &QAbstractButton::clicked, this, [this] { RunGuarded(nullptr, [this] { m_head->save(); }); });
+    connect(bbtnKSave, &QAbstractButton::clicked, this, [this] { RunGuarded(nullptr, [this] { SaveHead(); }); });
     connect(bbtnKClose, &QAbstractButton::clicked, this, &QWidget::close);
 }
 
@@ -126,17 +126,19 @@ void TfmKart::CreateFrames()
 
 void TfmKart::CreateDatasets()
 {
+    // Each source is bound to its list now, so that the grids show the lists
+    // from the start.
     m_fields = NewQuery(this, S("uqSchlag"));
     m_fieldSource = NewDataSource(this, S("udsSchlag"));
+    m_fieldSource->setDataset(m_fields);
     for (const CardPanelKind &kind : CardPanelKinds()) {
         const auto at = static_cast<size_t>(&kind - CardPanelKinds().data());
         m_details[at] = NewQuery(this, S(kind.dataset));
         m_detailSources[at] = NewDataSource(this, S(kind.source));
+        m_detailSources[at]->setDataset(m_details[at]);
     }
-    for (const LookupList &lookup : kLookups) {
-        NewQuery(this, S(lookup.dataset));
-        NewDataSource(this, S(lookup.source));
-    }
+    for (const LookupList &lookup : kLookups)
+        NewDataSource(this, S(lookup.source))->setDataset(NewQuery(this, S(lookup.dataset)));
 
     SetupGridColumns(m_fieldGrid, m_fieldSource, S("KARTGRID"), pKartGrid, false);
     m_fieldGrid->dbgGrid->setToolTip(MessageText(Msg::FieldGridHint));
@@ -307,12 +309,9 @@ void TfmKart::CheckKartPending()
 
 void TfmKart::RefreshKartView()
 {
-    // Unsaved input is saved into the field it was typed for, which moves
-    // the list back there: the field chosen is found again afterwards.
-    const qint64 chosen = HasRecords(*m_fields) ? m_fields->fieldByName(S("idSchlag")).asInteger() : 0;
+    // Unsaved input is saved into the field it was typed for, which moves the
+    // list back there: the card then shows that field again.
     CheckKartPending();
-    if (chosen != 0)
-        m_fields->locate(S("idSchlag"), QVariant::fromValue<qint64>(chosen));
     UpdateKarteiButtons(this);
     ShowAllKartPanels();
 }
@@ -336,12 +335,36 @@ void TfmKart::PageChanged(int index)
 
 // ---------------------------------------------------------------- the field
 
-bool TfmKart::LocateShownField()
+qint64 TfmKart::CurrentFieldKey() const
 {
-    if (!dmDidud || !dmDidud->uqBetr
+    return m_fields->isActive() && HasRecords(*m_fields) && !m_fields->eof()
+               ? m_fields->fieldByName(S("idSchlag")).asInteger()
+               : 0;
+}
+
+bool TfmKart::LocateField(qint64 fieldKey)
+{
+    if (fieldKey == 0 || !dmDidud || !dmDidud->uqBetr
         || !dmDidud->uqBetr->locate(S("idBetrieb"), QVariant::fromValue<qint64>(m_farmKey)))
         return false;
-    return m_fields->isActive() && m_fields->locate(S("idSchlag"), QVariant::fromValue<qint64>(FieldKey()));
+    return m_fields->isActive() && m_fields->locate(S("idSchlag"), QVariant::fromValue<qint64>(fieldKey));
+}
+
+void TfmKart::SaveHead()
+{
+    const qint64 shown = FieldKey();
+    m_head->save();
+    if (FieldKey() == shown)
+        return;
+    // A save into several fields leaves the head on the last of them: the
+    // pages follow, after their own unsaved input went where it belongs.
+    for (CardPanelController *panel : m_panels)
+        panel->askSaveIfModified();
+    LocateShownField();
+    for (CardPanelController *panel : m_panels)
+        panel->showRecord(false);
+    PickDuenger();
+    PickPsm();
 }
 
 qint64 TfmKart::FieldSize() const

@@ -51,9 +51,13 @@ public:
     CardHeadController *Head() const { return m_head; }
     CardPanelController *Panel(CardPanel panel) const { return m_panels[static_cast<size_t>(panel)]; }
 
-    // Moves the field list back to the field shown in the head, through the
-    // farm list; false (nothing moved) when either is gone.
-    bool LocateShownField();
+    // The field the field list stands on (0 when it is empty).
+    qint64 CurrentFieldKey() const;
+    // Moves the field list to the field of that key, through the farm list;
+    // false (nothing moved) when either is gone.
+    bool LocateField(qint64 fieldKey);
+    // The same for the field shown in the head.
+    bool LocateShownField() { return LocateField(FieldKey()); }
     // The current field's size as a 4-decimal amount.
     qint64 FieldSize() const;
 
@@ -124,6 +128,7 @@ private:
     void PageChanged(int index);
     void FieldGridClicked();
     void WirePicks();
+    void SaveHead();
     // Writes the field record shown: stands on it, lets `write` set its
     // values and applies them in one transaction.
     void WriteShownField(const std::function<void(Dataset &)> &write);
