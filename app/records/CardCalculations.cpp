@@ -99,7 +99,7 @@ Amount ComputeNminTotal(Database &connection, qint64 fieldKey)
     return total > Amount() ? total : Amount();
 }
 
-FertiliserTotals ComputeFertiliserTotals(Database &connection, qint64 fieldKey)
+FertiliserTotals ComputeFertiliserTotals(Database &connection, qint64 fieldKey, std::optional<Amount> nminTotal)
 {
     FertiliserTotals totals;
     {
@@ -116,7 +116,7 @@ FertiliserTotals ComputeFertiliserTotals(Database &connection, qint64 fieldKey)
     // The N total as shown, not the raw sum, so that the shown values add up.
     // Added as amounts, the sum of two 4-decimal values is exact.
     const Amount nShown = Amount::fromText(totals.nGes, 2);
-    const Amount nminGes = ReadStoredField(connection, fieldKey).nminGes;
+    const Amount nminGes = nminTotal ? *nminTotal : ReadStoredField(connection, fieldKey).nminGes;
     const std::optional<Amount> inclNmin = nShown.plus(nminGes);
     totals.inclNmin = inclNmin ? inclNmin->toText(2) : FormatFloatFixed(2, nShown.toDouble() + nminGes.toDouble());
     return totals;

@@ -39,13 +39,15 @@ struct FertiliserTotals {
     QString sGes;
     QString caoGes;
     QString kostDgGes; // €/ha
-    // nGes as shown plus the NminGes stored in the field record now: the card
-    // computes the fertiliser totals again whenever the Nmin total changes.
+    // nGes as shown plus the field's Nmin total: the one given, or the
+    // NminGes stored in the field record now. The card computes the
+    // fertiliser totals again whenever the Nmin total changes.
     QString inclNmin;
 
     friend bool operator==(const FertiliserTotals &, const FertiliserTotals &) = default;
 };
-FertiliserTotals ComputeFertiliserTotals(Database &connection, qint64 fieldKey);
+FertiliserTotals ComputeFertiliserTotals(Database &connection, qint64 fieldKey,
+                                         std::optional<Amount> nminTotal = std::nullopt);
 
 // The plant-protection costs per hectare by the product type stored with
 // each application, as the card shows them (2 decimals). A record without a

@@ -1,6 +1,9 @@
 #include "records/CardPanels.h"
 
 #include "core/data/DBFunc.h"
+#include "core/data/Database.h"
+#include "core/services/Messages.h"
+#include "core/widgets/GuardedCall.h"
 #include "core/services/Numbers.h"
 #include "core/services/Texts.h"
 #include "core/services/struktur.h"
@@ -108,6 +111,12 @@ CardPanelController::CardPanelController(TfmKart &card, CardPanel panel, QObject
     , m_card(card)
     , m_panel(panel)
 {
+    const QString key = S(kind().key);
+    bindButtons({.newButton = QStringLiteral("bbtn") + key + QStringLiteral("Neu"),
+                 .saveButton = QStringLiteral("bbtn") + key + QStringLiteral("Save"),
+                 .breakButton = QStringLiteral("bbtn") + key + QStringLiteral("Break")});
+    // A record is deleted with the list's navigator, after message 6.
+    card.PanelGrid(panel)->dbnGrid->setDeleteQuestion([] { return AskYes(Msg::AskDelete); });
 }
 
 void CardPanelController::emptyInputs()
@@ -140,6 +149,9 @@ void CardPanelController::emptyInputs()
 
 void CardPanelController::recordShown(bool loaded)
 {
+    // The measure inputs usable as the measure shown (or none) allows.
+    if (m_panel == CardPanel::KAum)
+        m_card.UpdateKAumEnabling();
     if (!loaded)
         return;
     // The records listed are those of the field the list stands on.
@@ -158,13 +170,60 @@ void CardPanelController::recordShown(bool loaded)
     }
 }
 
+void CardPanelController::listMoved()
+{
+    EditController::listMoved();
+    // The record shown is priced with its fertiliser's or product's current
+    // values.
+    if (m_panel == CardPanel::KDg)
+        m_card.PickDuenger();
+    else if (m_panel == CardPanel::KPsm)
+        m_card.PickPsm();
+}
+
 void CardPanelController::writeNewRecord()
 {
-    // A new entry belongs to the field it was typed for, even when the user
-    // has clicked another field and is asked to save it on the way.
-    if (!m_card.LocateField(m_fieldKey))
+    // One copy of the entry for every field selected in the field list, each
+    // with its totals in a transaction of its own.
+    const QList<Bookmark> selected = m_card.FieldGrid()->SelectedBookmarks();
+    if (selected.isEmpty())
         return;
-    EditController::writeNewRecord();
+    Dataset &fields = *m_card.Fields();
+    const qint64 shownField = m_card.FieldKey();
+    qint64 shownCopy = 0;
+    // With several fields each copy covers its own field's whole area.
+    m_fullArea = selected.size() > 1;
+    QList<Bookmark> done;
+    for (const Bookmark mark : selected) {
+        fields.gotoBookmark(mark);
+        try {
+            AppendRecord(*dataset());
+            writeCurrentRecord();
+        } catch (...) {
+            m_fullArea = false;
+            const QString field = QStringLiteral("%1 %2").arg(fields.fieldByName(S("SchlagNr")).asString(),
+                                                              fields.fieldByName(S("SchlagName")).asString());
+            // The fields that have their copy leave the selection, so that
+            // the next Save writes the entry into the others only.
+            m_card.FieldGrid()->DeselectBookmarks(done);
+            throw DatabaseError(
+                QStringLiteral("Die Aufzeichnung wurde für Schlag %1 nicht gespeichert: %2").arg(field,
+                                                                                              ExceptionText(std::current_exception()))
+                + (done.isEmpty() ? QString()
+                                  : QStringLiteral("\nDie Schläge davor haben sie erhalten; Speichern schreibt sie "
+                                                   "in die noch gewählten Schläge.")));
+        }
+        done.append(mark);
+        if (fields.fieldByName(S("idSchlag")).asInteger() == shownField)
+            shownCopy = dataset()->fieldByName(S(kind().keyField)).asInteger();
+    }
+    m_fullArea = false;
+    // The card goes on showing its field, with that field's copy.
+    if (m_card.LocateShownField()) {
+        if (shownCopy != 0)
+            dataset()->locate(S(kind().keyField), QVariant::fromValue<qint64>(shownCopy));
+        m_card.ShowFieldTotals();
+    }
 }
 
 void CardPanelController::writeShownRecord()
@@ -187,25 +246,17 @@ void CardPanelController::writeCurrentRecord()
         records.fieldByName(S(kind().fullAreaField)).setAsFixed4(m_card.FieldSize());
     if (m_panel == CardPanel::KPsm)
         records.fieldByName(S("Typ")).setAsString(m_card.ProductPick().typ);
-    ApplyInTransaction(records);
-    // The field's totals follow every saved record.
-    switch (m_panel) {
-    case CardPanel::KNmin:
-        // The fertiliser totals include the Nmin total ("incl. Nmin").
-        m_card.UpdateNminTotal();
-        m_card.UpdateFertiliserTotals();
-        break;
-    case CardPanel::KDg:
-        m_card.UpdateFertiliserTotals();
-        break;
-    case CardPanel::KPsm:
-        m_card.UpdatePlantProtectionTotals();
-        break;
-    case CardPanel::KErn:
-        m_card.UpdateHarvestTotals();
-        break;
-    default:
-        break;
+    // The record and the field's totals that follow from it are stored
+    // together or not at all.
+    Database &db = *records.database();
+    db.startTransaction();
+    try {
+        ApplyInTransaction(records);
+        m_card.UpdateTotalsFor(m_panel);
+        db.commit();
+    } catch (...) {
+        db.rollback();
+        m_card.DropFieldChanges();
+        throw;
     }
-    updateButtons(EditMode::Browse);
 }

@@ -79,6 +79,7 @@ public:
 protected:
     void emptyInputs() override;
     void recordShown(bool loaded) override;
+    void listMoved() override;
     void writeNewRecord() override;
     void writeShownRecord() override;
     void writeCurrentRecord() override;

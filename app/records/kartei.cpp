@@ -15,6 +15,7 @@
 #include "core/widgets/InterfaceFunc.h"
 #include "core/widgets/TransferFields.h"
 #include "core/widgets/KartFunc.h"
+#include "core/services/Numbers.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -189,6 +190,8 @@ void TfmKart::OpenKartDatasets()
         // Each detail reads the current field's rows by its key, bound to
         // the "?": the card opens as fast on twenty years as on one.
         RunSql(*m_details[at], GetSql(S(kind.sqlKey), S("?")), true);
+        const auto panel = static_cast<CardPanel>(at);
+        m_details[at]->setAfterDelete([this, panel](Dataset &records) { DeleteWithTotals(panel, records); });
     }
 
     for (const LookupList &lookup : kLookups) {
@@ -212,8 +215,17 @@ void TfmKart::CreateControllers()
         m_fieldGrid->ClearSelection();
         UpdateKarteiPanelButtons(this);
     });
-    for (size_t at = 0; at < m_panels.size(); ++at)
-        m_panels[at] = new CardPanelController(*this, static_cast<CardPanel>(at), this);
+    for (size_t at = 0; at < m_panels.size(); ++at) {
+        CardPanelController *panel = new CardPanelController(*this, static_cast<CardPanel>(at), this);
+        m_panels[at] = panel;
+        // After a save the next New needs a new choice of fields.
+        connect(panel, &EditController::saved, this, [this] {
+            m_fieldGrid->ClearSelection();
+            UpdateKarteiPanelButtons(this);
+            ApplyNewStateLock();
+        });
+        connect(panel, &EditController::newStateChanged, this, [this] { ApplyNewStateLock(); });
+    }
 }
 
 void TfmKart::WireKartGridEvents()
@@ -313,6 +325,7 @@ void TfmKart::RefreshKartView()
     // list back there: the card then shows that field again.
     CheckKartPending();
     UpdateKarteiButtons(this);
+    ApplyNewStateLock();
     ShowAllKartPanels();
 }
 
@@ -376,27 +389,16 @@ qint64 TfmKart::FieldSize() const
 
 // ---------------------------------------------------------------- totals
 
-void TfmKart::WriteShownField(const std::function<void(Dataset &)> &write)
+void TfmKart::WriteCurrentField(const std::function<void(Dataset &)> &write)
 {
-    if (!LocateShownField())
-        return;
-    if (!m_fields->edit())
+    if (CurrentFieldKey() == 0 || !m_fields->edit())
         return;
     write(*m_fields);
     ApplyInTransaction(*m_fields);
 }
 
-void TfmKart::UpdateNminTotal()
+void TfmKart::ShowFertiliserTotals(const FertiliserTotals &totals)
 {
-    const Amount total = ComputeNminTotal(connection(), FieldKey());
-    WriteShownField([&](Dataset &field) { field.fieldByName(S("NminGes")).setAsFixed4(total.count()); });
-}
-
-void TfmKart::UpdateFertiliserTotals()
-{
-    if (!LocateShownField())
-        return;
-    const FertiliserTotals totals = ComputeFertiliserTotals(connection(), FieldKey());
     meKDgNGes->setText(totals.nGes);
     meKDgP2O5Ges->setText(totals.p2o5Ges);
     meKDgK2OGes->setText(totals.k2oGes);
@@ -405,32 +407,117 @@ void TfmKart::UpdateFertiliserTotals()
     meKDgCaOGes->setText(totals.caoGes);
     meKDgKostGes->setText(totals.kostDgGes);
     meKDgInclNmin->setText(totals.inclNmin);
-    SaveRecordFromControls(this, *m_fields, S("ZUW_KDGS"));
+}
+
+void TfmKart::UpdateNminTotal()
+{
+    // "incl. Nmin" of the fertiliser totals holds the Nmin total: both are
+    // stored together.
+    const qint64 field = CurrentFieldKey();
+    if (field == 0)
+        return;
+    const Amount nmin = ComputeNminTotal(connection(), field);
+    const FertiliserTotals totals = ComputeFertiliserTotals(connection(), field, nmin);
+    ShowFertiliserTotals(totals);
+    WriteCurrentField([&](Dataset &record) {
+        record.fieldByName(S("NminGes")).setAsFixed4(nmin.count());
+        TransferFields(this, record, TransferDirection::Save, S("ZUW_KDGS"));
+    });
+}
+
+void TfmKart::UpdateFertiliserTotals()
+{
+    const qint64 field = CurrentFieldKey();
+    if (field == 0)
+        return;
+    ShowFertiliserTotals(ComputeFertiliserTotals(connection(), field));
+    WriteCurrentField(
+        [&](Dataset &record) { TransferFields(this, record, TransferDirection::Save, S("ZUW_KDGS")); });
 }
 
 void TfmKart::UpdatePlantProtectionTotals()
 {
-    const PlantProtectionTotals totals = ComputePlantProtectionTotals(connection(), FieldKey());
+    const qint64 field = CurrentFieldKey();
+    if (field == 0)
+        return;
+    const PlantProtectionTotals totals = ComputePlantProtectionTotals(connection(), field);
     meKPsmHerbGes->setText(totals.herbGes);
     meKPsmInsekGes->setText(totals.insekGes);
     meKPsmFungGes->setText(totals.fungGes);
     meKPsmSonstGes->setText(totals.sonstGes);
     meKPsmKostGes->setText(totals.kostPsmGes);
-    WriteShownField([&](Dataset &field) {
-        TransferFields(this, field, TransferDirection::Save, S("ZUW_KPSMS"));
-        field.fieldByName(S("KostPsmFlG")).setAsFixed4(totals.kostPsmFlG.count());
+    WriteCurrentField([&](Dataset &record) {
+        TransferFields(this, record, TransferDirection::Save, S("ZUW_KPSMS"));
+        record.fieldByName(S("KostPsmFlG")).setAsFixed4(totals.kostPsmFlG.count());
     });
 }
 
 void TfmKart::UpdateHarvestTotals()
 {
-    const HarvestTotals totals = ComputeHarvestTotals(connection(), FieldKey());
+    const qint64 field = CurrentFieldKey();
+    if (field == 0)
+        return;
+    const HarvestTotals totals = ComputeHarvestTotals(connection(), field);
     fseKErnGesErtr->setText(totals.gesErtr.toText(2));
-    WriteShownField([&](Dataset &field) {
-        field.fieldByName(S("GesErtr")).setAsFixed4(totals.gesErtr.count());
-        field.fieldByName(S("SumErnte")).setAsFixed4(totals.sumErnte.count());
-        field.fieldByName(S("SumNeben")).setAsFixed4(totals.sumNeben.count());
+    WriteCurrentField([&](Dataset &record) {
+        record.fieldByName(S("GesErtr")).setAsFixed4(totals.gesErtr.count());
+        record.fieldByName(S("SumErnte")).setAsFixed4(totals.sumErnte.count());
+        record.fieldByName(S("SumNeben")).setAsFixed4(totals.sumNeben.count());
     });
+}
+
+void TfmKart::UpdateTotalsFor(CardPanel panel)
+{
+    switch (panel) {
+    case CardPanel::KNmin:
+        UpdateNminTotal();
+        break;
+    case CardPanel::KDg:
+        UpdateFertiliserTotals();
+        break;
+    case CardPanel::KPsm:
+        UpdatePlantProtectionTotals();
+        break;
+    case CardPanel::KErn:
+        UpdateHarvestTotals();
+        break;
+    default:
+        break;
+    }
+}
+
+void TfmKart::DeleteWithTotals(CardPanel panel, Dataset &records)
+{
+    // The record goes and the field's totals follow, in one transaction: a
+    // failure keeps both (the list shows the record again).
+    Database &db = *records.database();
+    db.startTransaction();
+    try {
+        records.applyUpdates();
+        UpdateTotalsFor(panel);
+        db.commit();
+    } catch (...) {
+        db.rollback();
+        DropFieldChanges();
+        throw;
+    }
+}
+
+void TfmKart::DropFieldChanges()
+{
+    if (m_fields->state() == DatasetState::Edit || m_fields->state() == DatasetState::Insert)
+        m_fields->cancel();
+    if (m_fields->updatesPending())
+        m_fields->cancelUpdates();
+}
+
+void TfmKart::ShowFieldTotals()
+{
+    if (CurrentFieldKey() == 0)
+        return;
+    TransferFields(this, *m_fields, TransferDirection::Load, S("ZUW_KDGS"));
+    TransferFields(this, *m_fields, TransferDirection::Load, S("ZUW_KPSMS"));
+    fseKErnGesErtr->setText(Amount::fromCount(m_fields->fieldByName(S("GesErtr")).asFixed4()).toText(2));
 }
 
 // ---------------------------------------------------------------- picks
@@ -544,8 +631,45 @@ void TfmKart::EnableKAumControls(const QObject *sender, const QString &code)
     }
 }
 
+void TfmKart::UpdateKAumEnabling()
+{
+    // As the measure and the not-done box shown allow, nothing emptied.
+    const bool notDone = chbKAumNdurch->isChecked();
+    chbKAumNdurch->setEnabled(true);
+    for (QWidget *input : {static_cast<QWidget *>(deKAumDatVon), static_cast<QWidget *>(deKAumDatBis),
+                           static_cast<QWidget *>(meKAumZusAng)})
+        input->setEnabled(!notDone);
+    rgKAumMahd->setEnabled(!notDone && GetControlTextPart(cbKAumVerf, 1, 3) == QLatin1String("030"));
+}
+
+void TfmKart::NminSumChange()
+{
+    const double sum = ParseFloatRounded(fseKNminN0->text(), 2) + ParseFloatRounded(fseKNminN30->text(), 2)
+                     + ParseFloatRounded(fseKNminN60->text(), 2);
+    fseKNminNGes->setText(FormatFloatFixed(2, sum));
+}
+
+void TfmKart::ApplyNewStateLock()
+{
+    // While a record is being entered the head cannot be saved and no field
+    // sheet made: either would drop or misplace what is being typed. Back
+    // stays, and asks.
+    bool entering = false;
+    for (const CardPanelController *panel : m_panels)
+        entering = entering || (panel && panel->isNew());
+    if (entering) {
+        bbtnKSave->setEnabled(false);
+        bbtnKSchlagInfo->setEnabled(false);
+    } else {
+        UpdateEditButtons(this, S("Kartei"), 0, m_fields, nullptr);
+    }
+}
+
 void TfmKart::WirePicks()
 {
+    for (FloatSpinEdit *layer : {fseKNminN0, fseKNminN30, fseKNminN60})
+        connect(layer, &FloatSpinEdit::edited, this, [this] { RunGuarded(nullptr, [this] { NminSumChange(); }); });
+
     // The user's choices and amounts derive the values beside them; a record
     // being shown is re-picked once it is complete (ShowAllKartPanels).
     connect(cbKDgDuenger, &ComboBox::edited, this, [this] { RunGuarded(nullptr, [this] { PickDuenger(); }); });

@@ -73,10 +73,30 @@ public:
     void ClearKartChangeFlags();
 
     // ---- field totals, stored in the field record ------------------------
+    // The Nmin total, stored with the fertiliser totals that include it.
     void UpdateNminTotal();
     void UpdateFertiliserTotals();
     void UpdatePlantProtectionTotals();
     void UpdateHarvestTotals();
+    // The totals that records of this kind feed, of the field the list
+    // stands on.
+    void UpdateTotalsFor(CardPanel panel);
+    // A record's delete applied with the totals it changes (the detail's
+    // after-delete step).
+    void DeleteWithTotals(CardPanel panel, Dataset &records);
+    // Unsaved changes of the field record are dropped (a failed save).
+    void DropFieldChanges();
+    // The totals controls show the stored totals of the field the list
+    // stands on.
+    void ShowFieldTotals();
+    // The sum of the three Nmin layers into the total input.
+    void NminSumChange();
+    // The measure inputs enabled as the measure and the not-done box shown
+    // allow (after a show; the user's choice goes through EnableKAumControls).
+    void UpdateKAumEnabling();
+    // The head's Save and the field sheet are locked while a page enters a
+    // new record.
+    void ApplyNewStateLock();
 
     // ---- picks -------------------------------------------------------------
     // The fertiliser chosen in the fertilising combo: its kind is shown and
@@ -129,9 +149,10 @@ private:
     void FieldGridClicked();
     void WirePicks();
     void SaveHead();
-    // Writes the field record shown: stands on it, lets `write` set its
-    // values and applies them in one transaction.
-    void WriteShownField(const std::function<void(Dataset &)> &write);
+    // Writes the field record the list stands on: `write` sets its values,
+    // which are applied (inside the caller's transaction when one is open).
+    void WriteCurrentField(const std::function<void(Dataset &)> &write);
+    void ShowFertiliserTotals(const FertiliserTotals &totals);
 
     qint64 m_farmKey = 0;
     Dataset *m_fields = nullptr;

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QDate>
 #include <QTableView>
 #include <QTest>
@@ -152,6 +153,14 @@ inline void Pick(ComboBox *combo, const QString &text)
     ASSERT_GE(index, 0) << text.toStdString();
     combo->setCurrentIndex(index);
     Q_EMIT combo->activated(index);
+}
+
+// A user's click on a check box or radio button: on its mark, where a click
+// always hits it (the button may be wider than its text).
+inline void ClickMark(QAbstractButton *button)
+{
+    ASSERT_TRUE(button);
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
 }
 
 } // namespace cardtest

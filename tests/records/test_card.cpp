@@ -211,7 +211,10 @@ TEST_F(CardTest, LeavingASubRecordPageAsksAboutItsUnsavedInput)
     EXPECT_EQ(value(S("SELECT BodenPh FROM bodenunt WHERE idBodenunt = 1")), QVariant(7.1));
 
     // Typed for one field, saved on the way to another: the entry goes into
-    // the record it was typed for, and the card shows that field again.
+    // the record it was typed for, and the card shows that field again. (A
+    // save leaves no field chosen: the inputs wait for a click on one.)
+    EXPECT_FALSE(k.fseKNminN30->isEnabled());
+    clickField(0);
     TypeInto(k.fseKNminN30, S("11"));
     messages.clear();
     messages.answers = {MessageAnswer::Yes};
@@ -241,7 +244,8 @@ TEST_F(CardIn2030, HarvestYearAfterTheLastCropYearIsShownAndStoredUnclamped)
 
 // Each kind: an input typed on the first field's record, what the save
 // stores (the record and the field's totals), and the same shown after the
-// card was opened again.
+// card was opened again. The cases run in order on one database (the
+// fertilising sees the Nmin total of the case before).
 TEST_F(CardTest, EachSubRecordPanelSavesTheRecordShownAndItsFieldTotals)
 {
     using Check = std::pair<const char *, QVariant>;
@@ -256,9 +260,12 @@ TEST_F(CardTest, EachSubRecordPanelSavesTheRecordShownAndItsFieldTotals)
          "fseKNminN0",
          "20",
          {{"SELECT Nmin0 FROM nmin WHERE idNmin = 1", 20.0},
-          {"SELECT NminGes FROM schlag WHERE idSchlag = 11", 29.0},
-          // The fertiliser N (81) plus the Nmin total, stored by the save.
-          {"SELECT InclNmin FROM schlag WHERE idSchlag = 11", 110.0}}},
+          // The layers' sum, 20 + 9 + 6, is the sample's total and the
+          // field's (the other sample is not counted).
+          {"SELECT NminGes FROM nmin WHERE idNmin = 1", 35.0},
+          {"SELECT NminGes FROM schlag WHERE idSchlag = 11", 35.0},
+          // The fertiliser N (81) plus the Nmin total.
+          {"SELECT InclNmin FROM schlag WHERE idSchlag = 11", 116.0}}},
         {CardPanel::KBoB, "meKBoBBemerk", "tief", {{"SELECT BeaBemerk FROM bodenbea WHERE idBodenbea = 1", S("tief")}}},
         {CardPanel::KDg,
          "fseKDgMenge",
@@ -271,7 +278,7 @@ TEST_F(CardTest, EachSubRecordPanelSavesTheRecordShownAndItsFieldTotals)
           {"SELECT NGes FROM schlag WHERE idSchlag = 11", 108.0},
           {"SELECT CaOGes FROM schlag WHERE idSchlag = 11", 48.0},
           {"SELECT KostDgGes FROM schlag WHERE idSchlag = 11", 159.6},
-          {"SELECT InclNmin FROM schlag WHERE idSchlag = 11", 137.0}}},
+          {"SELECT InclNmin FROM schlag WHERE idSchlag = 11", 143.0}}},
         {CardPanel::KPsm,
          "fseKPsmMenge",
          "1,5",
@@ -378,6 +385,7 @@ TEST_F(CardTest, AnEntryWhoseFertiliserOrProductIsNoLongerListedKeepsItsOwnValue
     EXPECT_EQ(value(S("SELECT N FROM duengung WHERE idDuengung = 2")), QVariant(40.0));
     EXPECT_EQ(value(S("SELECT NGes FROM schlag WHERE idSchlag = 12")), QVariant(40.0));
 
+    clickField(1);
     showPage(CardPanel::KPsm);
     TypeInto(k.fseKPsmMenge, S("3"));
     EXPECT_EQ(k.meKPsmKost->text(), S("45,00"));

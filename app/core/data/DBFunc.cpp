@@ -128,6 +128,12 @@ void ApplyInTransaction(Dataset &query)
     Database *db = query.database();
     if (!db)
         throw DatabaseError(QStringLiteral("Die Datenmenge '%1' hat keine Datenbankverbindung.").arg(query.objectName()));
+    // Inside a transaction the caller opened (several writes that belong
+    // together) the changes join it: they are stored when it commits.
+    if (db->inTransaction()) {
+        query.applyUpdates();
+        return;
+    }
     db->startTransaction();
     try {
         query.applyUpdates();

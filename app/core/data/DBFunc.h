@@ -60,7 +60,9 @@ void FreeQuery(Dataset *&query, DataSource *&dataSource);
 
 // Applies the query's cached changes in a transaction of the connection:
 // start, apply, commit. On an error the transaction is rolled back, the
-// changes stay pending and the error is passed on unchanged.
+// changes stay pending and the error is passed on unchanged. When the caller
+// has a transaction open already, the changes are written inside it and are
+// stored (or dropped) with it.
 void ApplyInTransaction(Dataset &query);
 // Deletes the current record and applies at once, then moves to the next
 // record unless the dataset stands at its end. Does nothing on an empty

@@ -94,7 +94,9 @@ void DbNavigator::BtnClick(DbNavigator::Button button)
     case Delete:
         if (ds->isEmpty())
             return;
-        if (m_confirmDelete
+        if (m_confirmDelete && m_deleteQuestion && !m_deleteQuestion())
+            return;
+        if (m_confirmDelete && !m_deleteQuestion
             && ShowMessageKind(QStringLiteral("Soll der in der Liste markierte Datensatz gel\u00f6scht werden?"),
                                MessageKind::Info, MessageButtons::YesNo)
                    != MessageAnswer::Yes)

@@ -8,6 +8,8 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include <functional>
+
 class Dataset;
 
 class DbNavigator : public QWidget {
@@ -29,6 +31,9 @@ public:
     // Asks before a delete (on by default), as a yes/no question through the
     // program's messages.
     void setConfirmDelete(bool on) { m_confirmDelete = on; }
+    // The question asked before a delete, instead of the navigator's own:
+    // true deletes.
+    void setDeleteQuestion(std::function<bool()> ask) { m_deleteQuestion = std::move(ask); }
 
 public Q_SLOTS:
     void BtnClick(DbNavigator::Button button);
@@ -43,4 +48,5 @@ private:
     QToolButton *m_buttons[6];
     QList<QMetaObject::Connection> m_connections;
     bool m_confirmDelete = true;
+    std::function<bool()> m_deleteQuestion;
 };

@@ -71,7 +71,8 @@ void EditController::wireGrid()
         return;
     connect(grid->dbgGrid, &QAbstractItemView::clicked, this, [this] { guarded([this] { listMoved(); }); });
     grid->dbgGrid->installEventFilter(this);
-    connect(grid->dbnGrid, &DbNavigator::clicked, this, [this] { guarded([this] { listMoved(); }); });
+    connect(grid->dbnGrid, &DbNavigator::clicked, this,
+            [this](DbNavigator::Button button) { guarded([this, button] { navigatorUsed(button); }); });
 }
 
 bool EditController::eventFilter(QObject *watched, QEvent *event)
@@ -196,7 +197,7 @@ void EditController::newRecord()
     askSaveIfModified();
     updateButtons(EditMode::NewRecord);
     showRecord(true);
-    m_new = true;
+    setNew(true);
     focusFirstInput();
 }
 
@@ -205,7 +206,7 @@ void EditController::breakNew()
     askSaveIfModified();
     updateButtons(EditMode::Browse);
     showRecord(false);
-    m_new = false;
+    setNew(false);
 }
 
 void EditController::save()
@@ -231,7 +232,7 @@ void EditController::save()
             ds->cancelUpdates();
         throw;
     }
-    m_new = false;
+    setNew(false);
     showRecord(false);
     selectCurrentRow();
     Q_EMIT saved();
@@ -279,6 +280,20 @@ void EditController::deleteRecord()
     updateButtons(EditMode::Browse);
     showRecord(false);
     selectCurrentRow();
+}
+
+void EditController::setNew(bool on)
+{
+    if (m_new == on)
+        return;
+    m_new = on;
+    Q_EMIT newStateChanged(on);
+}
+
+void EditController::navigatorUsed(DbNavigator::Button button)
+{
+    Q_UNUSED(button);
+    listMoved();
 }
 
 void EditController::listMoved()

@@ -30,6 +30,8 @@
 // otherwise. A window with more to do derives from the controller and
 // overrides the steps (how a new record starts, how it is written).
 
+#include "core/widgets/DbNavigator.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -117,13 +119,15 @@ public:
     // Nothing counts as unsaved or new any more (the inputs stay as they are).
     void resetState()
     {
-        m_new = false;
+        setNew(false);
         m_modified = false;
     }
 
 Q_SIGNALS:
     // A record was written (after New or in place).
     void saved();
+    // New was pressed (true), or the new record was saved or broken off.
+    void newStateChanged(bool isNew);
 
 protected:
     // Empties the inputs as a new record starts (see setEmptyInputs).
@@ -131,6 +135,8 @@ protected:
     // After a show: `loaded` tells a record was loaded rather than the inputs
     // emptied. Values derived from the record are shown here.
     virtual void recordShown(bool loaded) { Q_UNUSED(loaded); }
+    // The list's navigator was used; by default the list moved.
+    virtual void navigatorUsed(DbNavigator::Button button);
     // Writes the inputs as a new record: appended, then written.
     virtual void writeNewRecord();
     // Writes the inputs into the record shown, found again by its key.
@@ -144,6 +150,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void setNew(bool on);
     void loadCurrentRecord();
     void clearForNew();
     void focusFirstInput();

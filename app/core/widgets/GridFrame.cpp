@@ -413,6 +413,16 @@ QList<Bookmark> TfrmDBG::SelectedBookmarks() const
 
 void TfrmDBG::ClearSelection() { dbgGrid->selectionModel()->clearSelection(); }
 
+void TfrmDBG::DeselectBookmarks(const QList<Bookmark> &marks)
+{
+    for (const Bookmark mark : marks) {
+        const int row = m_model->datasetModel()->rowOf(mark);
+        if (row >= 0)
+            dbgGrid->selectionModel()->select(m_model->index(row, 0),
+                                              QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    }
+}
+
 void TfrmDBG::SelectCurrentRow()
 {
     const Dataset *ds = dataset();

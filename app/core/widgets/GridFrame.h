@@ -169,6 +169,8 @@ public:
     int SelectedRowCount() const;
     QList<Bookmark> SelectedBookmarks() const;
     void ClearSelection();
+    // Takes the rows of these records out of the selection.
+    void DeselectBookmarks(const QList<Bookmark> &marks);
     // The highlighted row becomes the current record's row (and only it).
     void SelectCurrentRow();
 

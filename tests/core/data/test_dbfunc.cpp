@@ -199,9 +199,42 @@ TEST_F(DBFuncTest, ApplyInTransactionWithoutChangesCommitsAnEmptyTransaction)
     SetupQuery(q.query, q.source, db, {.table = "schlag", .keyFields = "idSchlag"});
     EXPECT_NO_THROW(ApplyInTransaction(q.query));
     EXPECT_FALSE(db.inTransaction());
-    db.startTransaction();
-    EXPECT_THROW(ApplyInTransaction(q.query), DatabaseError) << "no save nests in another";
-    db.rollback();
+}
+
+// Writes that belong together (a record and the totals it changes) share the
+// caller's transaction: stored when it commits, pending again when it rolls
+// back.
+TEST_F(DBFuncTest, ApplyInTransactionJoinsTheTransactionTheCallerOpened)
+{
+    Query q;
+    SetupQuery(q.query, q.source, db, {.table = "schlag", .keyFields = "idSchlag"});
+    const auto stored = [&] {
+        Database reader;
+        reader.open(db.path());
+        Dataset count;
+        count.setDatabase(&reader);
+        count.setSql("SELECT COUNT(*) AS n FROM schlag");
+        count.open();
+        return count.fieldByName("n").asInteger();
+    };
+    const qint64 before = stored();
+    for (const bool commit : {false, true}) {
+        db.startTransaction();
+        AppendRecord(q.query);
+        q.query.fieldByName("SchlagNr").setAsInteger(7);
+        ApplyInTransaction(q.query);
+        EXPECT_TRUE(db.inTransaction());
+        if (commit) {
+            db.commit();
+            EXPECT_EQ(stored(), before + 1);
+            EXPECT_FALSE(q.query.updatesPending());
+        } else {
+            db.rollback();
+            EXPECT_EQ(stored(), before);
+            EXPECT_TRUE(q.query.updatesPending());
+            q.query.cancelUpdates();
+        }
+    }
 }
 
 TEST_F(DBFuncTest, AppendRecordPostsAChangedRecordAndDropsAnUnchangedOne)
