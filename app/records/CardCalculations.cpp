@@ -1,6 +1,8 @@
 #include "records/CardCalculations.h"
 
 #include "core/data/DBFunc.h"
+#include "core/data/Database.h"
+#include "core/data/FieldValue.h"
 #include "core/services/Dates.h"
 #include "core/services/DllFunc.h"
 #include "core/services/Texts.h"
@@ -9,55 +11,23 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <sqlite3.h>
 
 namespace {
 
-// The key goes into the SQL text as a decimal number. It is the program's
-// own integer, never text a user typed, so nothing can be injected.
-QString KeyText(qint64 fieldKey) { return QString::number(fieldKey); }
-
-// A temporary query that lives for one totals call and runs the definitions'
-// aggregate SQL over one table of the field's records.
-class TotalsQuery {
-public:
-    TotalsQuery(Database &connection, const QString &table, const QString &name)
-        : query_(nullptr, QStringLiteral("uq") + name), source_(nullptr, QStringLiteral("uds") + name)
-    {
-        SetupQuery(query_, source_, connection, {.table = table});
-    }
-
-    // Runs the definition; returns how many rows it gave.
-    qint64 run(const QString &sqlKey, qint64 fieldKey, const QString &a2 = {})
-    {
-        return StrToInt64Checked(RunSql(query_, GetSql(sqlKey, KeyText(fieldKey), a2), true));
-    }
-
-    // A sum as the card shows it: 2 decimals, "0,00" for NULL.
-    QString text(const QString &fieldName) const { return FieldDisplayText(query_, fieldName, 2, true); }
-    // A sum through that text, as the field record stores it.
-    Amount amount(const QString &fieldName) const { return Amount::fromText(text(fieldName), 2); }
-
-    const Field &field(const QString &fieldName) const { return query_.fieldByName(fieldName); }
-
-private:
-    Dataset query_;
-    DataSource source_;
-};
-
-// The values of the field record that totals build on, as stored now.
-struct StoredField {
-    Amount nminGes;
-    double schlagHa = 0;
-};
-
-StoredField ReadStoredField(Database &connection, qint64 fieldKey)
+// A sum as the card shows it: 2 decimals, "0,00" for NULL (the text a grid
+// field of the value would show, read back with 2 decimals).
+QString ShownText(const QVariant &value)
 {
-    TotalsQuery query(connection, QStringLiteral("schlag"), QStringLiteral("SchlagSum"));
-    if (query.run(QStringLiteral("RSCHLAG"), fieldKey) <= 0)
-        return {};
-    return {.nminGes = Amount::fromCount(query.field(QStringLiteral("NminGes")).asFixed4()),
-            .schlagHa = query.field(QStringLiteral("SchlagHa")).asFloat()};
+    if (value.isNull())
+        return FormatFloatFixed(2, 0.0);
+    return FormatFloatFixed(2, ParseFloatRounded(FieldValues::toText(value, FieldTypeFromValue(value)), 2,
+                                                 QStringLiteral(",")));
 }
+
+// A sum through that text, as the field record stores it.
+Amount ShownAmount(const QVariant &value) { return Amount::fromText(ShownText(value), 2); }
 
 // A typed amount read with the given decimals and held as a 32-bit float:
 // showing a stored record computes its amounts again, and they must come out
@@ -89,43 +59,90 @@ std::optional<Picked> PickFromList(Dataset &list, const QString &keyField, const
 
 } // namespace
 
-Amount ComputeNminTotal(Database &connection, qint64 fieldKey)
+// ---- the calculator ----------------------------------------------------------
+
+struct FieldTotalsCalculator::Impl {
+    Database &connection;
+    // The definitions' statements, read once with the field key as their
+    // "?" and kept prepared, by definition key and second argument.
+    std::map<std::pair<QString, QString>, std::unique_ptr<Statement>> statements;
+
+    // Runs the definition for one field: the first row's values by column
+    // name, nothing when it gives no row.
+    QHash<QString, QVariant> run(const QString &sqlKey, qint64 fieldKey, const QString &a2 = {})
+    {
+        std::unique_ptr<Statement> &stmt = statements[{sqlKey, a2}];
+        if (!stmt)
+            stmt = std::make_unique<Statement>(connection, GetSql(sqlKey, QStringLiteral("?"), a2).toUtf8());
+        sqlite3_stmt *raw = stmt->get();
+        stmt->reset();
+        sqlite3_clear_bindings(raw);
+        if (sqlite3_bind_parameter_count(raw) >= 1)
+            Database::bindValue(raw, 1, QVariant::fromValue(fieldKey));
+        QHash<QString, QVariant> row;
+        if (stmt->step()) {
+            for (int c = 0; c < sqlite3_column_count(raw); ++c)
+                row.insert(QString::fromUtf8(sqlite3_column_name(raw, c)).toLower(), Database::columnValue(raw, c));
+        }
+        stmt->reset();
+        return row;
+    }
+
+    struct StoredField {
+        Amount nminGes;
+        double schlagHa = 0;
+    };
+    // The values of the field record that totals build on, as stored now.
+    StoredField storedField(qint64 fieldKey)
+    {
+        const QHash<QString, QVariant> field = run(QStringLiteral("RSCHLAG"), fieldKey);
+        if (field.isEmpty())
+            return {};
+        return {.nminGes = Amount::fromCount(FieldValues::toFixed4(field.value(QStringLiteral("nminges")))),
+                .schlagHa = FieldValues::toFloat(field.value(QStringLiteral("schlagha")))};
+    }
+};
+
+FieldTotalsCalculator::FieldTotalsCalculator(Database &connection)
+    : d(std::make_unique<Impl>(Impl{.connection = connection, .statements = {}}))
 {
-    TotalsQuery query(connection, QStringLiteral("nmin"), QStringLiteral("NminSum"));
-    if (query.run(QStringLiteral("NMINGES"), fieldKey) <= 0)
+}
+
+FieldTotalsCalculator::~FieldTotalsCalculator() = default;
+
+Amount FieldTotalsCalculator::nminTotal(qint64 fieldKey)
+{
+    const QHash<QString, QVariant> row = d->run(QStringLiteral("NMINGES"), fieldKey);
+    if (row.isEmpty())
         return {};
-    const Amount total = Amount::fromCount(query.field(QStringLiteral("NMGES")).asFixed4());
+    const Amount total = Amount::fromCount(FieldValues::toFixed4(row.value(QStringLiteral("nmges"))));
     // A negative sum is no nitrogen supply: it counts as 0.
     return total > Amount() ? total : Amount();
 }
 
-FertiliserTotals ComputeFertiliserTotals(Database &connection, qint64 fieldKey, std::optional<Amount> nminTotal)
+FertiliserTotals FieldTotalsCalculator::fertiliser(qint64 fieldKey, std::optional<Amount> nminTotal)
 {
+    const QHash<QString, QVariant> row = d->run(QStringLiteral("DGGES"), fieldKey);
     FertiliserTotals totals;
-    {
-        TotalsQuery query(connection, QStringLiteral("duengung"), QStringLiteral("DgSum"));
-        query.run(QStringLiteral("DGGES"), fieldKey);
-        totals.nGes = query.text(QStringLiteral("vSumN"));
-        totals.p2o5Ges = query.text(QStringLiteral("vSumP"));
-        totals.k2oGes = query.text(QStringLiteral("vSumK"));
-        totals.mgoGes = query.text(QStringLiteral("vSumMg"));
-        totals.sGes = query.text(QStringLiteral("vSumS"));
-        totals.caoGes = query.text(QStringLiteral("vSumCa"));
-        totals.kostDgGes = query.text(QStringLiteral("vSumKost"));
-    }
+    totals.nGes = ShownText(row.value(QStringLiteral("vsumn")));
+    totals.p2o5Ges = ShownText(row.value(QStringLiteral("vsump")));
+    totals.k2oGes = ShownText(row.value(QStringLiteral("vsumk")));
+    totals.mgoGes = ShownText(row.value(QStringLiteral("vsummg")));
+    totals.sGes = ShownText(row.value(QStringLiteral("vsums")));
+    totals.caoGes = ShownText(row.value(QStringLiteral("vsumca")));
+    totals.kostDgGes = ShownText(row.value(QStringLiteral("vsumkost")));
     // The N total as shown, not the raw sum, so that the shown values add up.
     // Added as amounts, the sum of two 4-decimal values is exact.
     const Amount nShown = Amount::fromText(totals.nGes, 2);
-    const Amount nminGes = nminTotal ? *nminTotal : ReadStoredField(connection, fieldKey).nminGes;
+    const Amount nminGes = nminTotal ? *nminTotal : d->storedField(fieldKey).nminGes;
     const std::optional<Amount> inclNmin = nShown.plus(nminGes);
     totals.inclNmin = inclNmin ? inclNmin->toText(2) : FormatFloatFixed(2, nShown.toDouble() + nminGes.toDouble());
     return totals;
 }
 
-PlantProtectionTotals ComputePlantProtectionTotals(Database &connection, qint64 fieldKey)
+PlantProtectionTotals FieldTotalsCalculator::plantProtection(qint64 fieldKey)
 {
     PlantProtectionTotals totals;
-    TotalsQuery query(connection, QStringLiteral("psmanw"), QStringLiteral("PsmSum"));
     // The comparisons go into the SQL text as they are; they are the
     // program's own constants. "Y" marks products that are no cost of the
     // field's plant protection.
@@ -137,32 +154,48 @@ PlantProtectionTotals ComputePlantProtectionTotals(Database &connection, qint64 
         {QStringLiteral("= \"S\""), &totals.sonstGes},
         {allButY, &totals.kostPsmGes},
     }};
-    for (const auto &[comparison, shown] : perHectare) {
-        query.run(QStringLiteral("PSMSUMHA"), fieldKey, comparison);
-        *shown = query.text(QStringLiteral("vSumPsm"));
-    }
-    query.run(QStringLiteral("PSMSUMGES"), fieldKey, allButY);
-    totals.kostPsmFlG = query.amount(QStringLiteral("vSumPsm"));
+    for (const auto &[comparison, shown] : perHectare)
+        *shown = ShownText(d->run(QStringLiteral("PSMSUMHA"), fieldKey, comparison).value(QStringLiteral("vsumpsm")));
+    totals.kostPsmFlG =
+        ShownAmount(d->run(QStringLiteral("PSMSUMGES"), fieldKey, allButY).value(QStringLiteral("vsumpsm")));
     return totals;
+}
+
+HarvestTotals FieldTotalsCalculator::harvest(qint64 fieldKey)
+{
+    const QHash<QString, QVariant> row = d->run(QStringLiteral("ERNGES"), fieldKey);
+    HarvestTotals totals;
+    const double harvested = ParseFloatRounded(ShownText(row.value(QStringLiteral("gesern"))), 2); // dt
+    totals.sumErnte = ShownAmount(row.value(QStringLiteral("sumern")));
+    totals.sumNeben = ShownAmount(row.value(QStringLiteral("sumneb")));
+    // A field may have the size 0 (nothing stops the user from harvesting
+    // it): SafeDivide gives 0 for it instead of dividing.
+    const double schlagHa = d->storedField(fieldKey).schlagHa;
+    const double perHectare = static_cast<double>(SafeDivide(0, harvested, schlagHa));
+    totals.gesErtr = Amount::fromText(FormatFloatFixed(2, perHectare), 2);
+    return totals;
+}
+
+// ---- one field at a time -----------------------------------------------------
+
+Amount ComputeNminTotal(Database &connection, qint64 fieldKey)
+{
+    return FieldTotalsCalculator(connection).nminTotal(fieldKey);
+}
+
+FertiliserTotals ComputeFertiliserTotals(Database &connection, qint64 fieldKey, std::optional<Amount> nminTotal)
+{
+    return FieldTotalsCalculator(connection).fertiliser(fieldKey, nminTotal);
+}
+
+PlantProtectionTotals ComputePlantProtectionTotals(Database &connection, qint64 fieldKey)
+{
+    return FieldTotalsCalculator(connection).plantProtection(fieldKey);
 }
 
 HarvestTotals ComputeHarvestTotals(Database &connection, qint64 fieldKey)
 {
-    HarvestTotals totals;
-    double harvested = 0; // dt, as shown with 2 decimals
-    {
-        TotalsQuery query(connection, QStringLiteral("ernte"), QStringLiteral("ErnSum"));
-        query.run(QStringLiteral("ERNGES"), fieldKey);
-        harvested = ParseFloatRounded(query.text(QStringLiteral("GesErn")), 2);
-        totals.sumErnte = query.amount(QStringLiteral("SumErn"));
-        totals.sumNeben = query.amount(QStringLiteral("SumNeb"));
-    }
-    // A field may have the size 0 (nothing stops the user from harvesting
-    // it): SafeDivide gives 0 for it instead of dividing.
-    const double schlagHa = ReadStoredField(connection, fieldKey).schlagHa;
-    const double perHectare = static_cast<double>(SafeDivide(0, harvested, schlagHa));
-    totals.gesErtr = Amount::fromText(FormatFloatFixed(2, perHectare), 2);
-    return totals;
+    return FieldTotalsCalculator(connection).harvest(fieldKey);
 }
 
 qint64 ComboItemKey(const QString &comboText)

@@ -17,6 +17,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class Database;
@@ -79,6 +80,28 @@ struct HarvestTotals {
     friend bool operator==(const HarvestTotals &, const HarvestTotals &) = default;
 };
 HarvestTotals ComputeHarvestTotals(Database &connection, qint64 fieldKey);
+
+// The same for many fields in one action (a save into a hundred fields):
+// each definition is read once from the library, with the field key as a
+// bound parameter, and stays prepared while the calculator lives. Keep one
+// only for the length of an action, so that a replaced definitions library
+// takes effect with the next one.
+class FieldTotalsCalculator {
+public:
+    explicit FieldTotalsCalculator(Database &connection);
+    ~FieldTotalsCalculator();
+    FieldTotalsCalculator(const FieldTotalsCalculator &) = delete;
+    FieldTotalsCalculator &operator=(const FieldTotalsCalculator &) = delete;
+
+    Amount nminTotal(qint64 fieldKey);
+    FertiliserTotals fertiliser(qint64 fieldKey, std::optional<Amount> nminTotal = std::nullopt);
+    PlantProtectionTotals plantProtection(qint64 fieldKey);
+    HarvestTotals harvest(qint64 fieldKey);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
 
 // ---- picks ---------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 #include "core/data/Database.h"
 #include "core/services/Messages.h"
 #include "core/widgets/GuardedCall.h"
+#include "core/services/DllFunc.h"
 #include "core/services/Numbers.h"
 #include "core/services/Texts.h"
 #include "core/services/struktur.h"
@@ -61,6 +62,37 @@ EditSetup panelSetup(TfmKart &card, CardPanel panel)
             .buttonDetail = card.Detail(panel),
             .grid = card.PanelGrid(panel)};
 }
+
+// The lists of the other pages pause while an entry is copied from field to
+// field (none of them is used meanwhile) and catch up afterwards, with the
+// field the card shows then.
+class OtherListsPaused {
+public:
+    OtherListsPaused(TfmKart &card, CardPanel own)
+    {
+        for (size_t at = 0; at < CardPanelKinds().size(); ++at)
+            if (static_cast<CardPanel>(at) != own)
+                m_paused.append(card.Detail(static_cast<CardPanel>(at)));
+        for (Dataset *list : std::as_const(m_paused))
+            list->setFollowsMaster(false);
+    }
+    ~OtherListsPaused()
+    {
+        for (Dataset *list : std::as_const(m_paused)) {
+            try {
+                list->setFollowsMaster(true);
+            } catch (...) {
+                // A list that cannot read its rows now reads them at the
+                // next move of the field list.
+            }
+        }
+    }
+    OtherListsPaused(const OtherListsPaused &) = delete;
+    OtherListsPaused &operator=(const OtherListsPaused &) = delete;
+
+private:
+    QList<Dataset *> m_paused;
+};
 
 } // namespace
 
@@ -188,7 +220,11 @@ void CardPanelController::writeNewRecord()
     const QList<Bookmark> selected = m_card.FieldGrid()->SelectedBookmarks();
     if (selected.isEmpty())
         return;
+    const BusyScope busy;
     Dataset &fields = *m_card.Fields();
+    const OtherListsPaused paused(m_card, m_panel);
+    const TfmKart::TotalsSession totals(m_card);
+    const DefinitionsLibraryHold definitions;
     const qint64 shownField = m_card.FieldKey();
     qint64 shownCopy = 0;
     // With several fields each copy covers its own field's whole area.
@@ -206,6 +242,8 @@ void CardPanelController::writeNewRecord()
             // The fields that have their copy leave the selection, so that
             // the next Save writes the entry into the others only.
             m_card.FieldGrid()->DeselectBookmarks(done);
+            // Back on the field the card shows, as after a save.
+            m_card.LocateShownField();
             throw DatabaseError(
                 QStringLiteral("Die Aufzeichnung wurde für Schlag %1 nicht gespeichert: %2").arg(field,
                                                                                               ExceptionText(std::current_exception()))

@@ -321,6 +321,8 @@ void TfmKart::CheckKartPending()
 
 void TfmKart::RefreshKartView()
 {
+    const BusyScope busy;
+    const DefinitionsLibraryHold definitions;
     // Unsaved input is saved into the field it was typed for, which moves the
     // list back there: the card then shows that field again.
     CheckKartPending();
@@ -397,6 +399,19 @@ void TfmKart::WriteCurrentField(const std::function<void(Dataset &)> &write)
     ApplyInTransaction(*m_fields);
 }
 
+TfmKart::TotalsSession::TotalsSession(TfmKart &card)
+    : m_card(card)
+{
+    if (m_card.m_totalsSessions++ == 0)
+        m_card.m_totals = std::make_unique<FieldTotalsCalculator>(connection());
+}
+
+TfmKart::TotalsSession::~TotalsSession()
+{
+    if (--m_card.m_totalsSessions == 0)
+        m_card.m_totals.reset();
+}
+
 void TfmKart::ShowFertiliserTotals(const FertiliserTotals &totals)
 {
     meKDgNGes->setText(totals.nGes);
@@ -416,8 +431,9 @@ void TfmKart::UpdateNminTotal()
     const qint64 field = CurrentFieldKey();
     if (field == 0)
         return;
-    const Amount nmin = ComputeNminTotal(connection(), field);
-    const FertiliserTotals totals = ComputeFertiliserTotals(connection(), field, nmin);
+    const TotalsSession session(*this);
+    const Amount nmin = m_totals->nminTotal(field);
+    const FertiliserTotals totals = m_totals->fertiliser(field, nmin);
     ShowFertiliserTotals(totals);
     WriteCurrentField([&](Dataset &record) {
         record.fieldByName(S("NminGes")).setAsFixed4(nmin.count());
@@ -430,7 +446,8 @@ void TfmKart::UpdateFertiliserTotals()
     const qint64 field = CurrentFieldKey();
     if (field == 0)
         return;
-    ShowFertiliserTotals(ComputeFertiliserTotals(connection(), field));
+    const TotalsSession session(*this);
+    ShowFertiliserTotals(m_totals->fertiliser(field));
     WriteCurrentField(
         [&](Dataset &record) { TransferFields(this, record, TransferDirection::Save, S("ZUW_KDGS")); });
 }
@@ -440,7 +457,8 @@ void TfmKart::UpdatePlantProtectionTotals()
     const qint64 field = CurrentFieldKey();
     if (field == 0)
         return;
-    const PlantProtectionTotals totals = ComputePlantProtectionTotals(connection(), field);
+    const TotalsSession session(*this);
+    const PlantProtectionTotals totals = m_totals->plantProtection(field);
     meKPsmHerbGes->setText(totals.herbGes);
     meKPsmInsekGes->setText(totals.insekGes);
     meKPsmFungGes->setText(totals.fungGes);
@@ -457,7 +475,8 @@ void TfmKart::UpdateHarvestTotals()
     const qint64 field = CurrentFieldKey();
     if (field == 0)
         return;
-    const HarvestTotals totals = ComputeHarvestTotals(connection(), field);
+    const TotalsSession session(*this);
+    const HarvestTotals totals = m_totals->harvest(field);
     fseKErnGesErtr->setText(totals.gesErtr.toText(2));
     WriteCurrentField([&](Dataset &record) {
         record.fieldByName(S("GesErtr")).setAsFixed4(totals.gesErtr.count());
@@ -490,6 +509,8 @@ void TfmKart::DeleteWithTotals(CardPanel panel, Dataset &records)
 {
     // The record goes and the field's totals follow, in one transaction: a
     // failure keeps both (the list shows the record again).
+    const BusyScope busy;
+    const TotalsSession session(*this);
     Database &db = *records.database();
     db.startTransaction();
     try {

@@ -98,6 +98,19 @@ public:
     // new record.
     void ApplyNewStateLock();
 
+    // The totals of the fields one action touches are computed by one
+    // calculator, which lives while a session does (sessions nest).
+    class TotalsSession {
+    public:
+        explicit TotalsSession(TfmKart &card);
+        ~TotalsSession();
+        TotalsSession(const TotalsSession &) = delete;
+        TotalsSession &operator=(const TotalsSession &) = delete;
+
+    private:
+        TfmKart &m_card;
+    };
+
     // ---- picks -------------------------------------------------------------
     // The fertiliser chosen in the fertilising combo: its kind is shown and
     // its contents and price are remembered, then the amounts follow. A
@@ -163,6 +176,8 @@ private:
     std::array<TfrmDBG *, 8> m_panelGrids{};
     CardHeadController *m_head = nullptr;
     std::array<CardPanelController *, 8> m_panels{};
+    std::unique_ptr<FieldTotalsCalculator> m_totals;
+    int m_totalsSessions = 0;
     PickedFertiliser m_fertiliserPick;
     PickedProduct m_productPick;
     bool m_highlight = false; // the labels of several selected fields are blue

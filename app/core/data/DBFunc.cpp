@@ -23,23 +23,34 @@ void processPendingEvents()
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-class WaitCursor {
-public:
-    WaitCursor()
-    {
-        if (g_setWaitCursor)
-            g_setWaitCursor();
-        processPendingEvents();
-    }
-    ~WaitCursor()
-    {
-        if (g_restoreCursor)
-            g_restoreCursor();
-        processPendingEvents();
-    }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
+int g_busyDepth = 0;
+
+} // namespace
+
+// Only the outermost scope shows the cursor and lets events run: inside an
+// action (a save with its totals) no event may run between two queries, and
+// a hundred queries need not redraw the window two hundred times.
+BusyScope::BusyScope()
+{
+    if (g_busyDepth++ > 0)
+        return;
+    if (g_setWaitCursor)
+        g_setWaitCursor();
+    processPendingEvents();
+}
+
+BusyScope::~BusyScope()
+{
+    if (--g_busyDepth > 0)
+        return;
+    if (g_restoreCursor)
+        g_restoreCursor();
+    processPendingEvents();
+}
+
+namespace {
+
+using WaitCursor = BusyScope;
 
 // Removes the characters of code 32 and below at both ends.
 QString trimControls(const QString &text)

@@ -87,6 +87,17 @@ QString RunSql(Dataset &query, const QString &sql, bool openFlag, const QVariant
 // restores it. Pending events (not user input) are processed after each.
 void SetRunSqlCursorHooks(std::function<void()> setWaitCursor, std::function<void()> restoreCursor);
 
+// An action that runs many queries (a save with the totals that follow it):
+// the wait cursor shows while it lives, and the queries inside neither set
+// it again nor let queued events run between them. Scopes nest.
+class BusyScope {
+public:
+    BusyScope();
+    ~BusyScope();
+    BusyScope(const BusyScope &) = delete;
+    BusyScope &operator=(const BusyScope &) = delete;
+};
+
 // Title click of a grid: sortTag is the grid's sort state (1 ascending,
 // 2 descending, anything else: not sorted yet); the query is sorted
 // locally by the field, ascending on the first click and then alternately.

@@ -108,6 +108,9 @@ public:
     // Throws DatabaseError with the connection's current error message.
     [[noreturn]] void raise(int code, const QString &context = {}) const;
 
+    // The value of a result column as the datasets hold it: qint64, double,
+    // QString, QByteArray, or null.
+    static QVariant columnValue(sqlite3_stmt *stmt, int column);
     // Binds one value to a prepared statement (1-based index).
     static void bindValue(sqlite3_stmt *stmt, int index, const QVariant &value);
     // As bindValue, without SQLite copying the bytes of a text or blob: they

@@ -110,25 +110,7 @@ private:
 
 namespace {
 
-QVariant readColumn(sqlite3_stmt *stmt, int i)
-{
-    switch (sqlite3_column_type(stmt, i)) {
-    case SQLITE_INTEGER:
-        return QVariant(qint64(sqlite3_column_int64(stmt, i)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(stmt, i));
-    case SQLITE_TEXT: {
-        const char *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
-        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(stmt, i)));
-    }
-    case SQLITE_BLOB: {
-        const char *data = static_cast<const char *>(sqlite3_column_blob(stmt, i));
-        return QVariant(QByteArray(data, sqlite3_column_bytes(stmt, i)));
-    }
-    default:
-        return QVariant();
-    }
-}
+QVariant readColumn(sqlite3_stmt *stmt, int i) { return Database::columnValue(stmt, i); }
 
 QString quoted(const QString &identifier)
 {
@@ -1318,9 +1300,18 @@ void Dataset::rebuildView(bool keepCurrent)
     Q_EMIT currentChanged();
 }
 
+void Dataset::setFollowsMaster(bool on)
+{
+    if (followsMaster_ == on)
+        return;
+    followsMaster_ = on;
+    if (on)
+        onMasterChanged();
+}
+
 void Dataset::onMasterChanged()
 {
-    if (!isActive() || !linkedToMaster())
+    if (!followsMaster_ || !isActive() || !linkedToMaster())
         return;
     std::vector<QVariant> values = currentMasterValues();
     if (sameValues(values, lastMasterValues_))
@@ -1914,22 +1905,28 @@ void Dataset::commitUpdates()
         database_->delist(this);
     if (log_.empty() && written_.empty())
         return;
-    const bool active = isActive();
+    const auto takesValues = [](const Written &w) {
+        return (w.keyField >= 0 || !w.readBack.empty()) && w.row->status != Row::Deleted;
+    };
+    const size_t moved = size_t(std::count_if(written_.begin(), written_.end(), takesValues));
+    // Only rows that take keys or values from the database can change what
+    // is listed or where: committed updates and deletes are listed as they
+    // are already, and the views (and the details that follow the current
+    // record) need not hear of them.
+    const bool active = isActive() && moved > 0;
     std::optional<RowChange> change;
     if (active) {
         change.emplace(*this);
         Q_EMIT layoutAboutToChange();
     }
     Row *current = currentRowPtr();
-    size_t moved = 0;
     for (Written &w : written_) {
-        if ((w.keyField < 0 && w.readBack.empty()) || w.row->status == Row::Deleted)
+        if (!takesValues(w))
             continue;
         if (w.keyField >= 0)
             w.row->values[size_t(w.keyField)] = QVariant(w.key);
         for (auto &[index, value] : w.readBack)
             w.row->values[size_t(index)] = std::move(value);
-        ++moved;
     }
     std::vector<RowPtr> placed;
     if (moved * 16 <= view_.size())

@@ -125,6 +125,12 @@ public:
     // closed; throws when it is open.
     void setDetailReadsByKey(bool on);
     bool detailReadsByKey() const { return detailReadsByKey_; }
+    // Off: the detail does not follow its master's moves meanwhile (it keeps
+    // the rows it has and must not be used until it follows again), for a
+    // loop that moves the master through many records for another detail.
+    // On again, it catches up with the master's current record at once.
+    void setFollowsMaster(bool on);
+    bool followsMaster() const { return followsMaster_; }
     // Called after every delete (also one through a grid's navigator).
     void setAfterDelete(std::function<void(Dataset &)> hook) { afterDelete_ = std::move(hook); }
 
@@ -327,6 +333,7 @@ private:
     QString detailFields_;
     QStringList masterNames_;
     bool detailReadsByKey_ = false;
+    bool followsMaster_ = true;
     std::function<void(Dataset &)> afterDelete_;
     QMetaObject::Connection masterConnections_[4];
 

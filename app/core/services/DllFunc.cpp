@@ -96,3 +96,16 @@ QString GetFieldAssignments(const QString &key)
     return request<KeyExport>("DGetZuwSp",
                               [&](KeyExport fn, char **buffer) { return fn(k.constData(), buffer); });
 }
+
+DefinitionsLibraryHold::DefinitionsLibraryHold()
+    : m_library(std::make_unique<QLibrary>(DefinitionsLibraryPath()))
+{
+    // A library that cannot be loaded is reported by the requests themselves.
+    m_library->load();
+}
+
+DefinitionsLibraryHold::~DefinitionsLibraryHold()
+{
+    if (m_library->isLoaded())
+        m_library->unload();
+}

@@ -212,6 +212,7 @@ void EditController::breakNew()
 void EditController::save()
 {
     checkPendingEntry();
+    const BusyScope busy;
     Dataset *ds = m_datasetGuard.data();
     if (!ds || !ds->canModify()) {
         ShowMessageNumber(Msg::CannotSave, MessageKind::Warning);

@@ -5,7 +5,12 @@
 //                         combos, shows the first field with its eight pages
 //                         and has drawn itself,
 //   CardWindow_NextField: the arrow key in the field list: the head and the
-//                         eight pages show the next field and the grids draw.
+//                         eight pages show the next field and the grids draw,
+//   CardWindow_SprayingOnto100Fields: Save of a new plant-protection entry
+//                         with 100 fields chosen: 100 copies, each with its
+//                         field's totals in its own transaction,
+//   CardWindow_ShowSpraying: a click on another record in the plant-
+//                         protection list shows it (and prices it anew).
 // The argument is the number of crop years stored; the card shows the last.
 // bench_card_data holds the plain sqlite3 loops that read the same rows.
 //
@@ -19,6 +24,7 @@
 #include "core/services/DllFunc.h"
 #include "core/services/Messages.h"
 #include "core/services/struktur.h"
+#include "core/widgets/ButtonStates.h"
 #include "core/widgets/GridFrame.h"
 #include "records/kartei.h"
 
@@ -124,8 +130,60 @@ void CardWindow_NextField(benchmark::State &state)
     benchmark::DoNotOptimize(card->meKASchlagName->text());
 }
 
+std::unique_ptr<TfmKart> OpenCard()
+{
+    auto card = std::make_unique<TfmKart>();
+    card->resize(1366, 768);
+    card->show();
+    QApplication::processEvents();
+    return card;
+}
+
+void CardWindow_SprayingOnto100Fields(benchmark::State &state)
+{
+    Use(int(state.range(0)));
+    auto card = OpenCard();
+    card->pcKart->setCurrentWidget(card->tsKartpsm);
+    QTableView *fields = card->FieldGrid()->dbgGrid;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fields->selectionModel()->select(
+            QItemSelection(fields->model()->index(0, 0), fields->model()->index(99, 0)),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        UpdateKarteiButtons(card.get());
+        QTest::mouseClick(card->bbtnKPsmNeu, Qt::LeftButton);
+        const int product = card->cbKPsmProdukt->findText(QStringLiteral("5 "), Qt::MatchStartsWith);
+        card->cbKPsmProdukt->setCurrentIndex(product);
+        Q_EMIT card->cbKPsmProdukt->activated(product);
+        card->fseKPsmMenge->setText(QStringLiteral("1,5"));
+        QApplication::processEvents();
+        state.ResumeTiming();
+        QTest::mouseClick(card->bbtnKPsmSave, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    if (card->Panel(CardPanel::KPsm)->isNew())
+        state.SkipWithError("the entry was not saved");
+}
+
+void CardWindow_ShowSpraying(benchmark::State &state)
+{
+    Use(int(state.range(0)));
+    auto card = OpenCard();
+    card->pcKart->setCurrentWidget(card->tsKartpsm);
+    QTableView *grid = card->PanelGrid(CardPanel::KPsm)->dbgGrid;
+    int row = 0;
+    for (auto _ : state) {
+        row = (row + 1) % grid->model()->rowCount();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, 0)).center());
+        QApplication::processEvents();
+    }
+    benchmark::DoNotOptimize(card->meKPsmKost->text());
+}
+
 } // namespace
 
+BENCHMARK(CardWindow_SprayingOnto100Fields)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(CardWindow_ShowSpraying)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(CardWindow_Open)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(CardWindow_NextField)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(5);
 

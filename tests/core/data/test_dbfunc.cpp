@@ -237,6 +237,27 @@ TEST_F(DBFuncTest, ApplyInTransactionJoinsTheTransactionTheCallerOpened)
     }
 }
 
+// Inside an action's busy scope the queries let no queued event run (it
+// could find the data half-saved); the scope lets them run when it ends.
+TEST_F(DBFuncTest, QueriesInsideABusyScopeLetNoEventRunUntilItEnds)
+{
+    Query q;
+    SetupQuery(q.query, q.source, db, {.table = "schlag", .keyFields = "idSchlag"});
+    int ran = 0;
+    {
+        const BusyScope busy;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [&ran] { ++ran; }, Qt::QueuedConnection);
+        RunSql(q.query, "SELECT * FROM schlag", true);
+        RunSql(q.query, "SELECT * FROM schlag", true);
+        EXPECT_EQ(ran, 0);
+    }
+    EXPECT_EQ(ran, 1);
+    // Without a scope each query lets them run.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [&ran] { ++ran; }, Qt::QueuedConnection);
+    RunSql(q.query, "SELECT * FROM schlag", true);
+    EXPECT_EQ(ran, 2);
+}
+
 TEST_F(DBFuncTest, AppendRecordPostsAChangedRecordAndDropsAnUnchangedOne)
 {
     Query q;

@@ -115,6 +115,44 @@ TEST_F(DetailByKey, ListsWhatAFilteringDetailListsWhereverTheMasterStands)
     }
 }
 
+// A detail that pauses keeps its rows while the master moves on (a save
+// that moves the field list through many fields for another detail) and
+// catches up when it follows again; a committed change of the master's
+// record does not make it read again.
+TEST_F(DetailByKey, APausedDetailCatchesUpAndAnUpdatedMasterIsNoMove)
+{
+    for (const bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "by key" : "filtering");
+        Card card(db, byKey);
+        int resets = 0;
+        QObject::connect(&card.soil, &Dataset::reset, [&resets] { ++resets; });
+        card.soil.setFollowsMaster(false);
+        card.fields.next();
+        EXPECT_EQ(card.listed(), kField1);
+        card.fields.first();
+        card.fields.next();
+        card.soil.setFollowsMaster(true);
+        EXPECT_EQ(card.listed(), kField2);
+
+        // The views of the field list hear of no new layout either (a grid
+        // with many rows selected pays for every one).
+        card.fields.edit();
+        card.fields.fieldByName("SchlagNr").setAsInteger(20);
+        card.fields.post();
+        resets = 0;
+        int layouts = 0;
+        const auto counting = QObject::connect(&card.fields, &Dataset::layoutChanged, [&layouts] { ++layouts; });
+        ApplyInTransaction(card.fields);
+        QObject::disconnect(counting);
+        EXPECT_EQ(resets, 0);
+        EXPECT_EQ(layouts, 0);
+        EXPECT_EQ(card.listed(), kField2);
+        card.fields.edit();
+        card.fields.fieldByName("SchlagNr").setAsInteger(2);
+        ApplyInTransaction(card.fields);
+    }
+}
+
 TEST_F(DetailByKey, PendingChangesSurviveMovesOfTheMasterAndAreWrittenOnlyByTheSave)
 {
     const std::string before = stored();

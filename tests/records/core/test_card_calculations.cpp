@@ -163,6 +163,31 @@ TEST_F(CardCalculationsTest, PlantProtectionTotalsGroupByTypeAndLeaveOutY)
               (PlantProtectionTotals{"0,00", "0,00", "0,00", "0,00", "0,00", Amount()}));
 }
 
+// One calculator serves a save into many fields: the same totals as one
+// field at a time, also for records written after it was made.
+TEST_F(CardCalculationsTest, OneCalculatorForManyFieldsSeesEveryFieldsRecordsAsTheyAreNow)
+{
+    withRows("INSERT INTO schlag (idSchlag, SchlagHa, NminGes) VALUES (1, 4, 10), (2, 2, 0), (3, 0, 0);"
+             "INSERT INTO psmanw (idSchlag, Typ, PsmKostHa, PsmFl) VALUES (1, 'H', 12.5, 4), (2, 'F', 20, 2);"
+             "INSERT INTO duengung (idSchlag, N) VALUES (1, 54), (2, 27);"
+             "INSERT INTO ernte (idSchlag, ErnMenge, ErnFl) VALUES (1, 80, 4), (3, 50, 1);");
+    FieldTotalsCalculator calculator(db);
+    for (const qint64 field : {1, 2, 3, 4}) {
+        SCOPED_TRACE(field);
+        EXPECT_EQ(calculator.plantProtection(field), ComputePlantProtectionTotals(db, field));
+        EXPECT_EQ(calculator.fertiliser(field), ComputeFertiliserTotals(db, field));
+        EXPECT_EQ(calculator.harvest(field), ComputeHarvestTotals(db, field));
+        EXPECT_EQ(calculator.nminTotal(field), ComputeNminTotal(db, field));
+    }
+    EXPECT_EQ(calculator.fertiliser(1).inclNmin, QStringLiteral("64,00"));
+
+    db.startTransaction();
+    db.execute(QStringLiteral("INSERT INTO psmanw (idSchlag, Typ, PsmKostHa, PsmFl) VALUES (1, 'H', 7.5, 4)"));
+    EXPECT_EQ(calculator.plantProtection(1).herbGes, QStringLiteral("20,00"));
+    db.commit();
+    EXPECT_EQ(calculator.plantProtection(1).herbGes, QStringLiteral("20,00"));
+}
+
 TEST_F(CardCalculationsTest, HarvestTotalsDivideTheShownQuantityByTheFieldSize)
 {
     struct Case {
