@@ -11,11 +11,16 @@
 #include <QButtonGroup>
 #include <QCalendarWidget>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLayout>
+#include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTextCursor>
+
+#include <limits>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 
@@ -402,6 +407,37 @@ void MemoEdit::setText(const QString &text)
         setPlainText(plain);
         m_settingText = false;
     }
+}
+
+int MemoEdit::room() const
+{
+    if (m_maxLength <= 0)
+        return std::numeric_limits<int>::max();
+    const QTextCursor cursor = textCursor();
+    const int kept = int(toPlainText().size()) - (cursor.selectionEnd() - cursor.selectionStart());
+    return std::max(0, m_maxLength - kept);
+}
+
+void MemoEdit::keyPressEvent(QKeyEvent *event)
+{
+    // A key that would put a character beyond the limit is refused.
+    const QString typed = event->text();
+    const bool adds = !typed.isEmpty() && (typed.at(0).isPrint() || typed == QLatin1String("\r"));
+    if (adds && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && room() < typed.size()) {
+        event->accept();
+        return;
+    }
+    FocusColoured::keyPressEvent(event);
+}
+
+void MemoEdit::insertFromMimeData(const QMimeData *source)
+{
+    if (!source || !source->hasText() || m_maxLength <= 0) {
+        FocusColoured::insertFromMimeData(source);
+        return;
+    }
+    // Pasted text is cut at the limit.
+    insertPlainText(source->text().left(room()));
 }
 
 void MemoEdit::loadField(const Field &field, const AssignmentRow &) { setText(field.asString()); }

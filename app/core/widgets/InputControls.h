@@ -39,6 +39,7 @@
 #include <QStringList>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -442,8 +443,14 @@ private:
 // itself holds LF.
 class MemoEdit : public FocusColoured<QPlainTextEdit>, public InputControl {
     Q_OBJECT
+    // The most characters the user can type or paste (a line break counts
+    // one); 0: no limit. A longer text the program sets is kept whole.
+    Q_PROPERTY(int maxLength READ maxLength WRITE setMaxLength)
 public:
     explicit MemoEdit(QWidget *parent = nullptr);
+
+    int maxLength() const { return m_maxLength; }
+    void setMaxLength(int length) { m_maxLength = std::max(0, length); }
 
     QString text() const;                // line breaks as CR LF
     void setText(const QString &text);   // CR LF, CR or LF accepted
@@ -468,8 +475,16 @@ Q_SIGNALS:
     // Changed by the user: typed, picked, ticked, stepped.
     void edited();
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void insertFromMimeData(const QMimeData *source) override;
+
 private:
+    // How many more characters the user may put in place of the selection.
+    int room() const;
+
     bool m_settingText = false; // setText is the program's change, not the user's
+    int m_maxLength = 0;
 };
 
 // Combo box (`cb`, base QComboBox). A stored lookup text that matches no item

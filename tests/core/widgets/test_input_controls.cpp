@@ -521,6 +521,31 @@ TEST_F(InputControlsTest, ChangeSignalFollowsProgrammaticAndTypedChanges)
     EXPECT_GT(seChanged.count(), before);
 }
 
+// A memo with a limit takes typed and pasted text up to it; what the
+// program sets is kept whole.
+TEST_F(InputControlsTest, MemoLimitStopsTypingAndCutsPastesButKeepsLoadedText)
+{
+    auto *mem = add<MemoEdit>(QStringLiteral("memX"));
+    mem->setMaxLength(5);
+    mem->setFocus();
+    QTest::keyClicks(mem, QStringLiteral("abcdefg"));
+    EXPECT_EQ(mem->text(), QStringLiteral("abcde"));
+    QTest::keyClick(mem, Qt::Key_Backspace);
+    QTest::keyClick(mem, Qt::Key_Return);
+    EXPECT_EQ(mem->text(), QStringLiteral("abcd\r\n"));
+
+    mem->setText(QString());
+    QApplication::clipboard()->setText(QStringLiteral("0123456789"));
+    mem->paste();
+    EXPECT_EQ(mem->text(), QStringLiteral("01234"));
+
+    mem->setText(QStringLiteral("ein gespeicherter langer Text"));
+    EXPECT_EQ(mem->text(), QStringLiteral("ein gespeicherter langer Text"));
+    mem->selectAll();
+    QTest::keyClicks(mem, QStringLiteral("xy"));
+    EXPECT_EQ(mem->text(), QStringLiteral("xy"));
+}
+
 TEST_F(InputControlsTest, EditedTellsTheUsersChangesApartFromTheProgramsOwn)
 {
     auto *se = add<SpinEdit>(QStringLiteral("seX"));
