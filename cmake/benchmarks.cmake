@@ -33,4 +33,7 @@ if(DIDUD_BENCHMARKS)
   target_link_libraries(bench_card_data PRIVATE didud_carddb)
   target_compile_definitions(bench_card_data PRIVATE DIDUD_DEFINITIONS_LIBRARY="$<TARGET_FILE:Tabdef32>")
   add_dependencies(bench_card_data Tabdef32)
+  # The take-over lists the fields of a year through the definitions.
+  target_compile_definitions(bench_take_over PRIVATE DIDUD_DEFINITIONS_LIBRARY="$<TARGET_FILE:Tabdef32>")
+  add_dependencies(bench_take_over Tabdef32)
 endif()
