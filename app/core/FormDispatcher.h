@@ -102,6 +102,7 @@ template <class Form>
 void RegisterCropPlanningForm(const QString &formId, QPointer<Form> &global,
                               std::function<void(Form &)> takeOver)
 {
+    RegisterFormFactory(formId, [](QWidget *owner) -> QDialog * { return new Form(owner); });
     RegisterFormHandler(formId, [&global, takeOver](QObject *sender, TPrgConf &) {
         const bool show = SenderName(sender) == QLatin1String("umAnbauErst");
         RunDispatchedForm(global, [] { return new Form(FormOwner()); },
@@ -122,6 +123,7 @@ template <class Form>
 void RegisterReportForm(const QString &formId, QPointer<Form> &global,
                         std::function<void(Form &)> overview, std::function<void(Form &)> printAll)
 {
+    RegisterFormFactory(formId, [](QWidget *owner) -> QDialog * { return new Form(owner); });
     RegisterFormHandler(formId, [&global, overview, printAll](QObject *sender, TPrgConf &) {
         const bool isOverview = SenderName(sender) == QLatin1String("umUeberAnbau");
         RunDispatchedForm(global, [] { return new Form(FormOwner()); },

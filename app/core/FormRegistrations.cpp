@@ -8,6 +8,7 @@
 #include "masterdata/massnahme.h"
 #include "masterdata/psm.h"
 #include "masterdata/technik.h"
+#include "records/anbau.h"
 #include "records/kartei.h"
 
 void RegisterBuiltInForms();
@@ -29,8 +30,8 @@ void RegisterProgramForms()
     RegisterStandardForm<TfmTech>("fmTech", fmTech);
     RegisterStandardForm<TfmMassn>("fmMassn", fmMassn);
     RegisterStandardForm<TfmKart>("fmKart", fmKart);
+    RegisterCropPlanningForm<TfmAnb>("fmAnb", fmAnb, TakeOverPreviousYear);
 
-    // Crop planning:   RegisterCropPlanningForm<TfmAnb>("fmAnb", fmAnb, TakeOverPreviousYear);
     // Transfer:        RegisterTransferForm<TfmA2C>("fmA2C", fmA2C, <create>);
     // Reports:         RegisterReportForm<TfmRep>("fmRep", fmRep, ShowUebersichtReport,
     //                                             AskPrintAllSchlagInfo);

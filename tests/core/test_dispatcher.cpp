@@ -305,7 +305,7 @@ TEST(Dispatcher, EveryRegisteredWindowHasEveryNameItsDefinitionsUse)
     ASSERT_TRUE(dmDidud && dmDidud->uqBetr && dmDidud->uqBetr->isActive()) << messages.errors().toStdString();
 
     const QStringList ids = RegisteredFormFactories();
-    for (const char *id : {"fmBetr", "fmDg", "fmPsm", "fmAnw", "fmKult", "fmTech", "fmMassn", "fmHilfe", "fmKart"})
+    for (const char *id : {"fmBetr", "fmDg", "fmPsm", "fmAnw", "fmKult", "fmTech", "fmMassn", "fmHilfe", "fmKart", "fmAnb"})
         EXPECT_TRUE(ids.contains(QLatin1String(id))) << id;
     for (const QString &id : ids) {
         std::unique_ptr<QDialog> window;

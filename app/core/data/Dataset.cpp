@@ -1706,6 +1706,18 @@ int Dataset::pendingCount() const
     return int(log_.size());
 }
 
+QVariantList Dataset::pendingDeletes(const QString &fieldName) const
+{
+    const int field = fieldIndex(fieldName);
+    QVariantList values;
+    if (field < 0)
+        return values;
+    for (const LogEntry &entry : log_)
+        if (entry.kind == LogEntry::Delete)
+            values.append(entry.row->values[size_t(field)]);
+    return values;
+}
+
 Dataset::Written Dataset::writeEntry(const LogEntry &entry, StatementCache &cache)
 {
     Row &row = *entry.row;

@@ -227,6 +227,10 @@ public:
     // ---- cached updates ---------------------------------------------------
     bool updatesPending() const;
     int pendingCount() const;
+    // The values of `fieldName` of the rows whose delete is pending, in the
+    // order they were deleted (what must go with them: their records in
+    // other tables).
+    QVariantList pendingDeletes(const QString &fieldName) const;
     // Told while applyUpdates writes: the changes written so far and in all.
     // It may throw to stop the apply, which then undoes what it wrote and
     // passes the exception on.

@@ -1,0 +1,342 @@
+#include "records/anbau.h"
+
+#include "core/FormDispatcher.h"
+#include "core/data/DBFunc.h"
+#include "core/data/DataModule.h"
+#include "core/services/DllFunc.h"
+#include "core/services/Messages.h"
+#include "core/services/Numbers.h"
+#include "core/services/Texts.h"
+#include "core/services/struktur.h"
+#include "core/widgets/ButtonStates.h"
+#include "core/widgets/GridFrame.h"
+#include "core/widgets/GuardedCall.h"
+#include "core/widgets/InterfaceFunc.h"
+#include "core/widgets/KartFunc.h"
+#include "core/widgets/KeyFilter.h"
+#include "core/widgets/TransferFields.h"
+#include "records/FieldRecords.h"
+#include "records/TakeOver.h"
+#include "records/anbzf.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+
+QPointer<TfmAnb> fmAnb;
+
+namespace {
+
+QString S(const char *text) { return QString::fromLatin1(text); }
+
+const QString kOneField = QStringLiteral("ZUW_ANB");
+const QString kSeveralFields = QStringLiteral("ZUW_S_ANB");
+
+// The lists' background, as every list of the program has it.
+const QColor kGridColour(255, 251, 240);
+
+Database &connection()
+{
+    if (!dmDidud || !dmDidud->ucFeldra || !dmDidud->uqBetr || !dmDidud->uqBetr->isActive())
+        throw DatabaseError(QStringLiteral("Es ist keine Datenbank geöffnet."));
+    return *dmDidud->ucFeldra;
+}
+
+// The crop year the window works on; a year that is no number never reaches
+// an SQL text.
+QString CropYear()
+{
+    const QString year = TrimBlanks(PrgConf.SelectedYear);
+    bool number = false;
+    const int value = year.toInt(&number);
+    if (!number || value <= 0)
+        throw DatabaseError(QStringLiteral("Es ist kein Anbaujahr gewählt."));
+    return QString::number(value);
+}
+
+} // namespace
+
+// ------------------------------------------------------------- the cycle
+
+AnbEditController::AnbEditController(TfmAnb &form, QObject *parent)
+    : EditController({.window = &form,
+                      .inputPanel = form.pAnbL,
+                      .dataset = form.Fields(),
+                      .keyField = S("idSchlag"),
+                      .assignList = kOneField,
+                      .formKey = S("Anb"),
+                      .buttonMaster = form.Fields(),
+                      .buttonDetail = form.findChild<Dataset *>(S("uqKult")),
+                      .grid = form.GridFrame()},
+                     parent)
+    , m_form(form)
+{
+    // A new field starts from an empty form.
+    setEmptyInputs([&form] { ClearInputs(&form, QString(), QString()); });
+}
+
+void AnbEditController::recordShown(bool loaded)
+{
+    Q_UNUSED(loaded);
+    m_form.UpdateCatchCropButton();
+}
+
+void AnbEditController::writeNewRecord()
+{
+    Dataset &fields = *dataset();
+    AppendRecord(fields);
+    fields.fieldByName(S("idBetrieb")).setAsInteger(m_form.FarmKey());
+    fields.fieldByName(S("Jahr")).setAsString(m_form.Year());
+    saveRow(kOneField);
+}
+
+void AnbEditController::writeShownRecord()
+{
+    // The field on display, wherever the list's cursor went meanwhile.
+    Dataset &fields = *dataset();
+    if (!dmDidud || !dmDidud->uqBetr->locate(S("idBetrieb"), QVariant::fromValue(m_form.FarmKey()))
+        || !fields.locate(S("idSchlag"), QVariant::fromValue(shownKey())))
+        return;
+    const QList<Bookmark> selected = m_form.GridFrame()->SelectedBookmarks();
+    if (selected.size() <= 1) {
+        saveRow(kOneField);
+        return;
+    }
+    // Several fields: main crop, variety and value per entitlement go into
+    // each of them, each in a transaction of its own.
+    for (const Bookmark mark : selected) {
+        fields.gotoBookmark(mark);
+        saveRow(kSeveralFields);
+    }
+}
+
+void AnbEditController::saveRow(const QString &listKey)
+{
+    Dataset &fields = *dataset();
+    const double perEntitlement = ParseFloatRounded(m_form.ceAnbZAWert->text(), 2);
+    const double typedEntitlements = ParseFloatRounded(m_form.fseAnbAZA->text(), 2);
+    if (fields.state() != DatasetState::Insert && fields.state() != DatasetState::Edit && !fields.edit())
+        return;
+    TransferFields(&m_form, fields, TransferDirection::Save, listKey);
+    // The subsidy sum keeps its four decimals. Several fields keep their own
+    // activated entitlements, which that save does not write.
+    const double entitlements =
+        listKey == kOneField ? typedEntitlements : fields.fieldByName(S("ZA")).asFloat();
+    const std::optional<Amount> sum = Amount::fromDouble(perEntitlement * entitlements);
+    fields.fieldByName(S("SumFoerd")).setAsFixed4(sum ? sum->count() : 0);
+    ApplyInTransaction(fields);
+    updateButtons(EditMode::Browse);
+}
+
+// ------------------------------------------------------------- the window
+
+TfmAnb::TfmAnb(QWidget *owner)
+    : QDialog(owner)
+{
+    setupUi(this);
+    m_grid = TfrmDBG::CreateFor(this, S("frmAnb"), {.gridColour = kGridColour, .fillColumns = false, .fixedCols = 2});
+    m_fields = NewQuery(this, S("uqSchlag"));
+    m_fieldSource = NewDataSource(this, S("udsSchlag"));
+    m_fieldSource->setDataset(m_fields);
+    m_soil = NewQuery(this, S("uqBUnt"));
+    NewDataSource(this, S("udsBUnt"))->setDataset(m_soil);
+    for (const char *name : {"Kult", "KultV", "KultVV", "TSchlag", "TBUnt"})
+        NewDataSource(this, S("uds") + S(name))->setDataset(NewQuery(this, S("uq") + S(name)));
+    m_crops = findChild<Dataset *>(S("uqKult"));
+
+    // Several selected fields colour the labels of the values a save writes
+    // into each of them; this runs before the list shows the clicked field.
+    connect(m_grid->dbgGrid, &QAbstractItemView::clicked, this, [this] {
+        ToggleMultiSelectHighlight(this, m_grid->dbgGrid, m_highlight, QString(), QString(), S("FLDANB"));
+    });
+    SetupGridColumns(m_grid, m_fieldSource, S("ANBGRID"), pAnbGrid, true);
+    m_grid->dbgGrid->setToolTip(MessageText(Msg::FieldGridHint));
+    m_grid->dbnGrid->setDeleteQuestion([] { return AskYes(Msg::AskDelete); });
+    LoadGridLayout(m_grid, S("Anb"), PrgConf.ParaIniPath, false);
+    OpenAnbData();
+
+    m_editor = new AnbEditController(*this, this);
+    m_editor->bindButtons({.newButton = S("bbtnAnbNeu"), .saveButton = S("bbtnAnbSave"), .deleteButton = S("bbtnAnbDel")});
+    connect(m_editor, &EditController::saved, this, [this] {
+        m_grid->ClearSelection();
+        if (m_highlight)
+            HighlightListedLabels(this, S("FLDANB"), QColor());
+        m_highlight = false;
+    });
+    connect(bbtnAnbClose, &QAbstractButton::clicked, this, &QWidget::close);
+    connect(bbtnAnbZF, &QAbstractButton::clicked, this, [this] { RunGuarded(nullptr, [this] { OpenCatchCrop(); }); });
+    connect(meAnbZwFrucht, &MaskEdit::changed, this, [this] { UpdateCatchCropButton(); });
+    // The value per entitlement is typed in whole units.
+    InstallKeyFilter(ceAnbZAWert, S("WZIFF"));
+    // The crop overview opens from here once the reports exist.
+    bbtnAnbInfo->setEnabled(false);
+    bbtnAnbZF->setEnabled(false);
+}
+
+TfmAnb::~TfmAnb()
+{
+    if (fmAnb == this)
+        fmAnb = nullptr;
+    delete m_editor;
+    m_editor = nullptr;
+    delete m_grid;
+    m_grid = nullptr;
+}
+
+qint64 TfmAnb::FieldKey() const { return m_editor ? m_editor->shownKey() : 0; }
+
+void TfmAnb::OpenAnbData()
+{
+    Database &db = connection();
+    m_farmKey = dmDidud->CurrentFarmId();
+    m_year = CropYear();
+    SetupQuery(*m_fields, *m_fieldSource, db,
+               {.table = S("schlag"),
+                .keyFields = S("idSchlag"),
+                .sortOrder = S("idSchlag"),
+                .masterSource = dmDidud->udsBetr,
+                .masterFields = S("idBetrieb"),
+                .detailFields = S("idBetrieb")});
+    // Every field of the farm and year, also those not farmed ("000").
+    RunSql(*m_fields, GetSql(S("SCHLAG"), QString::number(m_farmKey), m_year), true);
+    m_fields->setAfterDelete([this](Dataset &fields) { DeleteFieldsWithRecords(fields); });
+
+    SetupQuery(*m_soil, *findChild<DataSource *>(S("udsBUnt")), db,
+               {.table = S("bodenunt"),
+                .keyFields = S("idBodenunt"),
+                .sortOrder = S("idBodenunt"),
+                .masterSource = m_fieldSource,
+                .masterFields = S("idSchlag"),
+                .detailFields = S("idSchlag"),
+                .detailReadsByKey = true});
+    RunSql(*m_soil, GetSql(S("BUNT"), S("?")), true);
+
+    // The crops valid in the year, the year before and the one before that,
+    // for main crop, previous crop and the crop before.
+    const int year = m_year.toInt();
+    const struct {
+        const char *name;
+        int year;
+    } lists[] = {{"Kult", year}, {"KultV", year - 1}, {"KultVV", year - 2}};
+    for (const auto &list : lists) {
+        Dataset &crops = *findChild<Dataset *>(S("uq") + S(list.name));
+        SetupQuery(crops, *findChild<DataSource *>(S("uds") + S(list.name)), db,
+                   {.table = S("kultur"), .keyFields = S("idKultur"), .sortOrder = S("KultCode")});
+        RunSql(crops, GetKultSql(QStringLiteral("'%1'").arg(list.year)), true);
+    }
+    SetupQuery(*findChild<Dataset *>(S("uqTSchlag")), *findChild<DataSource *>(S("udsTSchlag")), db,
+               {.table = S("schlag"), .keyFields = S("idSchlag"), .sortOrder = S("idSchlag")});
+    SetupQuery(*findChild<Dataset *>(S("uqTBUnt")), *findChild<DataSource *>(S("udsTBUnt")), db,
+               {.table = S("bodenunt"), .keyFields = S("idBodenunt"), .sortOrder = S("idBodenunt")});
+}
+
+void TfmAnb::DeleteFieldsWithRecords(Dataset &fields)
+{
+    // A field goes with all its records, in one transaction: none is left
+    // behind without its field, and a failure keeps them all.
+    const QVariantList keys = fields.pendingDeletes(S("idSchlag"));
+    Database &db = *fields.database();
+    const bool own = !db.inTransaction();
+    if (own)
+        db.startTransaction();
+    try {
+        for (const QVariant &key : keys)
+            DeleteRecordsOfField(db, key.toLongLong());
+        fields.applyUpdates();
+        if (own)
+            db.commit();
+    } catch (...) {
+        if (own)
+            db.rollback();
+        throw;
+    }
+}
+
+void TfmAnb::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    RunGuarded(nullptr, [this] { FormShow(); });
+}
+
+void TfmAnb::FormShow()
+{
+    if (QWidget *main = FormOwner())
+        FitChildForm(this, main, true);
+    LoadButtonIcons(this, S("BTNANB"));
+    m_editor->updateButtons(EditMode::Browse);
+    FillLookupCombo(cbAnbHauptfrNr, *findChild<Dataset *>(S("uqKult")), S("KultCode"), S("KultName"));
+    FillLookupCombo(cbAnbVorfrNr, *findChild<Dataset *>(S("uqKultV")), S("KultCode"), S("KultName"));
+    FillLookupCombo(cbAnbVorVorfr, *findChild<Dataset *>(S("uqKultVV")), S("KultCode"), S("KultName"));
+    m_editor->showRecord(false);
+    bbtnAnbInfo->setEnabled(false);
+}
+
+void TfmAnb::UpdateCatchCropButton()
+{
+    bbtnAnbZF->setEnabled(FieldKey() != 0 && !TrimBlanks(meAnbZwFrucht->text()).isEmpty());
+}
+
+void TfmAnb::OpenCatchCrop()
+{
+    m_editor->askSaveIfModified();
+    // The dialog shows the list's current record: the field on display.
+    if (FieldKey() == 0 || !m_fields->locate(S("idSchlag"), QVariant::fromValue(FieldKey())))
+        return;
+    fmAZF = TfmAZF::CreateFor(nullptr, m_fields, m_farmKey, FieldKey(), true);
+    std::unique_ptr<TfmAZF> dialog(fmAZF.data());
+    dialog->exec();
+    dialog.reset();
+    fmAZF = nullptr;
+}
+
+void TfmAnb::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    // Laid over the main window each time it becomes active.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && FormOwner())
+        PlaceChildForm(this, FormOwner());
+}
+
+void TfmAnb::keyPressEvent(QKeyEvent *event)
+{
+    // Escape does not close the window behind the user's back: unsaved input
+    // is only given up through a way of closing that asks about it.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TfmAnb::closeEvent(QCloseEvent *event)
+{
+    if (!m_closed) {
+        if (m_editor && isVisible() && !m_editor->confirmLeave()) {
+            event->ignore();
+            return;
+        }
+        m_closed = true;
+        RunGuarded(nullptr, [this] { FormClose(); });
+    }
+    QDialog::closeEvent(event);
+}
+
+void TfmAnb::FormClose() { SaveGridLayout(m_grid, S("Anb"), PrgConf.ParaIniPath); }
+
+// ------------------------------------------------------------- take-over
+
+void TakeOverPreviousYear(TfmAnb &form)
+{
+    if (!AskYes(Msg::AskTakeOver) || !dmDidud || !dmDidud->uqBetr || !HasRecords(*dmDidud->uqBetr)) {
+        ShowMessageNumber(Msg::TakeOverNotDone, MessageKind::Info);
+        return;
+    }
+    const TakeOverResult result = CopyPreviousYearFields(connection(), form.FarmKey(), form.Year());
+    if (result.outcome != TakeOverOutcome::Copied) {
+        ShowMessageNumber(Msg::TakeOverImpossible, MessageKind::Error);
+        return;
+    }
+    ShowMessageNumber(Msg::TakeOverDone, MessageKind::Info);
+}

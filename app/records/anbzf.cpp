@@ -1,0 +1,92 @@
+#include "records/anbzf.h"
+
+#include "core/FormDispatcher.h"
+#include "core/data/DataModule.h"
+#include "core/data/Dataset.h"
+#include "core/services/Messages.h"
+#include "core/widgets/GuardedCall.h"
+#include "core/widgets/InputControl.h"
+#include "core/widgets/InterfaceFunc.h"
+#include "core/widgets/KartFunc.h"
+#include "core/widgets/TransferFields.h"
+
+#include <QCloseEvent>
+
+QPointer<TfmAZF> fmAZF;
+
+namespace {
+
+const QString kAssignments = QStringLiteral("ZUW_AZF");
+
+} // namespace
+
+TfmAZF::TfmAZF(QWidget *owner, Dataset *fields, qint64 farmKey, qint64 fieldKey, bool editable)
+    : QDialog(owner)
+    , m_fields(fields)
+    , m_farmKey(farmKey)
+    , m_fieldKey(fieldKey)
+    , m_editable(editable)
+{
+    setupUi(this);
+    pAZFL->setEnabled(editable);
+    bbtnAZFSave->setEnabled(editable);
+    for (QWidget *input : {static_cast<QWidget *>(deAZFAusDat), static_cast<QWidget *>(cbAZFErn),
+                           static_cast<QWidget *>(fseAZFErtr)})
+        AsInputControl(input)->connectEdited(this, [this] { m_modified = true; });
+    connect(bbtnAZFSave, &QAbstractButton::clicked, this, [this] { RunGuarded(nullptr, [this] { SaveData(); }); });
+    connect(bbtnAZFClose, &QAbstractButton::clicked, this, &QWidget::close);
+}
+
+void TfmAZF::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    RunGuarded(nullptr, [this] { FormShow(); });
+}
+
+void TfmAZF::FormShow()
+{
+    // Scaled with a small main window, but centred on the screen.
+    FitChildForm(this, FormOwner(), false);
+    LoadButtonIcons(this, QStringLiteral("BTNZFA"));
+    if (m_fields && m_fields->isActive() && !m_fields->isEmpty())
+        TransferFields(this, *m_fields, TransferDirection::Load, kAssignments);
+    m_modified = false;
+}
+
+void TfmAZF::SaveData()
+{
+    Dataset *fields = m_fields.data();
+    if (!fields || !fields->canModify()) {
+        ShowMessageNumber(Msg::CannotSave, MessageKind::Warning);
+        return;
+    }
+    if (!dmDidud || !dmDidud->uqBetr
+        || !dmDidud->uqBetr->locate(QStringLiteral("idBetrieb"), QVariant::fromValue(m_farmKey))
+        || !fields->locate(QStringLiteral("idSchlag"), QVariant::fromValue(m_fieldKey)))
+        return;
+    SaveRecordFromControls(this, *fields, kAssignments);
+    m_modified = false;
+}
+
+void TfmAZF::reject() { close(); }
+
+void TfmAZF::closeEvent(QCloseEvent *event)
+{
+    // Typed values are not dropped without a word: Yes saves them first, and a
+    // save that fails keeps the dialog open with them.
+    if (m_editable && m_modified && AskYes(Msg::AskSaveChanges)) {
+        try {
+            SaveData();
+        } catch (...) {
+            HandleAppException(nullptr, ExceptionText(std::current_exception()));
+            event->ignore();
+            return;
+        }
+    }
+    m_modified = false;
+    event->accept();
+    QDialog::done(QDialog::Rejected);
+}
