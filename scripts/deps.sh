@@ -11,6 +11,7 @@ PACKAGES=(
   libshp-dev libzip-dev libpugixml-dev libxlsxwriter-dev
   qt6-translations-l10n
   fonts-dejavu-core locales
+  poppler-utils
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

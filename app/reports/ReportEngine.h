@@ -58,6 +58,7 @@
 // template (ReportError) when the report is prepared.
 
 #include "core/data/DataSource.h"
+#include "core/data/Dataset.h"
 
 #include <QColor>
 #include <QImage>
@@ -73,7 +74,6 @@
 #include <stdexcept>
 #include <vector>
 
-class Dataset;
 
 // A template that cannot be read, or that names what does not exist.
 class ReportError : public std::runtime_error {

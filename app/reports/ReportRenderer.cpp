@@ -1,0 +1,265 @@
+#include "reports/ReportRenderer.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QSaveFile>
+
+#include <cmath>
+
+namespace {
+
+// Must match the room the preparation measured texts with.
+constexpr double kPadX = 0.6;
+constexpr double kPadY = 0.3;
+constexpr double kMmPerInch = 25.4;
+
+QFont DeviceFont(const ReportFont &font)
+{
+    QFont result(font.family);
+    result.setPointSizeF(font.pointSize);
+    result.setBold(font.bold);
+    result.setItalic(font.italic);
+    // Metrics as the preparation measured them, not snapped to the
+    // device's pixel grid, so a line that fitted there fits here.
+    result.setHintingPreference(QFont::PreferNoHinting);
+    return result;
+}
+
+QRectF Scaled(const QRectF &rect, double k)
+{
+    return QRectF(rect.left() * k, rect.top() * k, rect.width() * k, rect.height() * k);
+}
+
+QPen LinePen(const QColor &color, double widthMm, double k)
+{
+    QPen pen(color);
+    pen.setWidthF(std::max(0.5, widthMm * k));
+    pen.setCapStyle(Qt::FlatCap);
+    return pen;
+}
+
+void PaintText(QPainter &painter, const PreparedItem &item, double k)
+{
+    const QRectF rect = Scaled(item.rect, k);
+    if (item.fill.isValid())
+        painter.fillRect(rect, item.fill);
+    if (!item.text.isEmpty()) {
+        painter.setFont(DeviceFont(item.font));
+        painter.setPen(item.color);
+        const QRectF inner = rect.adjusted(kPadX * k, kPadY * k, -kPadX * k, -kPadY * k);
+        int flags = int(item.align);
+        if (item.wrap)
+            flags |= Qt::TextWordWrap;
+        painter.drawText(inner, flags, item.text);
+    }
+    if (item.frame != FrameNone) {
+        painter.setPen(LinePen(Qt::black, item.lineWidth, k));
+        if (item.frame & FrameLeft)
+            painter.drawLine(rect.topLeft(), rect.bottomLeft());
+        if (item.frame & FrameTop)
+            painter.drawLine(rect.topLeft(), rect.topRight());
+        if (item.frame & FrameRight)
+            painter.drawLine(rect.topRight(), rect.bottomRight());
+        if (item.frame & FrameBottom)
+            painter.drawLine(rect.bottomLeft(), rect.bottomRight());
+    }
+}
+
+} // namespace
+
+void PaintPreparedPage(QPainter &painter, const PreparedPage &page, double dotsPerMm)
+{
+    const double k = dotsPerMm;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    for (const PreparedBand &band : page.bands) {
+        for (const PreparedItem &item : band.items) {
+            switch (item.kind) {
+            case ReportItemKind::Text:
+                PaintText(painter, item, k);
+                break;
+            case ReportItemKind::Line:
+                painter.setPen(LinePen(item.color, item.lineWidth, k));
+                painter.drawLine(item.p1 * k, item.p2 * k);
+                break;
+            case ReportItemKind::Rect: {
+                const QRectF rect = Scaled(item.rect, k);
+                if (item.fill.isValid())
+                    painter.fillRect(rect, item.fill);
+                painter.setPen(LinePen(item.color, item.lineWidth, k));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawRect(rect);
+                break;
+            }
+            case ReportItemKind::Picture:
+                if (!item.picture.isNull())
+                    painter.drawImage(Scaled(item.rect, k), item.picture);
+                break;
+            }
+        }
+    }
+    painter.restore();
+}
+
+QImage RenderPageImage(const PreparedPage &page, double dpi)
+{
+    const double k = dpi / kMmPerInch;
+    QImage image(QSize(int(std::ceil(page.size.width() * k)), int(std::ceil(page.size.height() * k))),
+                 QImage::Format_ARGB32_Premultiplied);
+    const int dotsPerMeter = int(std::lround(dpi / kMmPerInch * 1000.0));
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    PaintPreparedPage(painter, page, k);
+    return image;
+}
+
+void PaintDocument(QPagedPaintDevice &device, const PreparedDocument &document, int fromPage, int toPage)
+{
+    const int count = int(document.pages.size());
+    int first = fromPage > 0 ? fromPage : 1;
+    int last = toPage > 0 ? std::min(toPage, count) : count;
+    if (first > last)
+        return;
+    const QSizeF size = document.pages[size_t(first - 1)].size;
+    device.setPageLayout(QPageLayout(QPageSize(size, QPageSize::Millimeter), QPageLayout::Portrait, QMarginsF()));
+    QPainter painter;
+    if (!painter.begin(&device))
+        throw ReportError(QStringLiteral("Der Drucker kann nicht angesprochen werden."));
+    // The device's resolution, not its paint rectangle: a printer with
+    // hardware margins still takes millimetres from the paper's corner.
+    const double dpmm = device.logicalDpiX() / kMmPerInch;
+    const QRectF paperPx = device.pageLayout().fullRectPixels(device.logicalDpiX());
+    const QRectF paintPx = device.pageLayout().paintRectPixels(device.logicalDpiX());
+    const QPointF shift = paperPx.topLeft() - paintPx.topLeft();
+    for (int p = first; p <= last; ++p) {
+        if (p > first && !device.newPage()) {
+            painter.end();
+            throw ReportError(QStringLiteral("Der Druck wurde abgebrochen."));
+        }
+        painter.save();
+        painter.translate(shift);
+        PaintPreparedPage(painter, document.pages[size_t(p - 1)], dpmm);
+        painter.restore();
+    }
+    if (!painter.end())
+        throw ReportError(QStringLiteral("Der Druck konnte nicht abgeschlossen werden."));
+}
+
+void ExportPdf(const PreparedDocument &document, const QString &path)
+{
+    // Written beside the target and renamed at the end: a failed export
+    // leaves an earlier file of that name as it was.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw ReportError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
+                              .arg(QDir::toNativeSeparators(path), file.errorString()));
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(1200);
+        writer.setTitle(document.name);
+        writer.setCreator(QStringLiteral("didud"));
+        if (document.pages.empty()) {
+            // A PDF needs a page; an empty report gives one blank page.
+            QPainter painter(&writer);
+        } else {
+            PaintDocument(writer, document);
+        }
+    }
+    if (!file.commit())
+        throw ReportError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
+                              .arg(QDir::toNativeSeparators(path), file.errorString()));
+}
+
+namespace {
+
+QString CsvCell(const QString &text)
+{
+    if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
+        && !text.contains(QLatin1Char('\r')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+} // namespace
+
+QByteArray DocumentCsv(const PreparedDocument &document)
+{
+    QString out;
+    for (const PreparedPage &page : document.pages) {
+        for (const PreparedBand &band : page.bands) {
+            std::vector<const PreparedItem *> items;
+            for (const PreparedItem &item : band.items)
+                if (item.kind == ReportItemKind::Text)
+                    items.push_back(&item);
+            if (items.empty())
+                continue;
+            std::stable_sort(items.begin(), items.end(), [](const PreparedItem *a, const PreparedItem *b) {
+                if (std::abs(a->rect.top() - b->rect.top()) > 0.5)
+                    return a->rect.top() < b->rect.top();
+                return a->rect.left() < b->rect.left();
+            });
+            QStringList cells;
+            for (const PreparedItem *item : items)
+                cells << CsvCell(item->text);
+            out += cells.join(QLatin1Char(';'));
+            out += QLatin1String("\r\n");
+        }
+    }
+    return out.toUtf8();
+}
+
+void ExportCsv(const PreparedDocument &document, const QString &path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw ReportError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
+                              .arg(QDir::toNativeSeparators(path), file.errorString()));
+    const QByteArray bytes = DocumentCsv(document);
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw ReportError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
+                              .arg(QDir::toNativeSeparators(path), file.errorString()));
+}
+
+QList<int> FindInDocument(const PreparedDocument &document, const QString &text)
+{
+    QList<int> pages;
+    if (text.isEmpty())
+        return pages;
+    for (size_t p = 0; p < document.pages.size(); ++p) {
+        for (const QString &pageText : document.pages[p].texts()) {
+            if (pageText.contains(text, Qt::CaseInsensitive)) {
+                pages << int(p);
+                break;
+            }
+        }
+    }
+    return pages;
+}
+
+QPrinter *DefaultPrinter()
+{
+    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull())
+        return nullptr;
+    auto *printer = new QPrinter(info, QPrinter::HighResolution);
+    if (!printer->isValid()) {
+        delete printer;
+        return nullptr;
+    }
+    printer->setPageSize(QPageSize(QPageSize::A4));
+    printer->setFullPage(true);
+    return printer;
+}
