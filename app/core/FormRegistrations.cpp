@@ -10,6 +10,7 @@
 #include "masterdata/technik.h"
 #include "records/anbau.h"
 #include "records/kartei.h"
+#include "reports/report.h"
 
 void RegisterBuiltInForms();
 
@@ -33,6 +34,6 @@ void RegisterProgramForms()
     RegisterCropPlanningForm<TfmAnb>("fmAnb", fmAnb, TakeOverPreviousYear);
 
     // Transfer:        RegisterTransferForm<TfmA2C>("fmA2C", fmA2C, <create>);
-    // Reports:         RegisterReportForm<TfmRep>("fmRep", fmRep, ShowUebersichtReport,
-    //                                             AskPrintAllSchlagInfo);
+    RegisterReportForm<TfmRep>("fmRep", fmRep, [](TfmRep &form) { form.ShowUebersichtReport(); },
+                               [](TfmRep &form) { form.AskPrintAllSchlagInfo(); });
 }

@@ -1,4 +1,5 @@
 #include "records/anbau.h"
+#include "reports/report.h"
 
 #include "core/FormDispatcher.h"
 #include "core/data/DBFunc.h"
@@ -167,8 +168,7 @@ TfmAnb::TfmAnb(QWidget *owner)
     connect(meAnbZwFrucht, &MaskEdit::changed, this, [this] { UpdateCatchCropButton(); });
     // The value per entitlement is typed in whole units.
     InstallKeyFilter(ceAnbZAWert, S("WZIFF"));
-    // The crop overview opens from here once the reports exist.
-    bbtnAnbInfo->setEnabled(false);
+    connect(bbtnAnbInfo, &QAbstractButton::clicked, this, [this] { RunGuarded(nullptr, [this] { ShowOverview(); }); });
     bbtnAnbZF->setEnabled(false);
 }
 
@@ -270,7 +270,14 @@ void TfmAnb::FormShow()
     FillLookupCombo(cbAnbVorfrNr, *findChild<Dataset *>(S("uqKultV")), S("KultCode"), S("KultName"));
     FillLookupCombo(cbAnbVorVorfr, *findChild<Dataset *>(S("uqKultVV")), S("KultCode"), S("KultName"));
     m_editor->showRecord(false);
-    bbtnAnbInfo->setEnabled(false);
+}
+
+void TfmAnb::ShowOverview()
+{
+    // The overview reads the database: what is typed here goes in first, if
+    // the user wants it.
+    m_editor->askSaveIfModified();
+    WithReportForm([](TfmRep &report) { report.ShowUebersichtReport(); });
 }
 
 void TfmAnb::UpdateCatchCropButton()

@@ -64,6 +64,8 @@ public:
     // is asked about first).
     void OpenCatchCrop();
     // "ZF" is usable for a saved field that names a catch crop.
+    // The crop overview of the farm and year (after the unsaved-input question).
+    void ShowOverview();
     void UpdateCatchCropButton();
 
 protected:

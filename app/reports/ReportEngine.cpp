@@ -404,7 +404,7 @@ QString FormatDateValue(const QVariant &value)
 bool IsCheckedText(const QString &text)
 {
     static const QStringList yes = {QStringLiteral("1"), QStringLiteral("X"), QStringLiteral("J"),
-                                    QStringLiteral("JA"), QStringLiteral("TRUE"), QStringLiteral("-1")};
+                                    QStringLiteral("JA"), QStringLiteral("TRUE")};
     return yes.contains(text.trimmed().toUpper());
 }
 
@@ -523,9 +523,11 @@ private:
             return FieldValues::displayText(value, field.type(), field.displayFormat());
         }
         if (format.size() == 2 && format[0] == QLatin1Char('n') && format[1].isDigit()) {
-            const std::optional<double> number = NumberOf(value);
+            // An empty amount reads 0, as the inputs show it.
+            const bool blank = value.isNull() || value.toString().trimmed().isEmpty();
+            const std::optional<double> number = blank ? std::optional<double>(0.0) : NumberOf(value);
             if (!number)
-                return value.isNull() ? QString() : value.toString();
+                return value.toString();
             return FormatNumber(*number, format[1].digitValue());
         }
         if (format == QLatin1String("date"))
@@ -533,12 +535,19 @@ private:
         if (format == QLatin1String("check"))
             return IsCheckedText(value.toString()) ? QStringLiteral("X") : QString();
         if (format.startsWith(QLatin1String("choice:"))) {
+            // A choice never made shows its first item, as the radio group
+            // shows it; "-1" (no item chosen) shows nothing.
             const QStringList items = format.mid(7).split(QLatin1Char(';'));
+            const QString stored = value.toString().trimmed();
+            if (stored.isEmpty())
+                return items.value(0);
             bool ok = false;
-            const int index = value.toString().trimmed().toInt(&ok);
+            const int index = stored.toInt(&ok);
             if (ok && index >= 0 && index < items.size())
                 return items[index];
-            return value.isNull() ? QString() : value.toString();
+            if (ok && index < 0)
+                return {};
+            return stored;
         }
         throw ReportError(QStringLiteral("Der Bericht %1 kennt das Format \"%2\" nicht.").arg(m_report.name, format));
     }
@@ -650,11 +659,19 @@ private:
     }
 
     // A one-line text wider than its place first gets a smaller font; if
-    // it still does not fit, it wraps (and its band may grow).
+    // it still does not fit, it wraps (and its band may grow). A wrapping
+    // text whose longest word is wider than its place gets a smaller font
+    // too, so no word is cut at the edge.
     void fitText(PreparedItem &item) const
     {
-        if (item.wrap || item.text.isEmpty() || item.rect.width() <= 0)
+        if (item.text.isEmpty() || item.rect.width() <= 0)
             return;
+        if (item.wrap) {
+            const double needed = longestWordMm(item);
+            if (needed > item.rect.width())
+                item.font.pointSize = std::floor(item.font.pointSize * std::max(0.5, item.rect.width() / needed) * 10.0) / 10.0;
+            return;
+        }
         const double needed = textWidthMm(item);
         if (needed <= item.rect.width())
             return;
@@ -665,17 +682,38 @@ private:
         }
         item.font.pointSize = std::floor(item.font.pointSize * kMinShrink * 10.0) / 10.0;
         item.wrap = true;
+        fitText(item);
+    }
+
+    double longestWordMm(const PreparedItem &item) const
+    {
+        const double perMm = kMeasureDpi / kMmPerInch;
+        const QFontMetricsF metrics(qfont(item.font), &m_measureDevice);
+        double widest = 0;
+        static const QRegularExpression blanks(QStringLiteral("\\s+"));
+        for (const QString &word : item.text.split(blanks, Qt::SkipEmptyParts))
+            widest = std::max(widest, metrics.horizontalAdvance(word));
+        return widest / perMm + 2 * kPadX;
     }
 
     // ---- bands and pages -----------------------------------------------
 
-    // The band's items with their texts, and the band's height.
+    // The band's items with their texts, and the band's height. A wrapped
+    // text of a stretching band takes the height it needs; what stands
+    // below it moves down by as much, and items as tall as the band (the
+    // framed cells of a table row) and lines on its bottom edge follow the
+    // band's new bottom, so frames stay closed and rules stay under the row.
     PreparedBand evaluateBand(const ReportBand &band, double &height) const
     {
         PreparedBand result;
         result.kind = band.kind;
         result.dataset = band.dataset;
-        height = band.height;
+        struct Growth {
+            double oldBottom;
+            double delta;
+            size_t item;
+        };
+        std::vector<Growth> growths;
         for (const ReportItem &source : band.items) {
             PreparedItem item;
             item.kind = source.kind;
@@ -694,8 +732,8 @@ private:
                 fitText(item);
                 if (item.wrap && band.stretch && !item.text.isEmpty()) {
                     const double needed = textHeightMm(item);
-                    if (needed > item.rect.height()) {
-                        height = std::max(height, item.rect.top() + needed);
+                    if (needed > item.rect.height() + 1e-6) {
+                        growths.push_back({item.rect.bottom(), needed - item.rect.height(), result.items.size()});
                         item.rect.setHeight(needed);
                     }
                 }
@@ -704,12 +742,50 @@ private:
             }
             result.items.push_back(std::move(item));
         }
-        // Items as tall as the band (columns of a table row with frames)
-        // grow with it, so their frames stay closed.
-        if (height > band.height)
-            for (PreparedItem &item : result.items)
-                if (item.kind != ReportItemKind::Line && std::abs(item.rect.bottom() - band.height) < 0.01)
-                    item.rect.setBottom(height);
+        height = band.height;
+        if (growths.empty())
+            return result;
+        const auto shiftFor = [&](double top, size_t self) {
+            double shift = 0;
+            for (const Growth &g : growths)
+                if (g.item != self && g.oldBottom <= top + 0.01)
+                    shift = std::max(shift, g.delta);
+            return shift;
+        };
+        double bottom = band.height;
+        for (const Growth &g : growths)
+            bottom = std::max(bottom, result.items[g.item].rect.bottom() + shiftFor(result.items[g.item].rect.top(), g.item));
+        for (size_t i = 0; i < result.items.size(); ++i) {
+            PreparedItem &item = result.items[i];
+            if (item.kind == ReportItemKind::Line) {
+                if (std::abs(item.p1.y() - band.height) < 0.01 && std::abs(item.p2.y() - band.height) < 0.01) {
+                    item.p1.setY(-1); // placed on the new bottom below
+                    item.p2.setY(-1);
+                    continue;
+                }
+                const double shift = shiftFor(std::min(item.p1.y(), item.p2.y()), i);
+                item.p1.ry() += shift;
+                item.p2.ry() += shift;
+                bottom = std::max(bottom, std::max(item.p1.y(), item.p2.y()));
+                continue;
+            }
+            const QRectF &designed = band.items[i].rect;
+            const bool fullHeight = designed.top() < 0.01 && std::abs(designed.bottom() - band.height) < 0.01;
+            const double shift = shiftFor(item.rect.top(), i);
+            item.rect.translate(0, shift);
+            bottom = std::max(bottom, item.rect.bottom());
+            if (fullHeight)
+                item.rect.setBottom(-1); // stretched to the new bottom below
+        }
+        height = bottom;
+        for (PreparedItem &item : result.items) {
+            if (item.kind == ReportItemKind::Line) {
+                if (item.p1.y() < 0)
+                    item.p1.setY(height), item.p2.setY(height);
+            } else if (item.rect.bottom() < item.rect.top()) {
+                item.rect.setBottom(height);
+            }
+        }
         return result;
     }
 

@@ -43,11 +43,12 @@
 //   [dataset.Field]           the field's text as a grid shows it (dates
 //                             "DD.MM.YYYY", the empty-date marks blank)
 //   [dataset.Field|n2]        2 decimals with the decimal comma ("1.234,50");
-//                             n0, n1, n4 likewise
+//                             n0, n1, n4 likewise; an empty amount reads 0
 //   [dataset.Field|date]      "DD.MM.YYYY", blank for the empty-date marks
 //   [dataset.Field|choice:Nein;Ja]
 //                             the stored whole number picks the item (0 the
-//                             first); anything else prints as it is stored
+//                             first); nothing stored shows the first item, a
+//                             negative number nothing, any other text itself
 //   [dataset.Field|check]     "X" for "1", "X", "J", "Ja", "true"; else blank
 //   [SUM(dataset.Field)|n2]   the sum over the dataset's range
 //   [COUNT(dataset)]          its number of records in range

@@ -21,7 +21,7 @@ const char *const kSql = R"(
 CREATE TABLE rec (id INTEGER PRIMARY KEY, Name TEXT, Menge REAL, Tag DATE, Wahl TEXT);
 INSERT INTO rec VALUES (1, 'Erster', 1234.5, '2024-05-10', '0');
 INSERT INTO rec VALUES (2, 'Zweiter', 0.125, '1000-01-01', '1');
-INSERT INTO rec VALUES (3, 'Dritter', NULL, '1899-12-30', '7');
+INSERT INTO rec VALUES (3, 'Dritter', NULL, '1899-12-30', NULL);
 )";
 
 QString Page(const QString &bands, const QString &attributes = {})
@@ -87,11 +87,11 @@ TEST_F(ReportEngineTest, FormatsValuesAsTheUserReadsThem)
         QStringList expected; // rows 1, 2, 3
     };
     const Case cases[] = {
-        {"[frdsAll.Menge|n2]", {"1.234,50", "0,13", ""}},
-        {"[frdsAll.Menge|n4]", {"1.234,5000", "0,1250", ""}},
+        {"[frdsAll.Menge|n2]", {"1.234,50", "0,13", "0,00"}},
+        {"[frdsAll.Menge|n4]", {"1.234,5000", "0,1250", "0,0000"}},
         {"[frdsAll.Tag]", {"10.05.2024", "", ""}},
         {"[frdsAll.Tag|date]", {"10.05.2024", "", ""}},
-        {"[frdsAll.Wahl|choice:Nein;Ja]", {"Nein", "Ja", "7"}},
+        {"[frdsAll.Wahl|choice:Nein;Ja]", {"Nein", "Ja", "Nein"}}, // never chosen: as the radio group shows it
         {"[frdsAll.Wahl|check]", {"", "X", ""}},
         {"[[[frdsAll.id]]", {"[1]", "[2]", "[3]"}},
     };
@@ -242,7 +242,7 @@ TEST_F(ReportEngineTest, CsvHasALinePerBandAndQuotesWhatNeedsIt)
         "<band kind=\"data\" dataset=\"frdsAll\" height=\"5\"><text w=\"30\" h=\"5\">[frdsAll.Name]</text>"
         "<text x=\"30\" w=\"20\" h=\"5\">[frdsAll.Menge|n2]</text><line x1=\"0\" y1=\"5\" x2=\"50\" y2=\"5\"/></band>"))));
     EXPECT_EQ(DocumentCsv(report.prepared()),
-              QByteArray("Name;Menge\r\n\"A;B \"\"C\"\"\";1.234,50\r\nZweiter;0,13\r\nDritter;\r\n"));
+              QByteArray("Name;Menge\r\n\"A;B \"\"C\"\"\";1.234,50\r\nZweiter;0,13\r\nDritter;0,00\r\n"));
     EXPECT_EQ(FindInDocument(report.prepared(), QStringLiteral("zweiter")), QList<int>{0});
 }
 

@@ -27,19 +27,6 @@
 #include <functional>
 #include <memory>
 
-// A QPrinter loads the system's printer plugin (CUPS), which loads p11-kit;
-// p11-kit keeps a locale for the life of the process, and glibc's newlocale
-// builds its search path with argz under the tests' own LOCPATH. The leak
-// checker is told here, in the program: CMake 3.25's gtest_discover_tests
-// splits the tests' environment list, so the suppression file's LSAN_OPTIONS
-// never reach a test run by ctest. The fast unwinder loses the frames above
-// glibc, so its frame is named as well.
-extern "C" const char *__lsan_default_suppressions();
-extern "C" const char *__lsan_default_suppressions()
-{
-    return "leak:libp11-kit\nleak:__argz_add_sep\n";
-}
-
 namespace {
 
 PreparedItem Text(double x, double y, const QString &text)

@@ -14,6 +14,17 @@ using TestApplication = QCoreApplication;
 #define DIDUD_TEST_APPLICATION 1
 #endif
 
+// The sanitizers' settings are built into every test program: ctest's
+// discovered tests receive only the first entry of an environment list, so
+// the options cannot travel that way. An environment variable set by hand
+// still adds to these.
+extern "C" const char *__asan_default_options();
+extern "C" const char *__asan_default_options() { return "detect_leaks=1:abort_on_error=1"; }
+extern "C" const char *__lsan_default_options();
+extern "C" const char *__lsan_default_options() { return "suppressions=" DIDUD_TEST_SOURCE_DIR "/tests/support/lsan.supp"; }
+extern "C" const char *__ubsan_default_options();
+extern "C" const char *__ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
+
 int main(int argc, char **argv)
 {
 #ifdef DIDUD_TEST_APPLICATION
