@@ -72,6 +72,7 @@ TfmKart::TfmKart(QWidget *owner)
     CreateControllers();
     WireKartGridEvents();
     WirePicks();
+    WireActions();
     bbtnKGis->setEnabled(true);
     m_page = pcKart->currentIndex();
     connect(pcKart, &QTabWidget::currentChanged, this, [this](int index) {

@@ -111,6 +111,23 @@ public:
         TfmKart &m_card;
     };
 
+    // ---- actions that lead out of the card ------------------------------
+    // The field sheet: a preview of the field shown, or (message 32) the
+    // sheets of every selected field printed as one job; afterwards the card
+    // stands on the field it showed before.
+    void bbtnKSchlagInfoClick();
+    void PreviewSchlagInfo(qint64 fieldKey);
+    void PrintSelectedSchlagInfo();
+    // The map's web address from the settings file; only an absolute http or
+    // https address is opened, anything else nothing.
+    void bbtnKGisClick();
+    // The folder of agri-environment documents below the data folder.
+    void bbtnKAumAndiClick();
+    // The catch crop of the field shown, read-only.
+    void bbtnKAZFClick();
+    // "ZF" is usable exactly while the field shown has a catch crop.
+    void meKAZwFruchtChange();
+
     // ---- picks -------------------------------------------------------------
     // The fertiliser chosen in the fertilising combo: its kind is shown and
     // its contents and price are remembered, then the amounts follow. A
@@ -161,6 +178,7 @@ private:
     void PageChanged(int index);
     void FieldGridClicked();
     void WirePicks();
+    void WireActions();
     void SaveHead();
     // Writes the field record the list stands on: `write` sets its values,
     // which are applied (inside the caller's transaction when one is open).

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
+#include <QUrl>
 
 #include <cerrno>
 
@@ -55,6 +56,16 @@ void TryOpenDocument(const QString &path)
     // existence is checked here.
     if (path.isEmpty() || !QFileInfo::exists(path) || !OpenDocument(path, nullptr))
         ShowMessageNumber(Msg::CannotOpen, MessageKind::Info);
+}
+
+bool OpenWebAddress(const QString &address)
+{
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty()
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return false;
+    return OpenDocument(url.toString(QUrl::FullyEncoded), nullptr);
 }
 
 bool ShellOpenAndWait(QWidget *owner, bool wait, const QString &file, const QString &parameters)

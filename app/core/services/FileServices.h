@@ -24,6 +24,11 @@ bool IsFileLocked(const QString &path);
 // desktop cannot open it.
 void TryOpenDocument(const QString &path);
 
+// Opens a web address with the desktop's browser, but only an absolute http or
+// https address: anything else (a program's path, a file, an empty text) opens
+// nothing. Reports nothing either way; returns whether it was handed over.
+bool OpenWebAddress(const QString &address);
+
 // Runs a program, or opens a document with its default program, with the given
 // parameters (program only). With wait, keeps the interface responsive until the
 // program ends or the application quits. On failure shows the system's error text

@@ -1,0 +1,135 @@
+// The record card's actions that lead out of it: the field sheet, the map
+// link, the folder of agri-environment documents and the catch-crop details.
+
+#include "records/kartei.h"
+
+#include "records/anbzf.h"
+#include "reports/report.h"
+
+#include "core/services/FileServices.h"
+#include "core/services/IniFile.h"
+#include "core/services/Messages.h"
+#include "core/services/Texts.h"
+#include "core/services/struktur.h"
+#include "core/widgets/GridFrame.h"
+#include "core/widgets/GuardedCall.h"
+
+#include <QDir>
+
+#include <memory>
+
+namespace {
+
+QString S(const char *text) { return QString::fromUtf8(text); }
+
+} // namespace
+
+void TfmKart::WireActions()
+{
+    const auto guarded = [this](void (TfmKart::*action)()) {
+        return [this, action] { RunGuarded(nullptr, [this, action] { (this->*action)(); }); };
+    };
+    connect(bbtnKSchlagInfo, &QAbstractButton::clicked, this, guarded(&TfmKart::bbtnKSchlagInfoClick));
+    connect(bbtnKGis, &QAbstractButton::clicked, this, guarded(&TfmKart::bbtnKGisClick));
+    connect(bbtnKAumAndi, &QAbstractButton::clicked, this, guarded(&TfmKart::bbtnKAumAndiClick));
+    connect(bbtnKAZF, &QAbstractButton::clicked, this, guarded(&TfmKart::bbtnKAZFClick));
+    connect(meKAZwFrucht, &MaskEdit::changed, this, [this] { meKAZwFruchtChange(); });
+}
+
+void TfmKart::meKAZwFruchtChange()
+{
+    bbtnKAZF->setEnabled(!TrimBlanks(meKAZwFrucht->text()).isEmpty());
+}
+
+void TfmKart::bbtnKSchlagInfoClick()
+{
+    CheckKartPending();
+    const qint64 shown = FieldKey();
+    // The report's totals are written into the card's totals controls; they
+    // are stored already and count as no change. Afterwards the card stands
+    // on the field it showed, whatever the print moved through.
+    struct Restore {
+        TfmKart *card;
+        qint64 field;
+        bool moved = false;
+        ~Restore()
+        {
+            if (moved && card->LocateField(field)) {
+                card->ClearKartChangeFlags();
+                card->ShowAllKartPanels();
+            }
+            card->ClearKartChangeFlags();
+        }
+    } restore{this, shown};
+    WithReportForm([&](TfmRep &) {
+        if (m_fieldGrid->SelectedRowCount() < 2) {
+            PreviewSchlagInfo(shown);
+        } else if (AskYes(Msg::AskPrintSelected)) {
+            restore.moved = true;
+            PrintSelectedSchlagInfo();
+        }
+    });
+}
+
+void TfmKart::PreviewSchlagInfo(qint64 fieldKey)
+{
+    if (fmRep)
+        fmRep->ShowSchlagInfoReport(fieldKey);
+}
+
+void TfmKart::PrintSelectedSchlagInfo()
+{
+    if (!fmRep)
+        return;
+    TfmRep &report = *fmRep;
+    report.BeginPrintRun();
+    struct EndRun {
+        TfmRep &report;
+        bool finished = false;
+        ~EndRun()
+        {
+            if (!finished)
+                report.EndPrintRun();
+        }
+    } endRun{report};
+    const QList<Bookmark> selected = m_fieldGrid->SelectedBookmarks();
+    for (const Bookmark mark : selected) {
+        if (!m_fields->bookmarkValid(mark))
+            continue;
+        m_fields->gotoBookmark(mark);
+        // The totals of each sheet are those of its own rows (computed for the
+        // field the list now stands on, before its data are read).
+        if (!report.PrintSchlagInfo(*m_fields, false))
+            break; // cancelled: the rest is not printed
+    }
+    endRun.finished = true;
+    report.EndPrintRun();
+}
+
+void TfmKart::bbtnKGisClick()
+{
+    OpenWebAddress(ProgramIniValue(S("Sla"), S("ZEDeza.ini"), S("Gis")));
+}
+
+void TfmKart::bbtnKAumAndiClick()
+{
+    // Without a data folder there is no such folder: never the file system's
+    // root instead.
+    if (TrimBlanks(PrgConf.DataFolder).isEmpty()) {
+        ShowMessageNumber(Msg::CannotOpen, MessageKind::Info);
+        return;
+    }
+    TryOpenDocument(QDir(PrgConf.DataFolder).filePath(S("AUM")));
+}
+
+void TfmKart::bbtnKAZFClick()
+{
+    // The dialog reads the field list's current record: the field shown.
+    if (FieldKey() == 0 || !LocateShownField())
+        return;
+    fmAZF = TfmAZF::CreateFor(nullptr, m_fields, m_farmKey, FieldKey(), false);
+    std::unique_ptr<TfmAZF> dialog(fmAZF.data());
+    dialog->exec();
+    dialog.reset();
+    fmAZF = nullptr;
+}

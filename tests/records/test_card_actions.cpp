@@ -1,0 +1,157 @@
+// The record card's actions that lead out of it, driven from its buttons:
+// the field sheet of one field or of several, the map link, the folder of
+// agri-environment documents and the catch-crop details.
+
+#include "card_fixture.h"
+
+#include "core/services/FileServices.h"
+#include "core/services/IniFile.h"
+#include "records/anbzf.h"
+#include "reports/report.h"
+
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTimer>
+
+using namespace cardtest;
+
+namespace {
+
+QString S(const char *text) { return QString::fromUtf8(text); }
+
+int PdfPages(const QString &path)
+{
+    QProcess process;
+    process.start(S("pdfinfo"), {path});
+    process.waitForFinished(60000);
+    const QRegularExpressionMatch match =
+        QRegularExpression(S("Pages:\\s+(\\d+)")).match(QString::fromUtf8(process.readAllStandardOutput()));
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+class CardActionTest : public CardTest {
+protected:
+    void SetUp() override
+    {
+        CardTest::SetUp();
+        for (const char *name : {"SchlagInfo.lrf", "Uebersicht.lrf"})
+            QFile::copy(S(DIDUD_BIN_DIR "/") + S(name), box.programFolder() + QLatin1Char('/') + S(name));
+        ReportOutputs().preview = [this](const PreparedDocument &document) { previewed << document.pages.size(); };
+        ReportOutputs().printer = [this]() {
+            auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(printFile());
+            return printer;
+        };
+        ReportOutputs().progress = [](const QString &, int, int) { return true; };
+        fmKart = &open();
+    }
+    void TearDown() override
+    {
+        ResetReportOutput();
+        CardTest::TearDown();
+    }
+    QString printFile() const { return box.dataFolder() + S("/druck.pdf"); }
+
+    QList<size_t> previewed;
+    QStringList opened;
+    ScopedDocumentOpener opener{[this](const QString &path, QString *) {
+        opened << path;
+        return true;
+    }};
+};
+
+TEST_F(CardActionTest, OneFieldIsPreviewedSeveralArePrintedAndTheCardStaysOnItsField)
+{
+    // One field: its sheet in the preview, nothing asked.
+    Click(card->bbtnKSchlagInfo);
+    EXPECT_EQ(previewed, QList<size_t>{10});
+    EXPECT_TRUE(messages.isEmpty()) << messages.errors().toStdString();
+
+    // Fields 1, 3 and 2 selected, 2 shown: message 32, then three sheets in
+    // one job (all template pages each).
+    clickField(0);
+    clickField(2, Qt::ControlModifier);
+    clickField(1, Qt::ControlModifier);
+    ASSERT_EQ(card->FieldKey(), 12);
+    ASSERT_EQ(card->FieldGrid()->SelectedRowCount(), 3);
+    messages.clear();
+    Click(card->bbtnKSchlagInfo);
+    EXPECT_EQ(messages.numbers(), QList<int>{32});
+    EXPECT_EQ(PdfPages(printFile()), 30);
+    // Back on the field shown, with its own records in the pages' lists.
+    EXPECT_EQ(card->FieldKey(), 12);
+    EXPECT_EQ(card->CurrentFieldKey(), 12);
+    EXPECT_EQ(card->Detail(CardPanel::KDg)->fieldByName(S("idSchlag")).asInteger(), 12);
+    EXPECT_EQ(card->Detail(CardPanel::KDg)->recordCount(), 1);
+
+    // The totals the sheets wrote into the card count as no change: leaving
+    // a page asks nothing.
+    messages.clear();
+    showPage(CardPanel::KErn);
+    showPage(CardPanel::KDg);
+    EXPECT_TRUE(messages.isEmpty()) << messages.numbers().size();
+
+    // No to message 32 prints nothing.
+    QFile::remove(printFile());
+    messages.answers = {MessageAnswer::No};
+    Click(card->bbtnKSchlagInfo);
+    EXPECT_FALSE(QFile::exists(printFile()));
+}
+
+TEST_F(CardActionTest, TheMapLinkOpensOnlyAWebAddress)
+{
+    const QString ini = box.programFolder() + S("/ZEDeza.ini");
+    struct Case {
+        const char *sla;
+        bool opens;
+    };
+    for (const Case &c : {Case{"https://karten.example.de/schlag?id=1", true}, Case{"http://gis.local/", true},
+                          Case{"/usr/bin/xterm", false}, Case{"file:///etc/passwd", false}, Case{"", false},
+                          Case{"karten.example.de", false}}) {
+        ASSERT_TRUE(WriteIniValue(ini, S("Gis"), S("Sla"), S(c.sla)));
+        opened.clear();
+        Click(card->bbtnKGis);
+        EXPECT_EQ(opened.size(), c.opens ? 1 : 0) << c.sla;
+    }
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(CardActionTest, TheMeasuresFolderOpensOrSaysItCannot)
+{
+    clickField(0); // the page's inputs, and the button among them, are usable for a chosen field
+    showPage(CardPanel::KAum);
+    Click(card->bbtnKAumAndi);
+    EXPECT_EQ(messages.numbers(), QList<int>{20});
+    EXPECT_TRUE(opened.isEmpty());
+    messages.clear();
+    ASSERT_TRUE(QDir().mkpath(PrgConf.DataFolder + S("/AUM")));
+    Click(card->bbtnKAumAndi);
+    EXPECT_TRUE(messages.isEmpty());
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened.front().endsWith(S("/AUM")));
+}
+
+TEST_F(CardActionTest, TheCatchCropButtonFollowsTheFieldAndShowsItReadOnly)
+{
+    testdb::exec(box.databaseFile(), S("UPDATE schlag SET Zwischenfr = '040 Senf', ZFErn = '010 Beweidung' WHERE idSchlag = 12"));
+    card.reset();
+    fmKart = &open();
+    EXPECT_FALSE(card->bbtnKAZF->isEnabled());
+    clickField(1);
+    EXPECT_TRUE(card->bbtnKAZF->isEnabled());
+    bool readOnly = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(fmAZF);
+        readOnly = !fmAZF->bbtnAZFSave->isEnabled();
+        fmAZF->close();
+    });
+    Click(card->bbtnKAZF);
+    EXPECT_TRUE(readOnly);
+    EXPECT_FALSE(fmAZF);
+    clickField(2);
+    EXPECT_FALSE(card->bbtnKAZF->isEnabled());
+}
+
+} // namespace
