@@ -183,39 +183,56 @@ void ExportPdf(const PreparedDocument &document, const QString &path)
 
 namespace {
 
-QString CsvCell(const QString &text)
+QString CsvCell(QString text)
 {
-    if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
-        && !text.contains(QLatin1Char('\r')))
+    // Line breaks are layout (a column head on two lines): a spreadsheet
+    // cell gets the words on one line.
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"')))
         return text;
-    QString quoted = text;
-    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+    text.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
 } // namespace
 
 QByteArray DocumentCsv(const PreparedDocument &document)
 {
+    // A line per row of texts as the page shows them: the texts of a band
+    // that stand at one height, left to right. A band laid out as a form
+    // (label and value pairs) so gives a line per form row, as a
+    // spreadsheet user expects.
     QString out;
     for (const PreparedPage &page : document.pages) {
         for (const PreparedBand &band : page.bands) {
             std::vector<const PreparedItem *> items;
-            for (const PreparedItem &item : band.items)
-                if (item.kind == ReportItemKind::Text)
+            for (const PreparedItem &item : band.items) {
+                // An empty filled text is a background box, not a column.
+                const bool background = item.text.isEmpty() && item.fill.isValid();
+                if (item.kind == ReportItemKind::Text && !background)
                     items.push_back(&item);
-            if (items.empty())
-                continue;
+            }
             std::stable_sort(items.begin(), items.end(), [](const PreparedItem *a, const PreparedItem *b) {
                 if (std::abs(a->rect.top() - b->rect.top()) > 0.5)
                     return a->rect.top() < b->rect.top();
                 return a->rect.left() < b->rect.left();
             });
-            QStringList cells;
-            for (const PreparedItem *item : items)
-                cells << CsvCell(item->text);
-            out += cells.join(QLatin1Char(';'));
-            out += QLatin1String("\r\n");
+            size_t at = 0;
+            while (at < items.size()) {
+                const double top = items[at]->rect.top();
+                QStringList cells;
+                bool anyText = false;
+                for (; at < items.size() && std::abs(items[at]->rect.top() - top) <= 0.5; ++at) {
+                    cells << CsvCell(items[at]->text);
+                    anyText = anyText || !items[at]->text.isEmpty();
+                }
+                if (!anyText)
+                    continue; // a filled box or an empty frame: nothing to read
+                out += cells.join(QLatin1Char(';'));
+                out += QLatin1String("\r\n");
+            }
         }
     }
     return out.toUtf8();

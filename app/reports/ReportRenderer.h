@@ -31,9 +31,10 @@ void PaintDocument(QPagedPaintDevice &device, const PreparedDocument &document, 
 // when the file cannot be written.
 void ExportPdf(const PreparedDocument &document, const QString &path);
 
-// The document as CSV: one line per printed band with its texts left to
-// right, separated by ";"; a text holding ";", a quote or a line break is
-// quoted. UTF-8. Throws ReportError when the file cannot be written.
+// The document as CSV: one line per row of texts of each printed band (the
+// texts at one height, left to right), separated by ";"; a text's line
+// breaks become blanks, and a text holding ";" or a quote is quoted. UTF-8.
+// Throws ReportError when the file cannot be written.
 QByteArray DocumentCsv(const PreparedDocument &document);
 void ExportCsv(const PreparedDocument &document, const QString &path);
 

@@ -232,17 +232,18 @@ TEST_F(ReportEngineTest, TemplateFaultsAreErrorsThatNameThem)
     }
 }
 
-TEST_F(ReportEngineTest, CsvHasALinePerBandAndQuotesWhatNeedsIt)
+TEST_F(ReportEngineTest, CsvHasALinePerRowOfTextsAndQuotesWhatNeedsIt)
 {
     db.exec(QStringLiteral("UPDATE rec SET Name = 'A;B \"C\"' WHERE id = 1"));
     records.close();
     records.open();
     ASSERT_TRUE(prepare(Page(QStringLiteral(
-        "<band kind=\"columnHeader\" height=\"5\"><text x=\"30\" w=\"20\" h=\"5\">Menge</text><text w=\"30\" h=\"5\">Name</text></band>"
+        "<band kind=\"columnHeader\" height=\"10\"><text x=\"30\" w=\"20\" h=\"5\">Menge\ndt</text><text w=\"30\" h=\"5\">Name</text>"
+        "<text y=\"5\" w=\"50\" h=\"5\">zweite Zeile</text><text y=\"5\" w=\"50\" h=\"5\" fill=\"#eeeeee\"></text></band>"
         "<band kind=\"data\" dataset=\"frdsAll\" height=\"5\"><text w=\"30\" h=\"5\">[frdsAll.Name]</text>"
         "<text x=\"30\" w=\"20\" h=\"5\">[frdsAll.Menge|n2]</text><line x1=\"0\" y1=\"5\" x2=\"50\" y2=\"5\"/></band>"))));
     EXPECT_EQ(DocumentCsv(report.prepared()),
-              QByteArray("Name;Menge\r\n\"A;B \"\"C\"\"\";1.234,50\r\nZweiter;0,13\r\nDritter;0,00\r\n"));
+              QByteArray("Name;Menge dt\r\nzweite Zeile\r\n\"A;B \"\"C\"\"\";1.234,50\r\nZweiter;0,13\r\nDritter;0,00\r\n"));
     EXPECT_EQ(FindInDocument(report.prepared(), QStringLiteral("zweiter")), QList<int>{0});
 }
 

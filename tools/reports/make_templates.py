@@ -409,7 +409,7 @@ def overview():
         text(0, 0, 120, 8, "Anbauübersicht", size=15, bold=True),
         text(120, 0, WIDTH - 120, 8, f"Anbaujahr [{s}.Jahr]", align="right", size=11, bold=True),
         text(0, 8, WIDTH, 6, f"Betrieb [{s}.Vorname] [{s}.Nachname]", size=11, bold=True),
-        text(0, 14, WIDTH, 5, "Schläge des Anbaujahres ohne Stilllegung (Hauptfrucht 000)", size=8, color=GREY),
+        text(0, 14, WIDTH, 5, "Schläge des Anbaujahres, ohne Schläge mit der Hauptfrucht 000", size=8, color=GREY),
         line(0, 20, WIDTH, 20, 0.5),
     ])]
     cols = [("Nr.", 10, f"[{s}.SchlagNr]", "right"),
