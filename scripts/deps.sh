@@ -12,7 +12,17 @@ PACKAGES=(
   qt6-translations-l10n
   fonts-dejavu-core locales
   poppler-utils
+  python3-uno
 )
+# The workbook of the record card opens in LibreOffice Calc, driven through its
+# UNO interface by a helper run with the system's Python. A machine that already
+# has the desktop office keeps it (the variant without windows conflicts with
+# it); elsewhere the variant without windows is enough to build and test.
+if dpkg-query -W -f='${Status}' libreoffice-core 2>/dev/null | grep -q "install ok installed"; then
+  PACKAGES+=(libreoffice-calc)
+else
+  PACKAGES+=(libreoffice-calc-nogui)
+fi
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

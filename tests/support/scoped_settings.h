@@ -1,12 +1,14 @@
 #pragma once
 // Settings of the process that a test changes for its own lifetime: the
-// program folder and the process locale.
+// program folder, the process locale and environment variables.
 
 #include "core/services/struktur.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <clocale>
+#include <optional>
 #include <string>
 
 // Points the program folder somewhere else for the lifetime of the object.
@@ -42,4 +44,31 @@ public:
 private:
     std::string previous_;
     bool active_ = false;
+};
+
+// Sets an environment variable (or removes it, for a null value) and restores
+// what was there before.
+class ScopedEnvironmentVariable {
+public:
+    ScopedEnvironmentVariable(const char *name, const QByteArray &value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), previous_(qgetenv(name))
+    {
+        set(value.isNull() ? std::nullopt : std::optional<QByteArray>(value));
+    }
+    ~ScopedEnvironmentVariable() { set(had_ ? std::optional<QByteArray>(previous_) : std::nullopt); }
+    ScopedEnvironmentVariable(const ScopedEnvironmentVariable &) = delete;
+    ScopedEnvironmentVariable &operator=(const ScopedEnvironmentVariable &) = delete;
+
+private:
+    void set(const std::optional<QByteArray> &value) const
+    {
+        if (value)
+            qputenv(name_, *value);
+        else
+            qunsetenv(name_);
+    }
+
+    const char *name_;
+    bool had_;
+    QByteArray previous_;
 };

@@ -1,0 +1,146 @@
+#include "core/services/SpreadsheetLibreOffice.h"
+
+#include "core/services/IniFile.h"
+#include "core/services/Messages.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
+
+namespace {
+
+// Installed beside the program by the build (cmake/calc_helper.cmake).
+constexpr const char *HelperFileName = "calc_workbook.py";
+// LibreOffice names its pipes per user, so one fixed name is one per user.
+constexpr const char *DailyPipeName = "didud_office";
+
+// Debian's python3-uno installs the "uno" module for the system's Python only;
+// a Python of the user's own (a virtual or version-managed one) found first
+// on the search path cannot import it.
+QString SystemPython()
+{
+    const QString debian = QStringLiteral("/usr/bin/python3");
+    if (QFileInfo(debian).isExecutable())
+        return debian;
+    return QStandardPaths::findExecutable(QStringLiteral("python3"));
+}
+
+struct HelperRun {
+    enum class End { NotStarted, TimedOut, Crashed, Exited } end = End::NotStarted;
+    int exitCode = -1;
+    QString errorText; // what the helper wrote to its error stream
+};
+
+// Runs the helper and waits for it, at most `timeoutMs`. With an application
+// the window keeps painting meanwhile; what the user types or clicks waits, so
+// a second click cannot start a second helper.
+HelperRun RunHelper(const LibreOfficeSettings &settings, const QStringList &arguments)
+{
+    HelperRun run;
+    QProcess process;
+    process.setProgram(settings.interpreter);
+    process.setArguments(QStringList{settings.helperScript} + arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start();
+    if (!process.waitForStarted()) {
+        run.errorText = process.errorString();
+        return run;
+    }
+    if (QCoreApplication::instance()) {
+        QEventLoop loop;
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+        deadline.start(settings.timeoutMs);
+        if (process.state() != QProcess::NotRunning)
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+    } else {
+        process.waitForFinished(settings.timeoutMs);
+    }
+    if (process.state() != QProcess::NotRunning) {
+        // Only the helper goes: an office it started runs on by itself.
+        process.kill();
+        process.waitForFinished();
+        run.end = HelperRun::End::TimedOut;
+        return run;
+    }
+    run.errorText = QString::fromUtf8(process.readAllStandardError()).trimmed();
+    if (process.exitStatus() == QProcess::CrashExit) {
+        run.end = HelperRun::End::Crashed;
+        return run;
+    }
+    run.end = HelperRun::End::Exited;
+    run.exitCode = process.exitCode();
+    return run;
+}
+
+} // namespace
+
+LibreOfficeSettings LibreOfficeSettings::FromEnvironment()
+{
+    LibreOfficeSettings settings;
+    settings.interpreter = SystemPython();
+    const QString folder = ProgramFolder();
+    if (!folder.isEmpty())
+        settings.helperScript = folder + QLatin1String(HelperFileName);
+    settings.pipeName = qEnvironmentVariable("DIDUD_OFFICE_PIPE", QLatin1String(DailyPipeName));
+    settings.profileFolder = qEnvironmentVariable("DIDUD_OFFICE_PROFILE");
+    settings.headless = qEnvironmentVariable("DIDUD_OFFICE_HEADLESS") == QLatin1String("1");
+    return settings;
+}
+
+void LibreOfficeCalc::OpenWorkbookAndClear(const QString &fileName, const QString &sheetName, bool clear,
+                                           const QString &firstCells, const QString &lastCells)
+{
+    // Lists that do not pair up are found before anything opens.
+    const QStringList ranges = clear ? CellRanges(firstCells, lastCells) : QStringList();
+
+    QStringList arguments{QStringLiteral("open"), QStringLiteral("--pipe"), settings_.pipeName};
+    if (!settings_.profileFolder.isEmpty())
+        arguments << QStringLiteral("--profile") << settings_.profileFolder;
+    if (settings_.headless)
+        arguments << QStringLiteral("--headless");
+    arguments << QStringLiteral("--url") << WorkbookUrl(fileName) << QStringLiteral("--sheet") << sheetName;
+    for (const QString &range : ranges)
+        arguments << QStringLiteral("--range") << range;
+
+    // Without Python or the helper the office cannot be started either.
+    const bool runnable = !settings_.interpreter.isEmpty() && QFileInfo(settings_.helperScript).isFile();
+    const HelperRun run = runnable ? RunHelper(settings_, arguments) : HelperRun();
+    switch (run.end) {
+    case HelperRun::End::NotStarted:
+    case HelperRun::End::TimedOut:
+        ShowMessageNumber(Msg::CannotOpen, MessageKind::Error);
+        return;
+    case HelperRun::End::Crashed:
+        throw SpreadsheetError(QStringLiteral("Das Hilfsprogramm für LibreOffice ist abgestürzt: %1")
+                                   .arg(run.errorText));
+    case HelperRun::End::Exited:
+        break;
+    }
+    switch (static_cast<CalcHelperExit>(run.exitCode)) {
+    case CalcHelperExit::Done:
+        return;
+    case CalcHelperExit::CannotOpen:
+        ShowMessageNumber(Msg::CannotOpen, MessageKind::Error);
+        return;
+    case CalcHelperExit::ClearFailed:
+        throw SpreadsheetError(run.errorText);
+    }
+    // Wrong arguments, or a fault of the helper itself.
+    throw SpreadsheetError(QStringLiteral("Das Hilfsprogramm für LibreOffice endete mit dem Code %1: %2")
+                               .arg(run.exitCode)
+                               .arg(run.errorText));
+}
+
+#if !defined(Q_OS_WIN)
+std::unique_ptr<SpreadsheetAutomation> PlatformSpreadsheetAutomation()
+{
+    return std::make_unique<LibreOfficeCalc>(LibreOfficeSettings::FromEnvironment());
+}
+#endif
