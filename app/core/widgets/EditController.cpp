@@ -31,11 +31,7 @@ EditController::EditController(EditSetup setup, QObject *parent)
 
 void EditController::requireNames()
 {
-    // Every control the assignment list names, of the row's kind.
-    for (const AssignmentRow &row : AssignmentRows(m_setup.assignList)) {
-        if (IsAssignmentKind(row.kind))
-            RequireInputControl(m_setup.window, row.control, row.kind);
-    }
+    RequireAssignmentControls(m_setup.window, m_setup.assignList);
     // Every button, panel and page the button rules set, and the lookup lists
     // they count.
     RequireNames(m_setup.window, EditButtonControlNames(m_setup.formKey));
@@ -184,10 +180,7 @@ void EditController::checkPendingEntry()
 {
     // What was typed into the input that still has the focus has not been
     // checked yet (a shortcut or a click that takes no focus).
-    for (QWidget *widget : OwnedComponents(m_setup.window)) {
-        if (InputControl *input = AsInputControl(widget))
-            input->checkEntry();
-    }
+    CheckPendingEntries(m_setup.window);
 }
 
 // ---------------------------------------------------------------- the cycle

@@ -43,6 +43,23 @@ InputControl &RequireInputControl(QWidget *form, const QString &name, const QStr
     return requireInputControlIn(form, OwnedComponents(form), name, kind);
 }
 
+void RequireAssignmentControls(QWidget *form, const QString &listKey)
+{
+    const QList<QWidget *> components = OwnedComponents(form);
+    for (const AssignmentRow &row : AssignmentRows(listKey)) {
+        if (IsAssignmentKind(row.kind))
+            requireInputControlIn(form, components, row.control, row.kind);
+    }
+}
+
+void CheckPendingEntries(QWidget *form)
+{
+    for (QWidget *widget : OwnedComponents(form)) {
+        if (InputControl *input = AsInputControl(widget))
+            input->checkEntry();
+    }
+}
+
 QList<AssignmentRow> AssignmentRows(const QString &listKey)
 {
     QList<AssignmentRow> rows;

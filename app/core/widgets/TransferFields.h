@@ -46,3 +46,14 @@ QList<AssignmentRow> AssignmentRows(const QString &listKey);
 // The input control `name` of `form` that a row of `kind` can use; throws
 // TransferError naming the window and the control when there is none.
 InputControl &RequireInputControl(QWidget *form, const QString &name, const QString &kind);
+
+// Every control the assignment list `listKey` names, of its row's kind: a
+// window calls it at construction, so that a missing or misplaced control
+// stops the window from opening instead of failing a later load or save.
+// Throws TransferError for the first one missing.
+void RequireAssignmentControls(QWidget *form, const QString &listKey);
+
+// Runs the exit check of every input control the form owns on what was typed
+// and not checked yet: a save reached by a shortcut, or by a click that takes
+// no focus, must not store an unchecked entry.
+void CheckPendingEntries(QWidget *form);

@@ -1,0 +1,57 @@
+#pragma once
+// The harvest details dialog "VX - Angaben Ernte": what the certification
+// scheme asks for about one harvest of the record card (plot and batch,
+// assessment, conditions at harvest, tuber defects and their share, delivery
+// note, storage place, removal of the by-product, remarks). It shows and
+// writes the card's harvest record directly, so the card must be open while
+// it is; a save is applied at once and the dialog stays open. Closing never
+// asks about unsaved input: what was not saved is dropped.
+//
+// The card opens it for the harvest on display, which is the current record
+// of its harvest list:
+//     RunDispatchedForm(fmEKVX,
+//                       [&] { return TfmEKVX::CreateFor(nullptr, farmKey, fieldKey, harvestKey); },
+//                       [](TfmEKVX &dialog) { dialog.exec(); });
+// The dialog frees itself when it closes; fmEKVX is null afterwards.
+
+#include "ui_fmEKVX.h"
+
+#include <QDialog>
+#include <QPointer>
+
+class Dataset;
+
+class TfmEKVX : public QDialog, public Ui::TfmEKVX {
+    Q_OBJECT
+public:
+    // Takes the card's field and harvest lists from fmKart (a missing card
+    // is a programming error and throws). The keys find the harvest again
+    // for a save: farm (idBetrieb), field (idSchlag), harvest (idErnte).
+    TfmEKVX(QWidget *owner, qint64 farmKey, qint64 fieldKey, qint64 harvestKey);
+    ~TfmEKVX() override;
+    static TfmEKVX *CreateFor(QWidget *owner, qint64 farmKey, qint64 fieldKey, qint64 harvestKey)
+    {
+        return new TfmEKVX(owner, farmKey, fieldKey, harvestKey);
+    }
+
+    // Writes the fourteen values into the harvest record in one transaction
+    // (message 5 when the harvest list cannot be changed; nothing at all when
+    // farm, field or harvest are gone). A refused save passes the error on
+    // and leaves nothing pending in the card's harvest list.
+    void SaveData();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void FormShow();
+
+    QPointer<Dataset> m_fields;
+    QPointer<Dataset> m_harvests;
+    qint64 m_farmKey = 0;
+    qint64 m_fieldKey = 0;
+    qint64 m_harvestKey = 0;
+    bool m_shown = false;
+};
+
+extern QPointer<TfmEKVX> fmEKVX;
