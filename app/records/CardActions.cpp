@@ -4,17 +4,23 @@
 #include "records/kartei.h"
 
 #include "records/anbzf.h"
+#include "records/dgbilanz.h"
+#include "records/erntekart.h"
 #include "reports/report.h"
 
+#include "core/FormDispatcher.h"
 #include "core/services/FileServices.h"
 #include "core/services/IniFile.h"
 #include "core/services/Messages.h"
+#include "core/services/SpreadsheetAutomation.h"
 #include "core/services/Texts.h"
 #include "core/services/struktur.h"
 #include "core/widgets/GridFrame.h"
 #include "core/widgets/GuardedCall.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <memory>
 
@@ -33,6 +39,9 @@ void TfmKart::WireActions()
     connect(bbtnKGis, &QAbstractButton::clicked, this, guarded(&TfmKart::bbtnKGisClick));
     connect(bbtnKAumAndi, &QAbstractButton::clicked, this, guarded(&TfmKart::bbtnKAumAndiClick));
     connect(bbtnKAZF, &QAbstractButton::clicked, this, guarded(&TfmKart::bbtnKAZFClick));
+    connect(bbtnKDgDvo, &QAbstractButton::clicked, this, guarded(&TfmKart::bbtnKDgDvoClick));
+    connect(bbtnKDgBil, &QAbstractButton::clicked, this, guarded(&TfmKart::bbtnKDgBilClick));
+    connect(bbtnErnKart, &QAbstractButton::clicked, this, guarded(&TfmKart::bbtnErnKartClick));
     connect(meKAZwFrucht, &MaskEdit::changed, this, [this] { meKAZwFruchtChange(); });
 }
 
@@ -132,4 +141,53 @@ void TfmKart::bbtnKAZFClick()
     dialog->exec();
     dialog.reset();
     fmAZF = nullptr;
+}
+
+void TfmKart::bbtnKDgDvoClick()
+{
+    // Without a data folder the paths would start at the file system's root.
+    const QString dataFolder = TrimBlanks(PrgConf.DataFolder);
+    if (dataFolder.isEmpty() || TrimBlanks(PrgConf.SelectedYear).isEmpty()) {
+        ShowMessageNumber(Msg::CannotOpen, MessageKind::Info);
+        return;
+    }
+    const QDir folder(QDir(dataFolder).filePath(S("DVO")));
+    const QString workbook = folder.filePath(S("AnwDvo") + TrimBlanks(PrgConf.SelectedYear) + S(".xlsm"));
+    // The year's workbook starts as a copy of the template; one that exists
+    // (also through a link) is the user's and stays as it is.
+    if (!QFileInfo(workbook).exists()) {
+        QFile::copy(folder.filePath(S("Bedarfsmappe.xlsm")), workbook);
+        if (!QFileInfo(workbook).exists()) {
+            ShowMessageNumber(Msg::CannotOpen, MessageKind::Info);
+            return;
+        }
+    }
+    if (!AskYes(Msg::AskOpenWorkbook))
+        return;
+    OpenWorkbookAndClear(workbook, S("Bedarf Herbst"), true, S("A10;H10;M10;O10;U10;AD10;"),
+                         S("F500;J500;M500;P500;X500;AD500;"));
+}
+
+void TfmKart::bbtnKDgBilClick()
+{
+    CheckKartPending();
+    // The crop's code heads the main crop's text ("311 Winterraps"); a field
+    // without main crop has none, and the balance then shows no need.
+    const QString crop = TrimBlanks(meKAHauptfrNr->text());
+    const QString code = crop.section(QLatin1Char(' '), 0, 0);
+    RunDispatchedForm(fmDgBlz, [&] { return TfmDgBlz::CreateFor(nullptr, code); },
+                      [](TfmDgBlz &dialog) { dialog.exec(); });
+}
+
+void TfmKart::bbtnErnKartClick()
+{
+    CheckKartPending();
+    // The dialog edits the harvest list's current record: make sure that is
+    // the harvest on display.
+    Dataset &harvests = *Detail(CardPanel::KErn);
+    const qint64 harvest = Panel(CardPanel::KErn)->shownKey();
+    if (harvest == 0 || !harvests.locate(S("idErnte"), QVariant::fromValue(harvest)))
+        return;
+    RunDispatchedForm(fmEKVX, [&] { return TfmEKVX::CreateFor(nullptr, m_farmKey, FieldKey(), harvest); },
+                      [](TfmEKVX &dialog) { dialog.exec(); });
 }

@@ -125,6 +125,16 @@ public:
     void bbtnKAumAndiClick();
     // The catch crop of the field shown, read-only.
     void bbtnKAZFClick();
+    // The fertiliser balance of the main crop of the field shown (its code:
+    // the text before the first blank of the main crop).
+    void bbtnKDgBilClick();
+    // The certification details of the harvest shown.
+    void bbtnErnKartClick();
+    // The fertiliser-ordinance workbook of the crop year, made from the
+    // template when missing, opened (after message 31) in the spreadsheet
+    // program with its input ranges cleared. Nothing to open (no data folder,
+    // no template): message 20.
+    void bbtnKDgDvoClick();
     // "ZF" is usable exactly while the field shown has a catch crop.
     void meKAZwFruchtChange();
 

@@ -7,6 +7,9 @@
 #include "core/services/FileServices.h"
 #include "core/services/IniFile.h"
 #include "records/anbzf.h"
+#include "records/dgbilanz.h"
+#include "records/erntekart.h"
+#include "spreadsheet_recorder.h"
 #include "reports/report.h"
 
 #include <QPrinter>
@@ -28,6 +31,22 @@ int PdfPages(const QString &path)
     const QRegularExpressionMatch match =
         QRegularExpression(S("Pages:\\s+(\\d+)")).match(QString::fromUtf8(process.readAllStandardOutput()));
     return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+// Runs `act` once the modal dialog `dialog` is up (its window is shown),
+// from inside its own event loop.
+template <class Dialog>
+void WhenShown(QPointer<Dialog> &dialog, std::function<void()> act)
+{
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, &dialog, act] {
+        if (!dialog || !dialog->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act();
+    });
+    timer->start(5);
 }
 
 class CardActionTest : public CardTest {
@@ -142,8 +161,7 @@ TEST_F(CardActionTest, TheCatchCropButtonFollowsTheFieldAndShowsItReadOnly)
     clickField(1);
     EXPECT_TRUE(card->bbtnKAZF->isEnabled());
     bool readOnly = false;
-    QTimer::singleShot(0, [&] {
-        ASSERT_TRUE(fmAZF);
+    WhenShown(fmAZF, [&] {
         readOnly = !fmAZF->bbtnAZFSave->isEnabled();
         fmAZF->close();
     });
@@ -152,6 +170,72 @@ TEST_F(CardActionTest, TheCatchCropButtonFollowsTheFieldAndShowsItReadOnly)
     EXPECT_FALSE(fmAZF);
     clickField(2);
     EXPECT_FALSE(card->bbtnKAZF->isEnabled());
+}
+
+TEST_F(CardActionTest, BalanceAndHarvestDetailsOpenForWhatTheCardShows)
+{
+    // Field 11's main crop "115 Winterweichweizen": the 2023-2030 need of 115.
+    clickField(0);
+    showPage(CardPanel::KDg);
+    QString need;
+    WhenShown(fmDgBlz, [&] {
+        need = fmDgBlz->meDgBNBed->text();
+        fmDgBlz->close();
+    });
+    Click(card->bbtnKDgBil);
+    EXPECT_EQ(need, S("230,00"));
+    EXPECT_FALSE(fmDgBlz);
+
+    // The harvest on display, whatever the harvest list stood on.
+    showPage(CardPanel::KErn);
+    QString date;
+    WhenShown(fmEKVX, [&] {
+        TypeInto(fmEKVX->findChild<MaskEdit *>(S("meEKLager")), S("Halle 2"));
+        Click(fmEKVX->findChild<QAbstractButton *>(S("bbtnEKartSave")));
+        fmEKVX->close();
+    });
+    Click(card->bbtnErnKart);
+    EXPECT_EQ(value(S("SELECT ErnLager FROM ernte WHERE idErnte = 1")), QVariant(S("Halle 2")));
+    EXPECT_FALSE(fmEKVX);
+    EXPECT_EQ(messages.errors(), QString());
+}
+
+TEST_F(CardActionTest, TheOrdinanceWorkbookIsMadeFromTheTemplateAskedForAndOpenedCleared)
+{
+    SpreadsheetRecorder calc;
+    clickField(0);
+    showPage(CardPanel::KDg);
+    const QString dvo = PrgConf.DataFolder + S("/DVO");
+    const QString workbook = dvo + S("/AnwDvo2025.xlsm");
+
+    // No template: nothing to open, and no empty workbook left behind.
+    Click(card->bbtnKDgDvo);
+    EXPECT_EQ(messages.numbers(), QList<int>{20});
+    EXPECT_TRUE(calc.calls().isEmpty());
+    EXPECT_FALSE(QFile::exists(workbook));
+
+    // The template becomes the year's workbook, then message 31; Yes opens it
+    // with the six input ranges of "Bedarf Herbst" to clear.
+    ASSERT_TRUE(QDir().mkpath(dvo));
+    sandbox::writeBytes(dvo + S("/Bedarfsmappe.xlsm"), "Vorlage");
+    messages.clear();
+    Click(card->bbtnKDgDvo);
+    EXPECT_EQ(messages.numbers(), QList<int>{31});
+    EXPECT_EQ(sandbox::readBytes(workbook), QByteArray("Vorlage"));
+    ASSERT_EQ(calc.calls().size(), 1);
+    const SpreadsheetCall &call = calc.calls().front();
+    EXPECT_EQ(call.fileName, workbook);
+    EXPECT_EQ(call.sheetName, S("Bedarf Herbst"));
+    EXPECT_TRUE(call.clear);
+    EXPECT_EQ(call.firstCells, S("A10;H10;M10;O10;U10;AD10;"));
+    EXPECT_EQ(call.lastCells, S("F500;J500;M500;P500;X500;AD500;"));
+
+    // The user's workbook of the year is kept; No opens nothing.
+    sandbox::writeBytes(workbook, "Eingaben des Jahres");
+    messages.answers = {MessageAnswer::No};
+    Click(card->bbtnKDgDvo);
+    EXPECT_EQ(sandbox::readBytes(workbook), QByteArray("Eingaben des Jahres"));
+    EXPECT_EQ(calc.calls().size(), 1);
 }
 
 } // namespace
