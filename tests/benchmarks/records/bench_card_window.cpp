@@ -26,6 +26,7 @@
 #include "core/services/struktur.h"
 #include "core/widgets/ButtonStates.h"
 #include "core/widgets/GridFrame.h"
+#include "records/dgbilanz.h"
 #include "records/kartei.h"
 
 #include <QApplication>
@@ -180,8 +181,31 @@ void CardWindow_ShowSpraying(benchmark::State &state)
     benchmark::DoNotOptimize(card->meKPsmKost->text());
 }
 
+// The fertiliser balance of the field shown, from making the dialog until it
+// has drawn itself (it reads the crop list of the year and the field's
+// totals).
+void CardWindow_BalanceDialog(benchmark::State &state)
+{
+    Use(int(state.range(0)));
+    auto card = OpenCard();
+    fmKart = card.get();
+    const QString code = card->meKAHauptfrNr->text().trimmed().section(QLatin1Char(' '), 0, 0);
+    for (auto _ : state) {
+        auto *dialog = TfmDgBlz::CreateFor(nullptr, code);
+        dialog->show();
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(dialog->meDgBNSal->text());
+        state.PauseTiming();
+        dialog->close();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    fmKart = nullptr;
+}
+
 } // namespace
 
+BENCHMARK(CardWindow_BalanceDialog)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(CardWindow_SprayingOnto100Fields)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(CardWindow_ShowSpraying)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(CardWindow_Open)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(10);
