@@ -1,0 +1,105 @@
+#pragma once
+// Reading the export of the state's subsidy-application software into the
+// transfer table t_andi of the transfer database AndiXml.db3: where the
+// export lies, unpacking it, the XML by application year, the rows of the
+// transfer table, and the areas of the fields' and sub-fields' geometries.
+//
+// Widget-free: the transfer window and the command didud-transfer both run
+// RunAndiImport. Every message a user can meet is reported through
+// Messages.h by its number; everything else is an exception.
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+class Database;
+class Dataset;
+
+// An error of the exchange a user can read (German text).
+class ExchangeError : public std::runtime_error {
+public:
+    explicit ExchangeError(const QString &message) : std::runtime_error(message.toStdString()) {}
+};
+
+// ---- where the export lies (AndiFiles.cpp) -------------------------------
+
+// The data path of the application software for year `year`: the per-user
+// environment value "ANDI_DATA_PATH_<year>" (its text as read) + "/antragsdaten/",
+// or, when that is missing or blank, the platform's default root + year +
+// "/antragsdaten/". Always ends with a separator.
+QString GetAndiDataPath(int year);
+
+// A folder made by one run for unpacking, removed with its contents when the
+// object goes, and only then: a folder that existed before is never used and
+// never removed (a fresh, unique name beside it is taken instead).
+class WorkFolder {
+public:
+    // Creates `wanted`, or when that exists already a fresh sibling
+    // "<wanted>_<n>". Throws ExchangeError when no folder can be created.
+    explicit WorkFolder(const QString &wanted);
+    ~WorkFolder();
+    WorkFolder(const WorkFolder &) = delete;
+    WorkFolder &operator=(const WorkFolder &) = delete;
+    const QString &path() const { return m_path; }
+
+private:
+    QString m_path;
+};
+
+// Unpacks every entry of the ZIP file into `folder`, creating sub-folders.
+// Refuses the whole archive (ExchangeError, nothing written) when any entry
+// has an absolute name, a drive letter, a ".." segment, or is a link, or
+// when the archive cannot be read. "\" in entry names counts as a separator.
+void UnzipAll(const QString &zipPath, const QString &folder);
+
+// folder + "/" + name + ".xml" after unpacking the archive into `folder`
+// (the XML itself is not looked for). Throws as UnzipAll.
+QString ExtractAndiXml(const QString &zipPath, const QString &folder, const QString &name);
+
+// ---- geometries (AndiShapes.cpp) -------------------------------------------
+
+// The area in square metres of shape `index` of the shapefile `shpPath`
+// (".shp" with its ".shx"): the absolute value of the sum of its rings'
+// signed areas (holes subtract). nullopt for a file that cannot be read, an
+// index outside it, a null or non-polygon shape.
+std::optional<double> ShapeArea(const QString &shpPath, int index);
+// The first record of the dBase table whose column `column` (from 0) reads
+// as the whole number `key` (a 64-bit integer; empty reads as 0); -1 when
+// none does or the table cannot be read.
+int FindDbfRecord(const QString &dbfPath, int column, qint64 key);
+// Square metres as the stored hectares: the whole square metres / 10000, as
+// four-decimal fixed point (ten-thousandths): 12345.67 m² -> 12345 (1,2345 ha).
+qint64 SquareMetresToHectareFixed(double squareMetres);
+
+// ---- the import (AndiImport.cpp) -------------------------------------------
+
+// What one run is given (the transfer window's inputs).
+struct AndiRunInput {
+    int year = 0;               // application year, 2009 ...
+    QString regNr15;            // 15 digits
+    QString sourceFile;         // the XML (before 2019) or the ZIP (from 2019)
+    QString outputFolder;       // where the work folder and list files go
+    QString applicantName;      // shown name; filled from the XML when blank
+};
+
+// What the run found out.
+struct AndiRunResult {
+    bool imported = false;      // false: refused or ended (a message was shown, or none as the rules say)
+    int rows = 0;               // rows written to t_andi
+    QString applicantName;      // the name after the import
+};
+
+// The whole import path of a run, in order: unpacking from 2019 into a work
+// folder of its own, the checks of the source path (message 36) and of the
+// XML path and transfer stem (message 39) before anything is written,
+// emptying t_andi and resetting its counter, the XML import with the rows
+// and areas, and removing the work folder in every case. `transferDb` is the
+// open connection to AndiXml.db3.
+AndiRunResult RunAndiImport(Database &transferDb, const AndiRunInput &input);
+
+// Characters 6 to 15 of the registration number (the part the export's
+// paths are named after).
+QString RegNr10(const QString &regNr15);
