@@ -28,7 +28,8 @@ public:
 
 // The data path of the application software for year `year`: the per-user
 // environment value "ANDI_DATA_PATH_<year>" (its text as read) + "/antragsdaten/",
-// or, when that is missing or blank, the platform's default root + year +
+// or, when that is missing or blank, the platform's default root
+// (Platform::AndiDefaultDataRoot: "~/antrag_tn/daten/" on Linux) + year +
 // "/antragsdaten/". Always ends with a separator.
 QString GetAndiDataPath(int year);
 
@@ -49,29 +50,48 @@ private:
     QString m_path;
 };
 
-// Unpacks every entry of the ZIP file into `folder`, creating sub-folders.
-// Refuses the whole archive (ExchangeError, nothing written) when any entry
-// has an absolute name, a drive letter, a ".." segment, or is a link, or
-// when the archive cannot be read. "\" in entry names counts as a separator.
+// Unpacks every entry of the ZIP file into `folder` (made when missing; its
+// parent must exist), creating sub-folders; files already there are
+// overwritten. Refuses the whole archive (ExchangeError, nothing written)
+// when any entry has an absolute name, a drive letter, a ".." segment, or is
+// a link, or when the archive cannot be read. "\" in entry names counts as a
+// separator. A file larger than 2 GiB, more than 4 GiB in all, a read or
+// write error halfway: ExchangeError, and what this call had created is
+// removed again. Never follows a link already lying in `folder`.
 void UnzipAll(const QString &zipPath, const QString &folder);
 
 // folder + "/" + name + ".xml" after unpacking the archive into `folder`
 // (the XML itself is not looked for). Throws as UnzipAll.
 QString ExtractAndiXml(const QString &zipPath, const QString &folder, const QString &name);
 
+// The path of `relativePath` ("geometrien/teilschlaege.dbf", "/" or "\"
+// between levels) below `folder`, each level matched without regard to the
+// case of the letters a to z: exports made on Windows may spell the names
+// in other cases. An exact spelling wins; of several other spellings, the
+// first by name. Empty when a level is missing.
+QString FindEntryIgnoringCase(const QString &folder, const QString &relativePath);
+
 // ---- geometries (AndiShapes.cpp) -------------------------------------------
 
-// The area in square metres of shape `index` of the shapefile `shpPath`
-// (".shp" with its ".shx"): the absolute value of the sum of its rings'
-// signed areas (holes subtract). nullopt for a file that cannot be read, an
-// index outside it, a null or non-polygon shape.
+// The area in square metres of shape `index` (from 0) of the shapefile
+// `shpPath` (any extension: ".shp" and ".shx" of the same base name are read,
+// either in lower or in upper case): the absolute value of the sum of its
+// rings' signed areas (clockwise rings count positive, counter-clockwise
+// ones, the holes, negative). nullopt for a file that cannot be read, an
+// index outside it, a null or non-polygon shape, or an area that is not a
+// finite number.
 std::optional<double> ShapeArea(const QString &shpPath, int index);
 // The first record of the dBase table whose column `column` (from 0) reads
-// as the whole number `key` (a 64-bit integer; empty reads as 0); -1 when
-// none does or the table cannot be read.
+// as the whole number `key`: the cell's text without blanks at both ends, a
+// 64-bit integer with an optional sign and optionally "." and zeros only
+// ("12", "+12", "12.00"); an empty cell (blanks, or the "*" of an empty
+// dBase number) reads as 0; any other text equals no key. -1 when no record
+// does, or the table or the column cannot be read.
 int FindDbfRecord(const QString &dbfPath, int column, qint64 key);
 // Square metres as the stored hectares: the whole square metres / 10000, as
 // four-decimal fixed point (ten-thousandths): 12345.67 m² -> 12345 (1,2345 ha).
+// Truncates toward zero; NaN gives 0, values beyond the 64-bit range the
+// nearest end of it.
 qint64 SquareMetresToHectareFixed(double squareMetres);
 
 // ---- the import (AndiImport.cpp) -------------------------------------------

@@ -67,6 +67,22 @@ ProgramRun RunProgram(const QString &program, const QStringList &arguments, bool
 // The user's home folder; empty when the system names none (never the root).
 QString HomeFolder();
 
+// A value of the user's own environment settings, as read (not trimmed);
+// empty when there is none. On Windows these are the values of the per-user
+// key "Environment" in the registry, which programs set for one user; on
+// Linux the process environment stands in for them (the login session
+// carries the user's settings).
+QString UserEnvironmentValue(const QString &name);
+
+// The folder under which the subsidy-application software keeps the data of
+// each application year unless a per-user value names another, with a
+// trailing separator. On Windows it is "C:\antrag_tn\daten\". That software
+// does not run on Linux; exports copied over are looked for in the same
+// layout under the home folder, "~/antrag_tn/daten/" ("/antrag_tn/daten/"
+// when the system names no home folder, like the root of the system drive
+// on Windows).
+QString AndiDefaultDataRoot();
+
 // The user's interface language as a lower-case two-letter code.
 QString UserLanguageCode();
 

@@ -432,6 +432,16 @@ QString HomeFolder()
     return home;
 }
 
+QString UserEnvironmentValue(const QString &name)
+{
+    return qEnvironmentVariable(name.toLocal8Bit().constData());
+}
+
+QString AndiDefaultDataRoot()
+{
+    return HomeFolder() + QStringLiteral("/antrag_tn/daten/");
+}
+
 QString UserLanguageCode()
 {
     // The user's language settings on Unix are these variables, in this order of

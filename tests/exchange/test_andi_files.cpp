@@ -1,0 +1,299 @@
+#include "exchange/AndiExchange.h"
+
+#include "scoped_settings.h"
+#include "write_failure.h"
+#include "zip_builder.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void WriteFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(content);
+}
+
+// Everything below `folder`, relative and sorted: folders end in "/", links
+// show their target. Links are listed, never followed.
+QStringList Listing(const QString &folder)
+{
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        QString entry = QDir(folder).relativeFilePath(info.filePath());
+        if (info.isSymLink())
+            entry += QStringLiteral(" -> ") + info.symLinkTarget();
+        else if (info.isDir())
+            entry += u'/';
+        entries.append(entry);
+    }
+    entries.sort();
+    return entries;
+}
+
+// A folder of its own per test: the archive and the unpack folder "work"
+// lie side by side, so that whatever escapes the work folder shows up.
+class Sandbox {
+public:
+    Sandbox() { QDir(dir_.path()).mkdir(QStringLiteral("work")); }
+    QString path() const { return dir_.path(); }
+    QString work() const { return dir_.filePath(QStringLiteral("work")); }
+    QString archive() const { return dir_.filePath(QStringLiteral("archive.zip")); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+} // namespace
+
+// ---- where the export lies ---------------------------------------------------
+
+TEST(AndiDataPath, TakesThePerUserValueOrTheDefaultRoot)
+{
+    const ScopedEnvironmentVariable home("HOME", "/home/anna");
+    struct Case {
+        const char *variable;
+        QByteArray value; // null: not set
+        QString expected;
+    };
+    const Case cases[] = {
+        {"ANDI_DATA_PATH_2021", "/srv/andi", "/srv/andi/antragsdaten/"},
+        // Taken as read: only a value of blanks counts as missing.
+        {"ANDI_DATA_PATH_2021", " /srv/andi ", " /srv/andi /antragsdaten/"},
+        {"ANDI_DATA_PATH_2021", QByteArray(), "/home/anna/antrag_tn/daten/2021/antragsdaten/"},
+        {"ANDI_DATA_PATH_2021", " \t ", "/home/anna/antrag_tn/daten/2021/antragsdaten/"},
+        {"ANDI_DATA_PATH_2020", "/srv/andi", "/home/anna/antrag_tn/daten/2021/antragsdaten/"},
+    };
+    for (const Case &c : cases) {
+        const ScopedEnvironmentVariable cleared("ANDI_DATA_PATH_2021", QByteArray());
+        const ScopedEnvironmentVariable value(c.variable, c.value);
+        EXPECT_EQ(GetAndiDataPath(2021), c.expected) << c.variable << "=" << c.value.constData();
+    }
+}
+
+// ---- unpacking ---------------------------------------------------------------
+
+TEST(UnzipAll, UnpacksEveryEntryWithItsFolders)
+{
+    const Sandbox box;
+    ASSERT_TRUE(ZipBuilder()
+                    .file("276031234567890.xml", "<x/>")
+                    .directory("geometrien/")
+                    .file("geometrien/teilschlaege.shp", "shp", ZipBuilder::Stored)
+                    .file("a/b/c.txt", "c")           // no folder entries before it
+                    .file("Sub\\Deep\\notes.txt", "n") // made on Windows
+                    .directory("leer/")
+                    .write(box.archive()));
+
+    UnzipAll(box.archive(), box.work());
+
+    EXPECT_EQ(Listing(box.work()),
+              QStringList({"276031234567890.xml", "Sub/", "Sub/Deep/", "Sub/Deep/notes.txt", "a/", "a/b/",
+                           "a/b/c.txt", "geometrien/", "geometrien/teilschlaege.shp", "leer/"}));
+    EXPECT_EQ(ReadAll(box.work() + "/276031234567890.xml"), "<x/>");
+    EXPECT_EQ(ReadAll(box.work() + "/geometrien/teilschlaege.shp"), "shp");
+    EXPECT_EQ(ReadAll(box.work() + "/Sub/Deep/notes.txt"), "n");
+}
+
+TEST(UnzipAll, OverwritesTheFilesOfAnEarlierRun)
+{
+    const Sandbox box;
+    WriteFile(box.work() + "/276031234567890.xml", "an earlier, longer text");
+    ASSERT_TRUE(ZipBuilder().file("276031234567890.xml", "<x/>").write(box.archive()));
+
+    UnzipAll(box.archive(), box.work());
+
+    EXPECT_EQ(ReadAll(box.work() + "/276031234567890.xml"), "<x/>");
+}
+
+TEST(UnzipAll, RefusesAnArchiveWithAnEntryThatLeavesTheFolder)
+{
+    struct Case {
+        const char *what;
+        std::function<void(ZipBuilder &, const QString &sandbox)> add;
+    };
+    const Case cases[] = {
+        {"parent", [](ZipBuilder &zip, const QString &) { zip.file("../escape.txt", "x"); }},
+        {"parent, Windows", [](ZipBuilder &zip, const QString &) { zip.file("..\\escape.txt", "x"); }},
+        {"parent deeper", [](ZipBuilder &zip, const QString &) { zip.file("geometrien/../../escape.txt", "x"); }},
+        {"parent folder", [](ZipBuilder &zip, const QString &) { zip.directory("../outside/"); }},
+        {"absolute", [](ZipBuilder &zip, const QString &sandbox) { zip.file(sandbox + "/escape.txt", "x"); }},
+        {"absolute, Windows", [](ZipBuilder &zip, const QString &) { zip.file("\\escape.txt", "x"); }},
+        {"drive", [](ZipBuilder &zip, const QString &) { zip.file("C:/escape.txt", "x"); }},
+        {"drive, Windows", [](ZipBuilder &zip, const QString &) { zip.file("c:\\escape.txt", "x"); }},
+        {"drive, relative", [](ZipBuilder &zip, const QString &) { zip.file("C:escape.txt", "x"); }},
+        {"link", [](ZipBuilder &zip, const QString &sandbox) { zip.symlink("verweis", sandbox); }},
+    };
+    for (const Case &c : cases) {
+        const Sandbox box;
+        ZipBuilder zip;
+        zip.file("276031234567890.xml", "<x/>");
+        c.add(zip, box.path());
+        zip.file("geometrien/teilschlaege.shp", "shp");
+        ASSERT_TRUE(zip.write(box.archive())) << c.what;
+
+        EXPECT_THROW(UnzipAll(box.archive(), box.work()), ExchangeError) << c.what;
+
+        // Nothing outside, and nothing inside either: the entries are checked
+        // before the first one is written.
+        EXPECT_EQ(Listing(box.path()), QStringList({"archive.zip", "work/"})) << c.what;
+    }
+}
+
+TEST(UnzipAll, NeverFollowsALinkLyingInTheFolder)
+{
+    const Sandbox box;
+    QDir(box.path()).mkdir("outside");
+    ASSERT_TRUE(QFile::link(box.path() + "/outside", box.work() + "/geometrien"));
+    ASSERT_TRUE(ZipBuilder().file("geometrien/teilschlaege.shp", "shp").write(box.archive()));
+
+    EXPECT_THROW(UnzipAll(box.archive(), box.work()), ExchangeError);
+
+    EXPECT_EQ(Listing(box.path() + "/outside"), QStringList());
+}
+
+TEST(UnzipAll, AnArchiveThatFailsHalfwayLeavesNothingBehind)
+{
+    struct Case {
+        const char *what;
+        std::function<void(const QString &archive)> damage;
+    };
+    const QByteArray content(4096, 'A');
+    const Case cases[] = {
+        {"not there", [](const QString &archive) { QFile::remove(archive); }},
+        {"not a ZIP", [](const QString &archive) { WriteFile(archive, "<xml/>"); }},
+        {"cut off",
+         [](const QString &archive) {
+             QFile file(archive);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             file.resize(file.size() / 2);
+         }},
+        // The second file's bytes no longer match their checksum: the first
+        // file, already written, is taken away again.
+        {"damaged data",
+         [&content](const QString &archive) {
+             QByteArray bytes = ReadAll(archive);
+             const qsizetype at = bytes.lastIndexOf(content);
+             ASSERT_GE(at, 0);
+             bytes[at + 100] = 'B';
+             WriteFile(archive, bytes);
+         }},
+    };
+    for (const Case &c : cases) {
+        const Sandbox box;
+        ASSERT_TRUE(ZipBuilder()
+                        .file("first.txt", content, ZipBuilder::Stored)
+                        .file("geometrien/second.txt", content, ZipBuilder::Stored)
+                        .write(box.archive()));
+        c.damage(box.archive());
+
+        EXPECT_THROW(UnzipAll(box.archive(), box.work()), ExchangeError) << c.what;
+
+        EXPECT_EQ(Listing(box.work()), QStringList()) << c.what;
+    }
+}
+
+TEST(UnzipAll, AFullDiskLeavesNothingBehind)
+{
+    const Sandbox box;
+    ASSERT_TRUE(ZipBuilder().file("geometrien/teilschlaege.shp", QByteArray(256 * 1024, 'S')).write(box.archive()));
+    {
+        const ScopedFileSizeLimit limit(1000);
+        EXPECT_THROW(UnzipAll(box.archive(), box.work()), ExchangeError);
+    }
+    EXPECT_EQ(Listing(box.work()), QStringList());
+}
+
+TEST(ExtractAndiXml, NamesTheXmlAfterUnpackingWithoutLookingForIt)
+{
+    const Sandbox box;
+    ASSERT_TRUE(ZipBuilder().file("geometrien/teilschlaege.shp", "shp").write(box.archive()));
+
+    EXPECT_EQ(ExtractAndiXml(box.archive(), box.work(), "276031234567890"),
+              box.work() + "/276031234567890.xml");
+    EXPECT_EQ(Listing(box.work()), QStringList({"geometrien/", "geometrien/teilschlaege.shp"}));
+}
+
+// ---- the work folder ---------------------------------------------------------
+
+TEST(WorkFolder, MakesTheWantedFolderAndRemovesItWithItsContents)
+{
+    const QTemporaryDir output;
+    const QString wanted = output.filePath("1234567890");
+    {
+        const WorkFolder work(wanted);
+        EXPECT_EQ(work.path(), wanted);
+        ASSERT_TRUE(QDir(wanted).mkdir("geometrien"));
+        WriteFile(wanted + "/geometrien/teilschlaege.shp", "shp");
+    }
+    EXPECT_EQ(Listing(output.path()), QStringList());
+}
+
+TEST(WorkFolder, AFolderThatExistedBeforeKeepsItsContents)
+{
+    const QTemporaryDir output;
+    const QString wanted = output.filePath("1234567890");
+    QDir(output.path()).mkdir("1234567890");
+    QDir(output.path()).mkdir("1234567890_1");
+    WriteFile(wanted + "/1234567890_work_2018.xml", "applicant's own");
+    {
+        const WorkFolder work(wanted);
+        EXPECT_EQ(work.path(), wanted + "_2");
+        EXPECT_TRUE(QFileInfo(work.path()).isDir());
+        WriteFile(work.path() + "/276031234567890.xml", "<x/>");
+    }
+    EXPECT_EQ(Listing(output.path()),
+              QStringList({"1234567890/", "1234567890/1234567890_work_2018.xml", "1234567890_1/"}));
+}
+
+TEST(WorkFolder, ThrowsWhenNoFolderCanBeMade)
+{
+    const QTemporaryDir output;
+    EXPECT_THROW(WorkFolder(output.filePath("missing/1234567890")), ExchangeError);
+}
+
+// ---- names in other cases ----------------------------------------------------
+
+TEST(FindEntryIgnoringCase, FindsEachLevelInAnyCase)
+{
+    const QTemporaryDir dir;
+    QDir(dir.path()).mkpath("GEOMETRIEN");
+    QDir(dir.path()).mkpath("antragsabgabe");
+    QDir(dir.path()).mkpath("x");
+    for (const char *name : {"GEOMETRIEN/Teilschlaege.DBF", "GEOMETRIEN/teilschlaege.shp", "x/a.dbf", "x/A.DBF"})
+        WriteFile(dir.filePath(name), "");
+    const struct {
+        const char *wanted;
+        const char *found; // "" when none
+    } cases[] = {
+        {"geometrien/teilschlaege.dbf", "GEOMETRIEN/Teilschlaege.DBF"},
+        {"Geometrien\\TEILSCHLAEGE.SHP", "GEOMETRIEN/teilschlaege.shp"},
+        {"ANTRAGSABGABE", "antragsabgabe"},
+        {"x/a.dbf", "x/a.dbf"}, // the exact spelling wins
+        {"x/A.dbf", "x/A.DBF"}, // else the first by name
+        {"geometrien/gfn_schlaege.dbf", ""},
+    };
+    for (const auto &c : cases) {
+        const QString expected = *c.found ? dir.filePath(c.found) : QString();
+        EXPECT_EQ(FindEntryIgnoringCase(dir.path(), c.wanted), expected) << c.wanted;
+    }
+}
