@@ -36,4 +36,12 @@ if(DIDUD_BENCHMARKS)
   # The take-over lists the fields of a year through the definitions.
   target_compile_definitions(bench_take_over PRIVATE DIDUD_DEFINITIONS_LIBRARY="$<TARGET_FILE:Tabdef32>")
   add_dependencies(bench_take_over Tabdef32)
+
+  # The import of a subsidy-application export: the transfer database the
+  # build makes, the definitions, and the tests' writers of XML, shapefiles
+  # and archives.
+  target_compile_definitions(bench_andi_import PRIVATE
+    DIDUD_DEFINITIONS_LIBRARY="$<TARGET_FILE:Tabdef32>" DIDUD_BIN_DIR="${DIDUD_BIN_DIR}")
+  target_include_directories(bench_andi_import PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
+  add_dependencies(bench_andi_import Tabdef32 didud_databases)
 endif()

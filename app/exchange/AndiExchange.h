@@ -8,9 +8,13 @@
 // RunAndiImport. Every message a user can meet is reported through
 // Messages.h by its number; everything else is an exception.
 
+#include "core/services/Messages.h"
+
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -94,7 +98,85 @@ int FindDbfRecord(const QString &dbfPath, int column, qint64 key);
 // nearest end of it.
 qint64 SquareMetresToHectareFixed(double squareMetres);
 
-// ---- the import (AndiImport.cpp) -------------------------------------------
+// ---- the import (AndiImport.cpp, AndiXml.cpp, AndiRows.cpp) ------------------
+
+// The file name of the transfer database, in the program folder (as the
+// build made it) and in the data folder (the copy the program works on).
+inline constexpr char kTransferDatabaseName[] = "AndiXml.db3";
+
+// Opens <dataFolder>/AndiXml.db3 on `transferDb` and empties t_andi. A data
+// folder without one first gets a copy of the program folder's
+// (`programFolder`, empty: the program's own folder); an existing file is
+// never overwritten. Throws ExchangeError when there is nothing to copy or
+// the copy fails, DatabaseError when the file cannot be opened or emptied.
+void OpenTransferDatabase(Database &transferDb, const QString &dataFolder, const QString &programFolder = {});
+
+// Empties t_andi and resets its key counter: the definition DELDAT, whose
+// two statements both run. Throws ExchangeError when the definitions give no
+// statement (a missing definitions library), DatabaseError on a database
+// error.
+void ClearTransferTable(Database &transferDb);
+
+// One field of the export as the XML import hands it to the row writer:
+// "name=value" per attribute of the field element, then of its "flik_detn"
+// child; and "T<j>_name=value" per attribute of the sub-field at position j
+// of the sub-field list (from 0, counting every child node of the list, not
+// only the sub-fields), then of each of its measures. Within one element
+// the attributes are listed by name in byte order, not as the file has them.
+struct AndiFieldAttrs {
+    QStringList fieldAttrs;
+    QStringList subFieldAttrs;
+};
+using AndiFieldSink = std::function<void(const AndiFieldAttrs &field)>;
+
+// How the XML import ended.
+enum class AndiXmlResult {
+    Imported,      // the field list was found and every field was handed on
+    NoRoot,        // the root element of the year's export is missing (message 40 shown)
+    NoFields,      // the field list is missing or empty (no message)
+};
+
+// Reads the export of application year `year` and hands every field to
+// `sink`, in document order. `applicantName` is the name shown in the
+// window: when blank it becomes the export's first and last name, trimmed;
+// otherwise it is only trimmed. Message 40 (Info) when the root element is
+// missing. Throws ExchangeError when the file cannot be read or is not
+// well-formed XML.
+AndiXmlResult ImportAndiXml(const QString &xmlPath, int year, QString &applicantName, const AndiFieldSink &sink);
+// The same for an XML text in memory.
+AndiXmlResult ImportAndiXmlData(QByteArrayView xml, int year, QString &applicantName, const AndiFieldSink &sink);
+
+// Writes the rows of the fields of one import into t_andi: one row per
+// sub-field (one for a field without sub-fields), each saved on its own, then
+// the areas measured from the export's shapefiles added to it.
+class AndiRowWriter {
+public:
+    // Reads the crop catalogue of `year` (definition KULT) from the transfer
+    // database. `geometryFolder` holds the shapefiles (AndiGeometryFolder),
+    // "gfn_schlaege" and "teilschlaege" in any case of letters; empty: no
+    // areas are measured.
+    AndiRowWriter(Database &transferDb, int year, const QString &geometryFolder);
+    ~AndiRowWriter();
+    AndiRowWriter(const AndiRowWriter &) = delete;
+    AndiRowWriter &operator=(const AndiRowWriter &) = delete;
+
+    void WriteAndiRows(const QStringList &fieldAttrs, const QStringList &subFieldAttrs);
+    void WriteAndiRows(const AndiFieldAttrs &field) { WriteAndiRows(field.fieldAttrs, field.subFieldAttrs); }
+    // Rows written so far.
+    int rows() const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+// Where the shapefiles of an export lie: nothing before 2016;
+// <submitFolder>/antragsabgabe from 2016 to 2018; from 2019 the folder
+// "geometrien" of the folder the archive was unpacked into (<unpackFolder>/
+// geometrien), which holds them whatever output folder was chosen. The
+// folder's name is matched without regard to case (FindEntryIgnoringCase);
+// empty when it is missing.
+QString AndiGeometryFolder(int year, const QString &submitFolder, const QString &unpackFolder);
 
 // What one run is given (the transfer window's inputs).
 struct AndiRunInput {
@@ -110,14 +192,16 @@ struct AndiRunResult {
     bool imported = false;      // false: refused or ended (a message was shown, or none as the rules say)
     int rows = 0;               // rows written to t_andi
     QString applicantName;      // the name after the import
+    std::optional<Msg> message; // the numbered message that ended the run (shown already)
 };
 
-// The whole import path of a run, in order: unpacking from 2019 into a work
-// folder of its own, the checks of the source path (message 36) and of the
-// XML path and transfer stem (message 39) before anything is written,
-// emptying t_andi and resetting its counter, the XML import with the rows
-// and areas, and removing the work folder in every case. `transferDb` is the
-// open connection to AndiXml.db3.
+// The whole import path of a run, in order: the checks of the source path
+// (message 36) and of the XML path and transfer stem (message 39), made
+// before anything is unpacked or written; from 2019 unpacking into a work
+// folder of its own; emptying t_andi and resetting its counter; the XML
+// import with the rows and areas; and removing the work folder in every
+// case. `transferDb` is the open connection to AndiXml.db3. Errors other
+// than the numbered messages are thrown (ExchangeError, DatabaseError).
 AndiRunResult RunAndiImport(Database &transferDb, const AndiRunInput &input);
 
 // Characters 6 to 15 of the registration number (the part the export's

@@ -1,7 +1,9 @@
-// Writes the starting corpora of the fuzzers into <folder>/unzip and
-// <folder>/shapes, with the fixture builders of the tests: archives as the
-// subsidy export makes them and as an attacker would, shapefiles with
-// several parts and holes beside their dBase tables.
+// Writes the starting corpora of the fuzzers into <folder>/unzip,
+// <folder>/shapes and <folder>/xml, with the fixture builders of the tests:
+// archives as the subsidy export makes them and as an attacker would,
+// shapefiles with several parts and holes beside their dBase tables, and the
+// XML export of each group of application years.
+#include "andi_xml_fixture.h"
 #include "fuzz_shape_input.h"
 #include "shape_files.h"
 #include "zip_builder.h"
@@ -74,6 +76,20 @@ bool WriteShapeFiles(const QString &folder, const QTemporaryDir &scratch)
         && Write(folder + "/shapes_only", shp);
 }
 
+// One export per year group, after the byte by which fuzz_xml_import picks
+// the group (its years in the order of andixml::yearGroups()).
+bool WriteExports(const QString &folder)
+{
+    for (size_t group = 0; group < andixml::yearGroups().size(); ++group) {
+        const int year = andixml::yearGroups()[group].firstYear;
+        const QByteArray xml = andixml::toXml(andixml::standardExport(
+            year, {andixml::standardField(year, QStringLiteral("12"), QStringLiteral("115"), QStringLiteral("Am Weg"))}));
+        if (!Write(folder + "/" + QString::number(year), QByteArray(1, char(group)) + xml))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -84,8 +100,9 @@ int main(int argc, char **argv)
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
     const QTemporaryDir scratch;
-    if (!QDir().mkpath(folder + "/unzip") || !QDir().mkpath(folder + "/shapes")
-        || !WriteArchives(folder + "/unzip", scratch) || !WriteShapeFiles(folder + "/shapes", scratch)) {
+    if (!QDir().mkpath(folder + "/unzip") || !QDir().mkpath(folder + "/shapes") || !QDir().mkpath(folder + "/xml")
+        || !WriteArchives(folder + "/unzip", scratch) || !WriteShapeFiles(folder + "/shapes", scratch)
+        || !WriteExports(folder + "/xml")) {
         std::fprintf(stderr, "%s: cannot write the corpora into %s\n", argv[0], argv[1]);
         return 1;
     }
