@@ -92,6 +92,24 @@ std::optional<double> ShapeArea(const QString &shpPath, int index);
 // dBase number) reads as 0; any other text equals no key. -1 when no record
 // does, or the table or the column cannot be read.
 int FindDbfRecord(const QString &dbfPath, int column, qint64 key);
+// One geometry table (a dBase table with the shapefile of the same base
+// name) kept open for the many look-ups of one import: the same answers as
+// FindDbfRecord and ShapeArea, but each file is opened once and a key
+// column is read once into an index (first record per key).
+class GeometryTable {
+public:
+    explicit GeometryTable(const QString &dbfPath);
+    ~GeometryTable();
+    GeometryTable(const GeometryTable &) = delete;
+    GeometryTable &operator=(const GeometryTable &) = delete;
+    int findRecord(int column, qint64 key);
+    std::optional<double> area(int index);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
 // Square metres as the stored hectares: the whole square metres / 10000, as
 // four-decimal fixed point (ten-thousandths): 12345.67 m² -> 12345 (1,2345 ha).
 // Truncates toward zero; NaN gives 0, values beyond the 64-bit range the
@@ -164,6 +182,10 @@ public:
     void WriteAndiRows(const AndiFieldAttrs &field) { WriteAndiRows(field.fieldAttrs, field.subFieldAttrs); }
     // Rows written so far.
     int rows() const;
+    // Writes the rows still waiting: inside a transaction of the connection
+    // the rows are kept until this call (one write for the whole import);
+    // without one each row is written as it is made.
+    void flush();
 
 private:
     struct Private;

@@ -123,11 +123,23 @@ AndiRunResult RunAndiImport(Database &transferDb, const AndiRunInput &input)
         geometryFolder = AndiGeometryFolder(input.year, submitFolderOf(input.sourceFile, regNr10), {});
     }
 
-    ClearTransferTable(transferDb);
-    AndiRowWriter writer(transferDb, input.year, geometryFolder);
-    const AndiXmlResult imported = ImportAndiXml(xmlPath, input.year, result.applicantName,
-                                                 [&writer](const AndiFieldAttrs &field) { writer.WriteAndiRows(field); });
-    result.rows = writer.rows();
+    // One transaction for emptying the table and every row: the disk is
+    // waited for once instead of once per row, and a run that fails half-way
+    // leaves the table as it was before, never half an export.
+    transferDb.startTransaction();
+    AndiXmlResult imported = AndiXmlResult::NoFields;
+    try {
+        ClearTransferTable(transferDb);
+        AndiRowWriter writer(transferDb, input.year, geometryFolder);
+        imported = ImportAndiXml(xmlPath, input.year, result.applicantName,
+                                 [&writer](const AndiFieldAttrs &field) { writer.WriteAndiRows(field); });
+        writer.flush();
+        result.rows = writer.rows();
+        transferDb.commit();
+    } catch (...) {
+        transferDb.rollback();
+        throw;
+    }
     if (imported == AndiXmlResult::NoRoot)
         result.message = Msg::ExportWithoutRoot;
     result.imported = imported == AndiXmlResult::Imported;

@@ -22,6 +22,8 @@
 
 #include "exchange/AndiExchange.h"
 
+#include <optional>
+
 #include "core/data/DBFunc.h"
 #include "core/services/DllFunc.h"
 #include "core/services/Numbers.h"
@@ -128,6 +130,18 @@ struct AndiRowWriter::Private {
     Database &db;
     int year;
     QString geometryFolder;
+    // The two geometry tables, opened on first use and kept for the whole
+    // import: a look-up per row must not read the tables again.
+    std::optional<std::unique_ptr<GeometryTable>> fieldTable;
+    std::optional<std::unique_ptr<GeometryTable>> subFieldTable;
+    GeometryTable *table(std::optional<std::unique_ptr<GeometryTable>> &slot, const char *name)
+    {
+        if (!slot) {
+            const QString path = FindEntryIgnoringCase(geometryFolder, QString::fromLatin1(name));
+            slot = path.isEmpty() ? nullptr : std::make_unique<GeometryTable>(path);
+        }
+        return slot->get();
+    }
     Dataset rows{nullptr, QStringLiteral("uqAndi")};
     DataSource source{nullptr, QStringLiteral("udsAndi")};
     std::array<Field *, ColumnCount> fields{};
@@ -289,10 +303,13 @@ struct AndiRowWriter::Private {
     void save()
     {
         rows.post();
-        ApplyInTransaction(rows);
+        // Inside the run's transaction the rows are written together at its
+        // end (flush); on their own each row is stored at once.
+        if (!db.inTransaction())
+            ApplyInTransaction(rows);
     }
 
-    // The areas of the row just saved, each saved on its own. The field
+    // The areas of the row being written. The field
     // area only from 2016 to 2018 and only in a row named "A"; the
     // sub-field area from 2016 on. A file, record or shape that cannot be
     // read leaves its column empty.
@@ -303,25 +320,20 @@ struct AndiRowWriter::Private {
         // A shapefile is read through its dBase table's path: the area
         // reader takes the ".shp" and ".shx" of the same base name.
         if (year <= 2018 && TrimBlanks(fields[TSchlagName]->asString()) == QLatin1String("A")) {
-            const QString table = FindEntryIgnoringCase(geometryFolder, QStringLiteral("gfn_schlaege.dbf"));
-            if (const int record = table.isEmpty() ? -1 : FindDbfRecord(table, 3, fieldKey); record != -1) {
-                if (const auto area = ShapeArea(table, record)) {
+            GeometryTable *shapes = table(fieldTable, "gfn_schlaege.dbf");
+            if (const int record = shapes ? shapes->findRecord(3, fieldKey) : -1; record != -1) {
+                if (const auto area = shapes->area(record)) {
                     const qint64 hectares = SquareMetresToHectareFixed(*area);
-                    rows.edit();
                     setFixed(SchlagGrGrafik, hectares);
                     setFixed(SchlagGrDiff, saturatingSub(hectares, fields[SchlagGrVJ]->asFixed4()));
-                    save();
                 }
             }
         }
-        const QString table = FindEntryIgnoringCase(geometryFolder, QStringLiteral("teilschlaege.dbf"));
+        GeometryTable *shapes = table(subFieldTable, "teilschlaege.dbf");
         const int keyColumn = year <= 2018 ? 1 : 0;
-        if (const int record = table.isEmpty() ? -1 : FindDbfRecord(table, keyColumn, subFieldKey); record != -1) {
-            if (const auto area = ShapeArea(table, record)) {
-                rows.edit();
+        if (const int record = shapes ? shapes->findRecord(keyColumn, subFieldKey) : -1; record != -1) {
+            if (const auto area = shapes->area(record))
                 setFixed(TSchlagGrGrafik, SquareMetresToHectareFixed(*area));
-                save();
-            }
         }
     }
 
@@ -361,12 +373,21 @@ struct AndiRowWriter::Private {
             setFixed(SchlagGrDiff, saturatingSub(size, previousSize));
             setFixed(SchlagGrVJ, previousSize);
             set(Foerderart, measures);
+            // The areas go into the row before it is written: the same
+            // values as writing the row and then its areas, with one write
+            // per row instead of three.
+            addAreas();
             save();
             ++written;
-            addAreas();
         }
     }
 };
+
+void AndiRowWriter::flush()
+{
+    if (d->rows.updatesPending())
+        ApplyInTransaction(d->rows);
+}
 
 AndiRowWriter::AndiRowWriter(Database &transferDb, int year, const QString &geometryFolder)
     : d(std::make_unique<Private>(transferDb, year, geometryFolder))

@@ -7,12 +7,14 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QHash>
 
 #include <shapefil.h>
 
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <map>
 
 namespace {
 
@@ -165,22 +167,31 @@ std::optional<qint64> CellKey(const char *cell)
 
 } // namespace
 
+namespace {
+
+std::optional<double> AreaOf(SHPHandle file, int index)
+{
+    int count = 0;
+    int type = SHPT_NULL;
+    double minBound[4] = {};
+    double maxBound[4] = {};
+    SHPGetInfo(file, &count, &type, minBound, maxBound);
+    if (index < 0 || index >= count)
+        return std::nullopt;
+    const ShapeObject shape(file, index);
+    if (!shape.get())
+        return std::nullopt;
+    return PolygonArea(*shape.get());
+}
+
+} // namespace
+
 std::optional<double> ShapeArea(const QString &shpPath, int index)
 {
     const ShapeFile file(shpPath);
     if (!file.get())
         return std::nullopt;
-    int count = 0;
-    int type = SHPT_NULL;
-    double minBound[4] = {};
-    double maxBound[4] = {};
-    SHPGetInfo(file.get(), &count, &type, minBound, maxBound);
-    if (index < 0 || index >= count)
-        return std::nullopt;
-    const ShapeObject shape(file.get(), index);
-    if (!shape.get())
-        return std::nullopt;
-    return PolygonArea(*shape.get());
+    return AreaOf(file.get(), index);
 }
 
 int FindDbfRecord(const QString &dbfPath, int column, qint64 key)
@@ -218,4 +229,46 @@ qint64 SquareMetresToHectareFixed(double squareMetres)
     if (whole < -limit)
         return std::numeric_limits<qint64>::min();
     return static_cast<qint64>(whole);
+}
+
+struct GeometryTable::Impl {
+    explicit Impl(const QString &path) : table(path), shapes(path) {}
+    DbfTable table;
+    ShapeFile shapes;
+    // Per key column: the first record of each key; a column whose reading
+    // broke off keeps what it read before, as the one-by-one search does.
+    std::map<int, QHash<qint64, int>> indexes;
+};
+
+GeometryTable::GeometryTable(const QString &dbfPath) : d(std::make_unique<Impl>(dbfPath)) {}
+
+GeometryTable::~GeometryTable() = default;
+
+int GeometryTable::findRecord(int column, qint64 key)
+{
+    DBFHandle table = d->table.get();
+    if (!table || column < 0 || column >= DBFGetFieldCount(table))
+        return -1;
+    auto found = d->indexes.find(column);
+    if (found == d->indexes.end()) {
+        QHash<qint64, int> index;
+        const int count = DBFGetRecordCount(table);
+        for (int record = 0; record < count; ++record) {
+            const bool empty = DBFIsAttributeNULL(table, record, column);
+            const char *cell = DBFReadStringAttribute(table, record, column);
+            if (!cell)
+                break;
+            if (const std::optional<qint64> cellKey = empty ? std::optional<qint64>(0) : CellKey(cell))
+                index.insert(*cellKey, index.value(*cellKey, record));
+        }
+        found = d->indexes.emplace(column, std::move(index)).first;
+    }
+    return found->second.value(key, -1);
+}
+
+std::optional<double> GeometryTable::area(int index)
+{
+    if (!d->shapes.get())
+        return std::nullopt;
+    return AreaOf(d->shapes.get(), index);
 }
