@@ -1,6 +1,7 @@
-# The info dialog's logo (bin/Icons/Rvm.jpg) and the user manual
-# (bin/Feldrahilfe.pdf), both made at build time by a small Qt tool of ours: the
-# logo is drawn, the manual rendered from its HTML source in docs/manual/.
+# The info dialog's logo (bin/Icons/Rvm.jpg), the transfer window's background
+# picture (bin/Icons/splash.jpg) and the user manual (bin/Feldrahilfe.pdf), all
+# made at build time by a small Qt tool of ours: the pictures are drawn, the
+# manual rendered from its HTML source in docs/manual/.
 
 find_package(Qt6 REQUIRED COMPONENTS Gui)
 
@@ -24,6 +25,14 @@ add_custom_command(
   VERBATIM)
 
 add_custom_command(
+  OUTPUT ${DIDUD_BIN_DIR}/Icons/splash.jpg
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${DIDUD_BIN_DIR}/Icons
+  COMMAND ${DIDUD_DOCGEN_RUN} splash ${DIDUD_BIN_DIR}/Icons/splash.jpg
+  DEPENDS didud_docgen
+  COMMENT "Drawing the transfer window's background Icons/splash.jpg"
+  VERBATIM)
+
+add_custom_command(
   OUTPUT ${DIDUD_BIN_DIR}/Feldrahilfe.pdf
   COMMAND ${DIDUD_DOCGEN_RUN} manual ${DIDUD_MANUAL_HTML} ${DIDUD_BIN_DIR}/Feldrahilfe.pdf
   DEPENDS didud_docgen ${DIDUD_MANUAL_HTML} ${DIDUD_BIN_DIR}/Icons/Rvm.jpg
@@ -31,11 +40,13 @@ add_custom_command(
   VERBATIM)
 
 add_custom_target(didud_manual ALL
-  DEPENDS ${DIDUD_BIN_DIR}/Icons/Rvm.jpg ${DIDUD_BIN_DIR}/Feldrahilfe.pdf)
+  DEPENDS ${DIDUD_BIN_DIR}/Icons/Rvm.jpg ${DIDUD_BIN_DIR}/Icons/splash.jpg ${DIDUD_BIN_DIR}/Feldrahilfe.pdf)
 
 if(TARGET didud)
   add_dependencies(didud didud_manual)
 endif()
-if(TARGET test_core)
-  add_dependencies(test_core didud_manual)
-endif()
+foreach(test_target IN ITEMS test_core test_exchange)
+  if(TARGET ${test_target})
+    add_dependencies(${test_target} didud_manual)
+  endif()
+endforeach()

@@ -1,6 +1,7 @@
 // The windows the dispatcher can open. A new window joins with one line here;
 // until then its menu items stay disabled.
 #include "core/FormDispatcher.h"
+#include "exchange/A2CMain.h"
 #include "masterdata/anwender.h"
 #include "masterdata/betrieb.h"
 #include "masterdata/duenger.h"
@@ -33,7 +34,14 @@ void RegisterProgramForms()
     RegisterStandardForm<TfmKart>("fmKart", fmKart);
     RegisterCropPlanningForm<TfmAnb>("fmAnb", fmAnb, TakeOverPreviousYear);
 
-    // Transfer:        RegisterTransferForm<TfmA2C>("fmA2C", fmA2C, <create>);
+    // The transfer window is made over the main window for the current farm,
+    // with the record template of new fields and the farm's fields of the year.
+    RegisterTransferForm<TfmA2C>("fmA2C", fmA2C, [](QWidget *owner, Dataset &fields, qint64 farmId) {
+        return TfmA2C::CreateFor(owner, FormOwner(), QStringLiteral("VXSCHLAG"), &fields, farmId);
+    });
+    RegisterFormFactory("fmA2C", [](QWidget *owner) -> QDialog * {
+        return TfmA2C::CreateFor(owner, owner, QStringLiteral("VXSCHLAG"), nullptr, 0);
+    });
     RegisterReportForm<TfmRep>("fmRep", fmRep, [](TfmRep &form) { form.ShowUebersichtReport(); },
                                [](TfmRep &form) { form.AskPrintAllSchlagInfo(); });
 }

@@ -300,12 +300,16 @@ TEST(Dispatcher, EveryRegisteredWindowHasEveryNameItsDefinitionsUse)
 {
     ProgramSandbox box;
     box.useFixtureDatabase();
+    // The transfer window takes its database from the program folder, where
+    // the build puts it.
+    ASSERT_TRUE(testdb::copyDatabase(box.programFolder() + QStringLiteral("/AndiXml.db3"),
+                                     QStringLiteral(DIDUD_BIN_DIR "/AndiXml.db3")));
     MessageLog messages;
     StartProgram(box.programFolder(), [] { return QDate(2025, 8, 1); });
     ASSERT_TRUE(dmDidud && dmDidud->uqBetr && dmDidud->uqBetr->isActive()) << messages.errors().toStdString();
 
     const QStringList ids = RegisteredFormFactories();
-    for (const char *id : {"fmBetr", "fmDg", "fmPsm", "fmAnw", "fmKult", "fmTech", "fmMassn", "fmHilfe", "fmKart", "fmAnb"})
+    for (const char *id : {"fmBetr", "fmDg", "fmPsm", "fmAnw", "fmKult", "fmTech", "fmMassn", "fmHilfe", "fmKart", "fmAnb", "fmA2C"})
         EXPECT_TRUE(ids.contains(QLatin1String(id))) << id;
     for (const QString &id : ids) {
         std::unique_ptr<QDialog> window;

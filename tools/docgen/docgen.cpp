@@ -1,8 +1,9 @@
-// Build-time tool: draws the logo of the info dialog and renders the user
-// manual from its HTML source into a PDF. Runs without a display
-// (QT_QPA_PLATFORM=offscreen).
+// Build-time tool: draws the logo of the info dialog and the background
+// picture of the transfer window, and renders the user manual from its HTML
+// source into a PDF. Runs without a display (QT_QPA_PLATFORM=offscreen).
 //
 //   didud_docgen logo   <out.jpg>
+//   didud_docgen splash <out.jpg>
 //   didud_docgen manual <in.html> <out.pdf>
 #include <QFile>
 #include <QFileInfo>
@@ -81,6 +82,61 @@ QImage drawLogo()
     return image;
 }
 
+// Open farmland at the size of a full screen: a wide sky, a row of trees on
+// the horizon and the strips of the fields running towards it. No text: the
+// transfer window's form lies over the middle of it, stretched to any size.
+QImage drawSplash()
+{
+    const int w = 1600, h = 900;
+    QImage image(w, h, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+
+    const qreal horizon = h * 0.42;
+    QLinearGradient sky(0, 0, 0, horizon);
+    sky.setColorAt(0, QColor(96, 150, 210));
+    sky.setColorAt(1, QColor(222, 236, 248));
+    p.fillRect(QRectF(0, 0, w, horizon + 1), sky);
+
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 222, 110));
+    p.drawEllipse(QPointF(w * 0.82, h * 0.13), 46, 46);
+
+    p.fillRect(QRectF(0, horizon, w, h - horizon), QColor(128, 150, 76));
+    // Strips of soil, young cereal and ripening crop, fanning out from a
+    // point on the horizon.
+    const QPointF vanish(w * 0.5, horizon);
+    const QColor crops[] = {QColor(126, 170, 70), QColor(146, 110, 70), QColor(204, 186, 96),
+                            QColor(104, 150, 58), QColor(170, 132, 84)};
+    // The fan reaches far beyond the picture's sides, so that it fills the
+    // ground up to the horizon there too.
+    const int strips = 48;
+    const qreal left = -w * 5.0, span = w * 11.0;
+    for (int i = 0; i < strips; ++i) {
+        const qreal x0 = left + i * (span / strips);
+        QPainterPath strip;
+        strip.moveTo(vanish);
+        strip.lineTo(x0, h);
+        strip.lineTo(x0 + span / strips, h);
+        strip.closeSubpath();
+        p.setBrush(crops[i % 5]);
+        p.drawPath(strip);
+    }
+
+    // A hedge of round tree tops along the horizon hides where the strips meet.
+    p.setBrush(QColor(62, 96, 52));
+    for (int x = -20; x < w + 40; x += 34)
+        p.drawEllipse(QPointF(x, horizon - 4 - (x * 7 % 11)), 26, 18);
+    p.fillRect(QRectF(0, horizon - 4, w, 10), QColor(62, 96, 52));
+
+    QLinearGradient haze(0, horizon + 6, 0, horizon + 60);
+    haze.setColorAt(0, QColor(222, 236, 248, 120));
+    haze.setColorAt(1, QColor(222, 236, 248, 0));
+    p.fillRect(QRectF(0, horizon + 6, w, 54), haze);
+    p.end();
+    return image;
+}
+
 bool renderManual(const QString &htmlPath, const QString &pdfPath)
 {
     QFile in(htmlPath);
@@ -125,8 +181,10 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == QLatin1String("logo"))
         return drawLogo().save(args[2], "JPG", 92) ? 0 : 1;
+    if (args.size() == 3 && args[1] == QLatin1String("splash"))
+        return drawSplash().save(args[2], "JPG", 88) ? 0 : 1;
     if (args.size() == 4 && args[1] == QLatin1String("manual"))
         return renderManual(args[2], args[3]) ? 0 : 1;
-    std::fprintf(stderr, "usage: didud_docgen logo OUT.jpg | manual IN.html OUT.pdf\n");
+    std::fprintf(stderr, "usage: didud_docgen logo OUT.jpg | splash OUT.jpg | manual IN.html OUT.pdf\n");
     return 2;
 }

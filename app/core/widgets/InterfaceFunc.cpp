@@ -306,6 +306,27 @@ void SetDefaultColor(QWidget *control)
     control->setProperty(kSavedAutoFill, QVariant());
 }
 
+void SetDefaultPaletteColor(QWidget *control, QPalette::ColorRole role, const QColor &colour)
+{
+    if (!control)
+        return;
+    const auto paint = [role, &colour](QPalette palette) {
+        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            palette.setColor(group, role, colour);
+        return palette;
+    };
+    const QVariant saved = control->property(kSavedPalette);
+    if (saved.isValid()) {
+        // Focused: SetDefaultColor brings back the saved palette, so the
+        // colour goes there; the focus colour covers the backgrounds only.
+        control->setProperty(kSavedPalette, QVariant::fromValue(paint(saved.value<QPalette>())));
+        control->setProperty(kSavedOwnPalette, true);
+        if (role == QPalette::Base || role == QPalette::Button || role == QPalette::Window)
+            return;
+    }
+    control->setPalette(paint(control->palette()));
+}
+
 quint32 HexToColor(const QString &text)
 {
     auto component = [&text](int position) {

@@ -4,6 +4,7 @@
 // names), clearing a panel's inputs, the focus colour, and scaling and placing
 // a task window over the main window.
 
+#include <QPalette>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -88,6 +89,10 @@ void ClearInputs(QWidget *owner, const QString &panelName, const QString &skipNa
 void SetFocusColor(QWidget *control);
 // The control's background becomes what it was before SetFocusColor.
 void SetDefaultColor(QWidget *control);
+// Sets a colour the control shows while it has no focus (a background that
+// tells a state, a warning's text colour). While the control has the focus
+// the focus background stays, and the colour shows once it is left.
+void SetDefaultPaletteColor(QWidget *control, QPalette::ColorRole role, const QColor &colour);
 
 // "RRGGBB" as the colour value red + green * 256 + blue * 65536. Throws
 // ConversionError for a text that is not six hexadecimal digits there.
