@@ -33,7 +33,7 @@ QString S(const char *text)
     return QString::fromUtf8(text);
 }
 
-struct QuerySpec {
+struct ReportQuery {
     const char *query;
     const char *source;
     const char *table;
@@ -41,7 +41,7 @@ struct QuerySpec {
 };
 
 // Index order is the page map's dataset numbering.
-const std::array<QuerySpec, TfmRep::QueryCount> kQueries = {{
+const std::array<ReportQuery, TfmRep::QueryCount> kQueries = {{
     {"uqRSchlag", "udsRSchlag", "Schlag", "SchlagNr"},
     {"uqRErnte", "udsRErnte", "Ernte", "idErnte"},
     {"uqRBoBea", "udsRBoBea", "BodenBea", "idBodenbea"},
@@ -54,13 +54,13 @@ const std::array<QuerySpec, TfmRep::QueryCount> kQueries = {{
     {"uqRAum", "udsRAum", "Aum", "AumVerf"},
 }};
 
-struct ReportDataSetSpec {
+struct ReportDataSetEntry {
     const char *name;
     int query;
     bool currentOnly;
 };
 
-const ReportDataSetSpec kReportDataSets[] = {
+const ReportDataSetEntry kReportDataSets[] = {
     {"frdsSchlag", TfmRep::RSchlag, true},   {"frdsSchlagGes", TfmRep::RSchlag, false},
     {"frdsErnte", TfmRep::RErnte, false},    {"frdsBoBea", TfmRep::RBoBea, false},
     {"frdsDgAnw", TfmRep::RDgAnw, false},    {"frdsPsmAnw", TfmRep::RPsmAnw, false},
@@ -173,10 +173,10 @@ TfmRep::TfmRep(QWidget *owner) : QDialog(owner)
         m_sources[i]->setDataset(m_queries[i]);
         m_queries[i]->setDatabase(connection);
     }
-    for (const ReportDataSetSpec &spec : kReportDataSets) {
-        const ReportRangeBegin begin = spec.currentOnly ? ReportRangeBegin::Current : ReportRangeBegin::First;
-        const ReportRangeEnd end = spec.currentOnly ? ReportRangeEnd::Current : ReportRangeEnd::Last;
-        m_reportDataSets << NewReportDataSet(this, S(spec.name), m_queries[size_t(spec.query)], begin, end);
+    for (const ReportDataSetEntry &entry : kReportDataSets) {
+        const ReportRangeBegin begin = entry.currentOnly ? ReportRangeBegin::Current : ReportRangeBegin::First;
+        const ReportRangeEnd end = entry.currentOnly ? ReportRangeEnd::Current : ReportRangeEnd::Last;
+        m_reportDataSets << NewReportDataSet(this, S(entry.name), m_queries[size_t(entry.query)], begin, end);
     }
     m_schlagRep.setDataSets(m_reportDataSets);
     m_ueberRep.setDataSets(m_reportDataSets);
@@ -215,7 +215,10 @@ void TfmRep::PrepareSchlagInfoData(bool skipTotals, qint64 fieldKey)
     // Totals first: a sheet whose totals were stored before its latest
     // records changed would contradict its own rows. Only the record card
     // stores totals, and only for the field it stands on.
-    if (!skipTotals && fmKart && fmKart->CurrentFieldKey() == fieldKey && fieldKey != 0) {
+    // A database that can only be read keeps its stored totals: the sheet
+    // still prints them rather than failing on the write.
+    if (!skipTotals && fmKart && fmKart->CurrentFieldKey() == fieldKey && fieldKey != 0 && fmKart->Fields()
+        && fmKart->Fields()->canModify()) {
         fmKart->UpdateNminTotal();
         fmKart->UpdateFertiliserTotals();
         fmKart->UpdatePlantProtectionTotals();

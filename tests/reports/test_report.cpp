@@ -7,6 +7,8 @@
 #include "reports/ReportRenderer.h"
 #include "reports/report.h"
 
+#include "read_only_file.h"
+
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -142,6 +144,24 @@ TEST_F(ReportTest, TheSheetShowsTotalsThatAgreeWithItsRows)
     EXPECT_TRUE(texts.contains(S("Erlös 2.100,00 €"))) << texts.join(S(" | ")).toStdString();
     EXPECT_TRUE(texts.contains(S("Ertrag 105,00 dt/ha"))) << texts.join(S(" | ")).toStdString();
     EXPECT_EQ(value(S("SELECT SumErnte FROM schlag WHERE idSchlag = 11")), QVariant(2100.0));
+}
+
+TEST_F(ReportTest, ADatabaseThatCanOnlyBeReadStillGivesItsSheet)
+{
+    // A database from a read-only medium: the card cannot store totals, the
+    // sheet shows the stored ones instead of failing.
+    ReadOnlyFile readOnly(box.databaseFile());
+    if (!readOnly.usable())
+        GTEST_SKIP() << "the file can still be written here";
+    dmDidud->ucFeldra->close();
+    dmDidud->ucFeldra->open(box.databaseFile());
+    ASSERT_TRUE(dmDidud->ucFeldra->isReadOnly());
+    TfmKart &kart = open();
+    fmKart = &kart;
+    messages.clear();
+    const PreparedDocument sheet = sheetOf(11);
+    EXPECT_FALSE(sheet.isEmpty());
+    EXPECT_EQ(messages.errors(), QString());
 }
 
 TEST_F(ReportTest, TheOverviewPieSharesTheAreaPerCropAndHarvestYear)
