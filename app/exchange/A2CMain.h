@@ -78,6 +78,8 @@ public:
     const QString &RegNr10() const { return m_regNr10; }
     Database *ucAndi() const { return m_ucAndi; }
     Dataset *uqAndi() const { return m_uqAndi; }
+    // The application year chosen in the window (seA2CJahr).
+    int ApplicationYear() const { return Year(); }
 
 protected:
     void showEvent(QShowEvent *event) override;
