@@ -1,5 +1,6 @@
 # The info dialog's logo (bin/Icons/Rvm.jpg), the transfer window's background
-# picture (bin/Icons/splash.jpg) and the user manual (bin/Feldrahilfe.pdf), all
+# picture (bin/Icons/splash.jpg), the riparian-strip form's emblem
+# (bin/Icons/Trn_Gr.jpg) and the user manual (bin/Feldrahilfe.pdf), all
 # made at build time by a small Qt tool of ours: the pictures are drawn, the
 # manual rendered from its HTML source in docs/manual/.
 
@@ -33,6 +34,14 @@ add_custom_command(
   VERBATIM)
 
 add_custom_command(
+  OUTPUT ${DIDUD_BIN_DIR}/Icons/Trn_Gr.jpg
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${DIDUD_BIN_DIR}/Icons
+  COMMAND ${DIDUD_DOCGEN_RUN} stream ${DIDUD_BIN_DIR}/Icons/Trn_Gr.jpg
+  DEPENDS didud_docgen
+  COMMENT "Drawing the riparian-strip form's emblem Icons/Trn_Gr.jpg"
+  VERBATIM)
+
+add_custom_command(
   OUTPUT ${DIDUD_BIN_DIR}/Feldrahilfe.pdf
   COMMAND ${DIDUD_DOCGEN_RUN} manual ${DIDUD_MANUAL_HTML} ${DIDUD_BIN_DIR}/Feldrahilfe.pdf
   DEPENDS didud_docgen ${DIDUD_MANUAL_HTML} ${DIDUD_BIN_DIR}/Icons/Rvm.jpg
@@ -40,7 +49,8 @@ add_custom_command(
   VERBATIM)
 
 add_custom_target(didud_manual ALL
-  DEPENDS ${DIDUD_BIN_DIR}/Icons/Rvm.jpg ${DIDUD_BIN_DIR}/Icons/splash.jpg ${DIDUD_BIN_DIR}/Feldrahilfe.pdf)
+  DEPENDS ${DIDUD_BIN_DIR}/Icons/Rvm.jpg ${DIDUD_BIN_DIR}/Icons/splash.jpg ${DIDUD_BIN_DIR}/Icons/Trn_Gr.jpg
+          ${DIDUD_BIN_DIR}/Feldrahilfe.pdf)
 
 if(TARGET didud)
   add_dependencies(didud didud_manual)

@@ -6,6 +6,7 @@
 #include "core/data/Dataset.h"
 #include "core/services/DllFunc.h"
 #include "core/services/FileServices.h"
+#include "core/services/FormatSettings.h"
 #include "core/services/IniFile.h"
 #include "core/services/Messages.h"
 #include "core/services/Platform.h"
@@ -14,6 +15,7 @@
 #include "core/widgets/InterfaceFunc.h"
 #include "core/widgets/KeyFilter.h"
 #include "core/widgets/OsServices.h"
+#include "exchange/AndiLists.h"
 #include "exchange/AndiPaths.h"
 
 #include <QDate>
@@ -44,7 +46,7 @@ A2CServices &services()
         },
         .andiDataPath = [](int year) { return GetAndiDataPath(year); },
         .runImport = [](Database &connection, const AndiRunInput &input) { return RunAndiImport(connection, input); },
-        .writeListFiles = {},
+        .writeListFiles = [](TfmA2C &form) { WriteAndiListFiles(*form.uqAndi(), form.ListRun()); },
         .transferIntoCropPlan = {},
     };
     return current;
@@ -356,6 +358,8 @@ void TfmA2C::bbtnA2CZVerzClick()
 void TfmA2C::bbtnA2CTransClick(QObject *sender)
 {
     const bool intoCropPlan = sender == bbtnA2CImp;
+    // Number texts of the run's files and fields use "." whatever happens.
+    const DecimalSeparatorGuard point(QLatin1Char('.'));
     SetScreenCursor(Qt::WaitCursor);
     const auto idle = qScopeGuard([this] {
         SetScreenCursor(Qt::ArrowCursor);
@@ -371,7 +375,7 @@ void TfmA2C::bbtnA2CTransClick(QObject *sender)
             return; // refused or ended: the import has said so where the rules want it
         meA2CName->setText(result.applicantName);
         // What the lists and the transfer read: the rows of this import.
-        RunSql(*m_uqAndi, GetSql(S("ANDI")), true);
+        OpenImportedRows(*m_uqAndi);
         if (intoCropPlan) {
             if (m_services.transferIntoCropPlan)
                 m_services.transferIntoCropPlan(*this);
@@ -380,6 +384,22 @@ void TfmA2C::bbtnA2CTransClick(QObject *sender)
         }
         ShowMessageNumber(Msg::ConversionDone, MessageKind::Info);
     });
+}
+
+AndiListRun TfmA2C::ListRun() const
+{
+    AndiListRun run{.year = Year(),
+                    .regNr15 = RegNr(),
+                    .outputFolder = meA2CZVerz->text(),
+                    .applicantName = meA2CName->text(),
+                    .programFolder = PrgConf.ProgramFolder,
+                    .choices = {},
+                    .openRiparianList = true};
+    run.choices.format = rgA2CForm->itemIndex() == 1 ? AndiListChoices::Format::Csv : AndiListChoices::Format::Xlsx;
+    run.choices.pdf = chbA2CPdf->isChecked();
+    for (int item = 0; item < int(run.choices.items.size()); ++item)
+        run.choices.items[size_t(item)] = item < chlbA2CZus->count() && chlbA2CZus->isChecked(item);
+    return run;
 }
 
 void TfmA2C::bbtnA2CClearClick() { ClearInputs(this, S("pA2CZentral"), S("seA2CJahr")); }

@@ -14,6 +14,7 @@
 #include "ui_fmA2C.h"
 
 #include "exchange/AndiExchange.h"
+#include "exchange/AndiLists.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -33,7 +34,7 @@ struct A2CServices {
     // The import of one run: unpacking, the path checks, t_andi filled.
     std::function<AndiRunResult(Database &connection, const AndiRunInput &input)> runImport;
     // "Umwandeln" after a successful import: the list files the window's
-    // choices ask for. Empty for now: the lists come with their own work.
+    // choices ask for.
     std::function<void(TfmA2C &form)> writeListFiles;
     // "Import" after a successful import: the imported fields into the crop
     // plan of the current farm. Empty for now: the transfer comes with its
@@ -80,6 +81,8 @@ public:
     Dataset *uqAndi() const { return m_uqAndi; }
     // The application year chosen in the window (seA2CJahr).
     int ApplicationYear() const { return Year(); }
+    // The files "Umwandeln" writes, as the window's choices stand.
+    AndiListRun ListRun() const;
 
 protected:
     void showEvent(QShowEvent *event) override;

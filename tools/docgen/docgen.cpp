@@ -4,6 +4,7 @@
 //
 //   didud_docgen logo   <out.jpg>
 //   didud_docgen splash <out.jpg>
+//   didud_docgen stream <out.jpg>
 //   didud_docgen manual <in.html> <out.pdf>
 #include <QFile>
 #include <QFileInfo>
@@ -173,6 +174,31 @@ bool renderManual(const QString &htmlPath, const QString &pdfPath)
     return QFileInfo::exists(pdfPath);
 }
 
+// The emblem of the riparian-strip form: a stream between two green strips
+// along its banks and the fields beyond them. Sized for the form's header cell.
+QImage drawStream()
+{
+    const int w = 220, h = 62;
+    QImage image(w, h, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(0, 0, w, h, QColor(196, 168, 112)); // fields
+
+    const auto band = [&](qreal offset, qreal thickness, const QColor &colour) {
+        QPainterPath path;
+        path.moveTo(-10, h / 2.0 + offset);
+        path.cubicTo(w * 0.3, h * 0.05 + offset, w * 0.6, h * 0.95 + offset, w + 10, h / 2.0 + offset);
+        p.setPen(QPen(colour, thickness, Qt::SolidLine, Qt::FlatCap));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(path);
+    };
+    band(0, 40, QColor(96, 160, 64));   // the strips along the banks
+    band(0, 16, QColor(70, 130, 200));  // the water
+    band(-2, 3, QColor(170, 205, 240)); // light on it
+    p.end();
+    return image;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -183,8 +209,10 @@ int main(int argc, char **argv)
         return drawLogo().save(args[2], "JPG", 92) ? 0 : 1;
     if (args.size() == 3 && args[1] == QLatin1String("splash"))
         return drawSplash().save(args[2], "JPG", 88) ? 0 : 1;
+    if (args.size() == 3 && args[1] == QLatin1String("stream"))
+        return drawStream().save(args[2], "JPG", 90) ? 0 : 1;
     if (args.size() == 4 && args[1] == QLatin1String("manual"))
         return renderManual(args[2], args[3]) ? 0 : 1;
-    std::fprintf(stderr, "usage: didud_docgen logo OUT.jpg | splash OUT.jpg | manual IN.html OUT.pdf\n");
+    std::fprintf(stderr, "usage: didud_docgen logo|splash|stream OUT.jpg | manual IN.html OUT.pdf\n");
     return 2;
 }
