@@ -44,4 +44,8 @@ if(DIDUD_BENCHMARKS)
     DIDUD_DEFINITIONS_LIBRARY="$<TARGET_FILE:Tabdef32>" DIDUD_BIN_DIR="${DIDUD_BIN_DIR}")
   target_include_directories(bench_andi_import PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   add_dependencies(bench_andi_import Tabdef32 didud_databases)
+  # The lists of the export: the same transfer database and definitions.
+  target_compile_definitions(bench_andi_lists PRIVATE
+    DIDUD_DEFINITIONS_LIBRARY="$<TARGET_FILE:Tabdef32>" DIDUD_BIN_DIR="${DIDUD_BIN_DIR}")
+  add_dependencies(bench_andi_lists Tabdef32 didud_databases didud_manual)
 endif()
