@@ -9,8 +9,11 @@
 
 #include <xlsxwriter.h>
 
+#include <clocale>
 #include <cstdio>
 #include <memory>
+
+#include <locale.h>
 
 // ------------------------------------------------------------- the model
 
@@ -157,6 +160,32 @@ private:
     std::vector<std::pair<SheetStyle, lxw_format *>> formats_;
 };
 
+// The writer prints its decimals (cell values, row heights, margins) with the
+// C library in the current locale; under a German one it would store "3,25",
+// which no spreadsheet program reads as a number. So this thread writes in
+// the C locale's numbers while a workbook is made.
+class CNumbers {
+public:
+    CNumbers() : c_(newlocale(LC_NUMERIC_MASK, "C", locale_t(nullptr)))
+    {
+        if (c_)
+            previous_ = uselocale(c_);
+    }
+    ~CNumbers()
+    {
+        if (c_) {
+            uselocale(previous_);
+            freelocale(c_);
+        }
+    }
+    CNumbers(const CNumbers &) = delete;
+    CNumbers &operator=(const CNumbers &) = delete;
+
+private:
+    locale_t c_;
+    locale_t previous_ = LC_GLOBAL_LOCALE;
+};
+
 void check(lxw_error error, const QString &path)
 {
     if (error != LXW_NO_ERROR)
@@ -190,6 +219,7 @@ void WriteSheetWorkbook(const SheetModel &sheet, const QString &path)
     const QString scratchPath = scratch.fileName();
     scratch.close();
     const QByteArray scratchName = QFile::encodeName(scratchPath);
+    const CNumbers numbers;
 
     std::unique_ptr<lxw_workbook, WorkbookCloser> workbook(workbook_new(scratchName.constData()));
     if (!workbook)

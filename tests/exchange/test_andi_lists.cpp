@@ -11,11 +11,16 @@
 #include "exchange/AndiLists.h"
 
 #include "exchange_fixture.h"
+#include "scoped_settings.h"
+#include "xlsx_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -210,6 +215,333 @@ TEST(AndiListRun, AFolderThatIsGoneEndsTheRunWithItsReason)
     EXPECT_THROW(ExportAndiCsv(rows, f.file(S("fehlt/a.csv"))), ExchangeError);
     EXPECT_THROW(ExportAndiXlsx(rows, f.file(S("fehlt/a.xlsx"))), ExchangeError);
     EXPECT_TRUE(f.files().isEmpty());
+}
+
+// ------------------------------------------------------------- the workbooks
+
+XlsxSheet readOnlySheet(const QString &path)
+{
+    const XlsxBook book = ReadXlsx(path);
+    EXPECT_TRUE(book.ok) << str(book.error);
+    EXPECT_EQ(book.sheets.size(), 1);
+    return book.sheets.value(0);
+}
+
+bool framed(const XlsxCell &cell)
+{
+    return cell.style.borderTop && cell.style.borderBottom && cell.style.borderLeft && cell.style.borderRight;
+}
+
+const AndiListHeader kHeader{.regNr = kR15, .applicantName = S("Erika Muster"), .applicationYear = 2024};
+
+TEST(AndiXlsx, TransferTableHasItsColumnNamesAndTypedCells)
+{
+    ListFixture f;
+    f.add({{"SchlagNr", "'2'"}, {"SchlagName", "'Wiesenstück'"}, {"TSchlagGr", "4.5"}});
+    f.add({{"SchlagNr", "'10'"}, {"TSchlagGr", "0.0345"}});
+    // Numbers must not take the decimal comma of a German desktop.
+    const ScopedProcessLocale german("de_DE.UTF-8");
+    ASSERT_TRUE(ExportAndiXlsx(f.rows(), f.file(S("t.xlsx"))));
+
+    const XlsxSheet sheet = readOnlySheet(f.file(S("t.xlsx")));
+    EXPECT_EQ(str(sheet.cellText(S("A1"))), "idAndi");
+    EXPECT_EQ(str(sheet.cellText(S("AO1"))), "TSchlagGrGrafik");
+    // Ordered by field number as text: "10" before "2".
+    EXPECT_EQ(str(sheet.cellText(S("D2"))), "10");
+    EXPECT_EQ(sheet.cells.value(S("D2")).kind, XlsxCell::Text);
+    EXPECT_EQ(sheet.cells.value(S("A2")).kind, XlsxCell::Number);
+    EXPECT_EQ(sheet.cells.value(S("AA2")).number, 0.0345);
+    EXPECT_EQ(sheet.cells.value(S("AA3")).number, 4.5);
+    EXPECT_EQ(str(sheet.cellText(S("E3"))), "Wiesenstück");
+    EXPECT_FALSE(sheet.cells.contains(S("E2"))) << "a missing value is no cell";
+    EXPECT_EQ(sheet.lastRow(), 3);
+
+    ListFixture empty;
+    ASSERT_TRUE(ExportAndiXlsx(empty.rows(), empty.file(S("t.xlsx"))));
+    EXPECT_EQ(readOnlySheet(empty.file(S("t.xlsx"))).lastRow(), 1);
+}
+
+TEST(AndiPlanList, ShowsEveryRowAndFiveMoreForTheNextYear)
+{
+    ListFixture f;
+    f.add({{"Flik", "'DETNHB0912340001'"}, {"SchlagNr", "'12'"}, {"SchlagName", "'Am Weg'"}, {"Code", "'052'"},
+           {"Kult", "'Winterweizen'"}, {"TSchlagGr", "0.12345"}, {"Oevf", "'X'"}});
+    f.add({{"SchlagNr", "'13'"}, {"TSchlagGr", "'abc'"}});
+    f.add({{"SchlagNr", "'14'"}});
+    ASSERT_TRUE(ExportPlanList(f.rows(), S("ANDINJ"), f.file(S("p.xlsx")), S("ANDI2024"), kHeader));
+
+    const XlsxBook book = ReadXlsx(f.file(S("p.xlsx")));
+    const XlsxSheet sheet = readOnlySheet(f.file(S("p.xlsx")));
+    EXPECT_EQ(str(sheet.name), "ANDI2024");
+    EXPECT_EQ(str(sheet.cellText(S("A1"))), str(kR15));
+    EXPECT_EQ(str(sheet.cells.value(S("A1")).style.fill), "FFFF00");
+    EXPECT_EQ(str(sheet.cellText(S("C1"))), "Erika Muster");
+    EXPECT_EQ(str(sheet.cells.value(S("C1")).style.fill), "FFFF00");
+    EXPECT_EQ(str(sheet.cellText(S("I1"))), "Zieljahr: 2025");
+    EXPECT_EQ(str(sheet.cells.value(S("I1")).style.fill), "00FF00");
+    EXPECT_EQ(str(sheet.cellText(S("A2"))), "Flik");
+    EXPECT_EQ(str(sheet.cellText(S("L2"))), "ggf. Schlaggröße");
+    EXPECT_EQ(str(sheet.cellText(S("L3"))), "(12)");
+    for (const char *title : {"A2", "L2", "A3", "L3"}) {
+        EXPECT_TRUE(framed(sheet.cells.value(S(title)))) << title;
+        EXPECT_EQ(str(sheet.cells.value(S(title)).style.hAlign), "center") << title;
+    }
+
+    EXPECT_EQ(str(sheet.cellText(S("A4"))), "DETNHB0912340001");
+    EXPECT_EQ(sheet.cells.value(S("B4")).kind, XlsxCell::Text);
+    EXPECT_EQ(str(sheet.cellText(S("E4"))), "Winterweizen");
+    EXPECT_EQ(sheet.cells.value(S("F4")).kind, XlsxCell::Number);
+    EXPECT_EQ(sheet.cells.value(S("F4")).number, 0.1234);
+    EXPECT_EQ(str(sheet.cellText(S("G4"))), "X");
+    EXPECT_EQ(sheet.cells.value(S("F5")).kind, XlsxCell::Text);
+    EXPECT_EQ(str(sheet.cellText(S("F5"))), "abc");
+    // An empty number and the applicant's columns: only the frame.
+    for (const char *blank : {"F6", "H4", "L6", "A7", "L11"}) {
+        EXPECT_EQ(sheet.cells.value(S(blank)).kind, XlsxCell::Blank) << blank;
+        EXPECT_TRUE(framed(sheet.cells.value(S(blank)))) << blank;
+    }
+    EXPECT_FALSE(sheet.cells.contains(S("A12")));
+    EXPECT_EQ(sheet.rowHeights.value(4), 35);
+    EXPECT_EQ(sheet.rowHeights.value(11), 35);
+    EXPECT_FALSE(sheet.rowHeights.contains(12));
+    EXPECT_EQ(sheet.columnWidths.size(), 12);
+
+    EXPECT_EQ(str(sheet.pageSetup.value(S("orientation"))), "landscape");
+    EXPECT_EQ(str(sheet.pageSetup.value(S("fitToHeight"))), "0");
+    EXPECT_TRUE(sheet.fitToPage);
+    EXPECT_NEAR(sheet.pageMargins.value(S("left")).toDouble(), 10 / 25.4, 1e-3);
+    EXPECT_NEAR(sheet.pageMargins.value(S("right")).toDouble(), 10 / 25.4, 1e-3);
+    EXPECT_EQ(str(book.definedNames.value(S("_xlnm.Print_Titles|ANDI2024"))), "'ANDI2024'!$1:$3");
+
+    // Without rows: the head and the five rows to fill in.
+    ListFixture empty;
+    ASSERT_TRUE(ExportPlanList(empty.rows(), S("ANDINJ"), empty.file(S("p.xlsx")), S("ANDI2024"), kHeader));
+    const XlsxSheet none = readOnlySheet(empty.file(S("p.xlsx")));
+    EXPECT_TRUE(framed(none.cells.value(S("L8"))));
+    EXPECT_FALSE(none.cells.contains(S("A9")));
+}
+
+TEST(AndiGrazingList, NumbersTheRegionsGrasslandByFieldBlock)
+{
+    ListFixture f;
+    f.add({{"Flik", "'DETNHB0912340002'"}, {"SchlagNr", "'3'"}, {"Code", "'451'"}, {"TSchlagGr", "1.5"}});
+    f.add({{"Flik", "'DETNHB0912340001'"}, {"SchlagNr", "'1'"}, {"Code", "'452'"}, {"TSchlagGr", "0.7"}});
+    f.add({{"Flik", "'DETNTH0912340003'"}, {"SchlagNr", "'4'"}, {"Code", "'451'"}}); // another region
+    f.add({{"Flik", "'DETNHB0912340001'"}, {"SchlagNr", "'2'"}, {"Code", "' 451 '"}, {"TSchlagGr", "0.3"}});
+    f.add({{"Flik", "'DETNHB0912340004'"}, {"SchlagNr", "'5'"}, {"Code", "'411'"}}); // arable
+    // Codes are found as parts of the code list: "45" is in "451".
+    f.add({{"Flik", "'DETNHB0912340005'"}, {"SchlagNr", "'6'"}, {"Code", "'45'"}});
+    Dataset &rows = f.rows();
+    ASSERT_TRUE(ExportGrazingList(rows, S("WEIDEHB"), f.file(S("w.xlsx")), S("2024"), kHeader));
+
+    const XlsxBook book = ReadXlsx(f.file(S("w.xlsx")));
+    const XlsxSheet sheet = readOnlySheet(f.file(S("w.xlsx")));
+    EXPECT_EQ(str(sheet.name), "2024");
+    EXPECT_EQ(str(sheet.cellText(S("A1"))), str(kR15));
+    EXPECT_EQ(str(sheet.cellText(S("C1"))), "Erika Muster");
+    EXPECT_TRUE(sheet.cellText(S("A2")).isEmpty());
+    QStringList header;
+    for (const char *cell : {"A3", "B3", "C3", "D3", "E3", "F3"})
+        header << sheet.cellText(S(cell));
+    EXPECT_EQ(header, QStringList({"LfdNr", "Flik", "SchlagNr", "TeilSchlagGr", "NSW", "GVE/Ha"}));
+
+    struct Line {
+        double block;
+        const char *flik;
+        const char *number;
+    } const expected[] = {{1, "DETNHB0912340001", "1"},
+                          {1, "DETNHB0912340001", "2"},
+                          {2, "DETNHB0912340002", "3"},
+                          {3, "DETNHB0912340005", "6"}};
+    int row = 4;
+    for (const Line &line : expected) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(sheet.cells.value(QStringLiteral("A%1").arg(row)).number, line.block);
+        EXPECT_TRUE(framed(sheet.cells.value(QStringLiteral("A%1").arg(row))));
+        EXPECT_EQ(str(sheet.cellText(QStringLiteral("B%1").arg(row))), line.flik);
+        EXPECT_EQ(str(sheet.cellText(QStringLiteral("C%1").arg(row))), line.number);
+        EXPECT_TRUE(framed(sheet.cells.value(QStringLiteral("F%1").arg(row))));
+        ++row;
+    }
+    EXPECT_EQ(sheet.lastRow(), 7);
+    EXPECT_EQ(sheet.cells.value(S("D4")).number, 0.7);
+    EXPECT_EQ(str(book.definedNames.value(S("_xlnm.Print_Titles|2024"))), "'2024'!$1:$3");
+    // The dataset keeps its own order.
+    EXPECT_EQ(str(rows.indexFieldNames()), "idAndi");
+
+    ListFixture empty;
+    ASSERT_TRUE(ExportGrazingList(empty.rows(), S("WEIDEHB"), empty.file(S("w.xlsx")), S("2024"), kHeader));
+    EXPECT_EQ(readOnlySheet(empty.file(S("w.xlsx"))).lastRow(), 3);
+}
+
+TEST(AndiRiparianList, IsAProtectedFormWhoseDataRowsAloneCanBeEdited)
+{
+    ListFixture f;
+    f.add({{"Flik", "'DETNHB0912340001'"}, {"SchlagNr", "'12'"}, {"KGrs", "'052 AL'"}, {"TSchlagGr", "'abc'"}});
+    ASSERT_TRUE(ExportRiparianStripList(f.rows(), S("GRSLST"), f.file(S("g.xlsx")), S("2024"), kHeader,
+                                        QStringLiteral(DIDUD_BIN_DIR "/")));
+
+    const XlsxBook book = ReadXlsx(f.file(S("g.xlsx")));
+    const XlsxSheet sheet = readOnlySheet(f.file(S("g.xlsx")));
+    EXPECT_EQ(sheet.merges, QStringList({"A1:I1", "A2:I2", "J1:J2", "A3:F3", "G3:K3", "A4:F4", "G4:K4", "A6:K6",
+                                         "A11:F11", "A16:J18"}));
+    EXPECT_EQ(str(sheet.cellText(S("K1"))), "Tarnovia");
+    EXPECT_TRUE(sheet.cells.value(S("K1")).style.bold);
+    EXPECT_EQ(sheet.cells.value(S("A1")).style.fontSize, 14);
+    EXPECT_EQ(str(sheet.cells.value(S("A1")).style.fontName), "Arial");
+    EXPECT_EQ(str(sheet.cellText(S("A4"))), str(kR15));
+    EXPECT_EQ(str(sheet.cellText(S("G4"))), "Erika Muster");
+    EXPECT_EQ(str(sheet.cells.value(S("G4")).style.fill), "FFFF00");
+    EXPECT_EQ(sheet.images, 1);
+
+    QString highlighted;
+    for (char column = 'A'; column <= 'K'; ++column)
+        if (sheet.cells.value(QLatin1Char(column) + S("8")).style.fill == QLatin1String("FFFF00"))
+            highlighted += QLatin1Char(column);
+    EXPECT_EQ(str(highlighted), "AGHIJK");
+    EXPECT_EQ(str(sheet.cellText(S("K7"))), "(11)");
+
+    // The data row: inputs, the strip type and area as formulas.
+    EXPECT_EQ(sheet.cells.value(S("A9")).kind, XlsxCell::Blank);
+    EXPECT_EQ(str(sheet.cells.value(S("A9")).style.hAlign), "center");
+    EXPECT_EQ(str(sheet.cellText(S("C9"))), "12");
+    EXPECT_EQ(str(sheet.cellText(S("D9"))), "052 AL");
+    EXPECT_EQ(str(sheet.cells.value(S("E9")).formula), "CONCATENATE(RIGHT(D9,2),A9)");
+    EXPECT_EQ(str(sheet.cellText(S("E9"))), "AL");
+    EXPECT_EQ(str(sheet.cellText(S("F9"))), "abc");
+    for (const char *input : {"G9", "H9"}) {
+        EXPECT_EQ(sheet.cells.value(S(input)).kind, XlsxCell::Number) << input;
+        EXPECT_EQ(str(sheet.cells.value(S(input)).style.numFmt), "0.00") << input;
+    }
+    EXPECT_EQ(str(sheet.cells.value(S("I9")).formula), "(G9*H9/10000)");
+    EXPECT_EQ(str(sheet.cells.value(S("I9")).style.numFmt), "0.0000");
+    EXPECT_EQ(sheet.rowHeights.value(9), 35);
+
+    // The sums per order of the water.
+    EXPECT_EQ(str(sheet.cellText(S("F13"))), "2. Ordnung");
+    EXPECT_EQ(str(sheet.cellText(S("I12"))), "Grünland ha");
+    EXPECT_EQ(str(sheet.cells.value(S("H12")).formula), R"(SUMIF(E9:E9,"AL1",I9:I9))");
+    EXPECT_EQ(str(sheet.cells.value(S("H14")).formula), R"(SUMIF(E9:E9,"AL3",I9:I9))");
+    EXPECT_EQ(str(sheet.cells.value(S("J13")).formula), R"(SUMIF(E9:E9,"GL2",I9:I9))");
+    EXPECT_EQ(str(sheet.cells.value(S("H12")).style.fill), "A6CAF0");
+    EXPECT_EQ(str(sheet.cells.value(S("J12")).style.fill), "00FF00");
+    EXPECT_EQ(sheet.cells.value(S("A16")).style.fontSize, 9);
+
+    // Protected: columns can neither be added nor removed; rows, formats and
+    // sorting stay free; only the data rows can be edited.
+    EXPECT_EQ(sheet.protection.value(S("password")).toUpper(), "C814");
+    EXPECT_EQ(str(sheet.protection.value(S("sheet"))), "1");
+    for (const char *allowed : {"formatCells", "formatColumns", "formatRows", "insertRows", "deleteRows",
+                                "insertHyperlinks", "sort"})
+        EXPECT_EQ(str(sheet.protection.value(S(allowed))), "0") << allowed;
+    // Drawing objects are free unless the sheet says otherwise.
+    EXPECT_NE(str(sheet.protection.value(S("objects"))), "1");
+    for (const char *refused : {"insertColumns", "deleteColumns"})
+        EXPECT_NE(str(sheet.protection.value(S(refused))), "0") << refused;
+    for (const char *locked : {"A1", "K8", "A10", "H12", "K17", "A16"})
+        EXPECT_TRUE(sheet.cells.value(S(locked)).style.locked) << locked;
+    for (const char *editable : {"A9", "G9", "K9"})
+        EXPECT_FALSE(sheet.cells.value(S(editable)).style.locked) << editable;
+    EXPECT_EQ(str(book.definedNames.value(S("_xlnm.Print_Titles|2024"))), "'2024'!$1:$8");
+
+    // Without the emblem the form is written all the same.
+    ASSERT_TRUE(ExportRiparianStripList(f.rows(), S("GRSLST"), f.file(S("g2.xlsx")), S("2024"), kHeader,
+                                        f.sandbox.programFolder()));
+    EXPECT_EQ(readOnlySheet(f.file(S("g2.xlsx"))).images, 0);
+    EXPECT_TRUE(f.messages.isEmpty());
+}
+
+// ------------------------------------------------------------- in LibreOffice
+
+QString office() { return QStandardPaths::findExecutable(S("soffice")); }
+
+// Converts files with an office of the test's own; the converted files land
+// in `outFolder`.
+bool convertWithOffice(const QStringList &files, const QString &format, const QString &outFolder)
+{
+    QTemporaryDir profile;
+    QProcess process;
+    process.start(office(), QStringList{S("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
+                                        S("--headless"), S("--norestore"), S("--convert-to"), format, S("--outdir"),
+                                        outFolder}
+                                + files);
+    return process.waitForFinished(300000) && process.exitCode() == 0;
+}
+
+QString pdfInfo(const QString &pdf)
+{
+    QProcess process;
+    process.start(S("pdfinfo"), {pdf});
+    process.waitForFinished(60000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+TEST(AndiListsInLibreOffice, OpenWithoutRepairAndPrintOnThePapersAsked)
+{
+    if (office().isEmpty() || QStandardPaths::findExecutable(S("pdfinfo")).isEmpty())
+        GTEST_SKIP() << "LibreOffice or pdfinfo is not installed";
+    ListFixture f;
+    for (int i = 1; i <= 60; ++i)
+        f.add({{"Flik", QStringLiteral("'DETNHB09123400%1'").arg(i / 3, 2, 10, QLatin1Char('0'))},
+               {"SchlagNr", QStringLiteral("'%1'").arg(i)},
+               {"Code", i % 2 ? S("'451'") : S("'115'")},
+               {"KGrs", i % 2 ? S("'451 GL'") : S("'115 AL'")},
+               {"TSchlagName", S("'A'")},
+               {"TSchlagGr", QString::number(i * 0.25)}});
+    const ScopedDocumentOpener opener([](const QString &, QString *) { return true; });
+    WriteAndiListFiles(f.rows(), {.year = 2024,
+                                  .regNr15 = kR15,
+                                  .outputFolder = f.output(),
+                                  .applicantName = S("Erika Muster"),
+                                  .programFolder = QStringLiteral(DIDUD_BIN_DIR "/"),
+                                  .choices = {.pdf = true, .items = {true, false, true, true}}});
+    ASSERT_TRUE(f.messages.isEmpty()) << str(f.messages.errors());
+
+    // One page each, A3 and A4 landscape, however long the list.
+    const QString transferPdf = pdfInfo(f.file(S("1234567890_2024.pdf")));
+    EXPECT_TRUE(transferPdf.contains(S("Pages:           1"))) << str(transferPdf);
+    EXPECT_TRUE(transferPdf.contains(S("1190.55 x 841.89"))) << str(transferPdf);
+    const QString planPdf = pdfInfo(f.file(S("1234567890_2024_PLAN2025.pdf")));
+    EXPECT_TRUE(planPdf.contains(S("Pages:           1"))) << str(planPdf);
+    EXPECT_TRUE(planPdf.contains(S("841.89 x 595.")) && planPdf.contains(S("(A4)"))) << str(planPdf);
+
+    // The workbooks the user keeps are the ones written without pdf.
+    QTemporaryDir again;
+    WriteAndiListFiles(f.rows(), {.year = 2024,
+                                  .regNr15 = kR15,
+                                  .outputFolder = again.path(),
+                                  .applicantName = S("Erika Muster"),
+                                  .programFolder = QStringLiteral(DIDUD_BIN_DIR "/"),
+                                  .choices = {.items = {true, false, false, false}}});
+    for (const char *name : {"1234567890_2024.xlsx", "1234567890_2024_PLAN2025.xlsx"}) {
+        const XlsxSheet kept = readOnlySheet(f.file(S(name)));
+        const XlsxSheet plain = readOnlySheet(QDir(again.path()).filePath(S(name)));
+        EXPECT_EQ(kept.pageSetup, plain.pageSetup) << name;
+        EXPECT_EQ(kept.cells.size(), plain.cells.size()) << name;
+    }
+
+    // Every workbook opens: the office converts each of them.
+    const QStringList workbooks{f.file(S("1234567890_2024.xlsx")), f.file(S("1234567890_2024_PLAN2025.xlsx")),
+                                f.file(S("1234567890_Weide_2024.xlsx")), f.file(S("1234567890_GRS_2024.xlsx"))};
+    QTemporaryDir converted;
+    ASSERT_TRUE(convertWithOffice(workbooks, S("pdf"), converted.path()));
+    for (const QString &workbook : workbooks) {
+        const QString pdf = QDir(converted.path()).filePath(QFileInfo(workbook).completeBaseName() + S(".pdf"));
+        EXPECT_GT(QFileInfo(pdf).size(), 0) << str(pdf);
+    }
+
+    // The riparian form saved again by the office keeps its protection and
+    // formulas, and the office works them out.
+    QTemporaryDir roundTrip;
+    ASSERT_TRUE(convertWithOffice({f.file(S("1234567890_GRS_2024.xlsx"))}, S("xlsx"), roundTrip.path()));
+    const XlsxSheet saved = readOnlySheet(QDir(roundTrip.path()).filePath(S("1234567890_GRS_2024.xlsx")));
+    EXPECT_EQ(saved.protection.value(S("password")).toUpper(), "C814");
+    EXPECT_EQ(str(saved.protection.value(S("sheet"))), "1");
+    EXPECT_EQ(str(saved.cells.value(S("E9")).formula), "CONCATENATE(RIGHT(D9,2),A9)");
+    EXPECT_EQ(str(saved.cellText(S("E9"))), "GL");
+    EXPECT_EQ(str(saved.cells.value(S("H71")).formula), R"(SUMIF(E9:E68,"AL1",I9:I68))");
+    EXPECT_TRUE(saved.cells.value(S("A1")).style.locked);
+    EXPECT_FALSE(saved.cells.value(S("G9")).style.locked);
 }
 
 } // namespace
