@@ -13,7 +13,9 @@
 #include "core/services/DefinitionSplitter.h"
 #include "core/services/DllFunc.h"
 #include "core/services/FileServices.h"
+#include "core/services/OsFolders.h"
 #include "core/services/struktur.h"
+#include "exchange/AndiLists.h"
 
 #include "andi_xml_fixture.h"
 #include "db_fixture.h"
@@ -458,6 +460,66 @@ TEST_F(A2CWindowTest, ConvertsAnOlderExportWhereTheSoftwareKeepsIt)
     // the sub-field list (A, an element of another kind, B).
     EXPECT_EQ(GetRecordCount(*w.uqAndi()), 3);
     EXPECT_EQ(str(w.uqAndi()->fieldByName(S("SchlagName")).asString()), "Am Weg");
+}
+
+// A radio button or check box takes a click on its mark or its text, not on
+// the empty rest of its row.
+void choose(QAbstractButton *button)
+{
+    ASSERT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+}
+
+TEST_F(A2CWindowTest, UmwandelnWritesTheListsTheWindowsChoicesName)
+{
+    const QString xml = andiData(2018) + kR10 + S("/1234567890_work_2018.xml");
+    sandbox::writeBytes(xml, andixml::toXml(andixml::standardExport(
+                                 2018, {andixml::standardField(2018, S("12"), S("451"), S("Am Weg"))})));
+    QStringList pdfs;
+    const ScopedAndiPdfConverter converter(
+        {.available = [] { return true; },
+         .convert = [&pdfs](const QString &stem, int paper, int) {
+             pdfs << QFileInfo(stem).fileName() + S(" ") + QString::number(paper);
+         }});
+    QStringList opened;
+    const ScopedDocumentOpener opener([&opened](const QString &path, QString *) {
+        opened << QFileInfo(path).fileName();
+        return true;
+    });
+    TfmA2C &w = open(3, false);
+    setYear(2018);
+    TypeInto(w.meA2CRegnr, S("1234567890"));
+    leave(w.meA2CRegnr);
+    w.meA2CQDat->setFocus(Qt::TabFocusReason);
+    leave(w.meA2CQDat);
+    const QString output = folder(S("aus"));
+    QDir().mkpath(output);
+    w.meA2CZVerz->setText(output);
+
+    // XLSX with pdf, the crop plan, the grazing list and the riparian form.
+    choose(w.rgA2CForm->button(0));
+    choose(w.chbA2CPdf);
+    for (int item : {0, 2, 3})
+        w.chlbA2CZus->item(item)->setCheckState(Qt::Checked);
+    Click(w.bbtnA2CTrans);
+    ASSERT_EQ(messages.numbers(), QList<int>{37}) << str(messages.errors());
+    EXPECT_EQ(QDir(output).entryList(QDir::Files, QDir::Name),
+              QStringList({"1234567890_2018.xlsx", "1234567890_2018_PLAN2019.xlsx", "1234567890_GRS_2018.xlsx",
+                           "1234567890_Weide_2018.xlsx"}));
+    EXPECT_EQ(pdfs, QStringList({"1234567890_2018 8", "1234567890_2018_PLAN2019 9"}));
+    if (IsProgIdRegistered(S("com.sun.star.ServiceManager"))) {
+        EXPECT_EQ(opened, QStringList{S("1234567890_GRS_2018.xlsx")});
+    }
+
+    // A second run in the same opening, as text: the rows of this run only.
+    messages.clear();
+    choose(w.rgA2CForm->button(1));
+    EXPECT_EQ(w.rgA2CForm->itemIndex(), 1);
+    Click(w.bbtnA2CTrans);
+    ASSERT_EQ(messages.numbers(), QList<int>{37}) << str(messages.errors());
+    QFile csv(QDir(output).filePath(S("1234567890_2018.csv")));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(csv.readAll().count("\r\n"), 1 + 3) << "the header and the three rows of the export";
 }
 
 TEST_F(A2CWindowTest, RunThatEndsOrFailsSaysNoMoreAndLeavesTheWindowReady)
