@@ -44,4 +44,11 @@ if(DIDUD_BENCHMARKS)
     DIDUD_DEFINITIONS_LIBRARY="$<TARGET_FILE:Tabdef32>" DIDUD_BIN_DIR="${DIDUD_BIN_DIR}")
   target_include_directories(bench_andi_import PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   add_dependencies(bench_andi_import Tabdef32 didud_databases)
+
+  # The transfer of the imported fields into the crop plan: the transfer
+  # database and the empty field-record database the build makes, and the
+  # definitions (statements and the record template).
+  target_compile_definitions(bench_andi_transfer PRIVATE
+    DIDUD_DEFINITIONS_LIBRARY="$<TARGET_FILE:Tabdef32>" DIDUD_BIN_DIR="${DIDUD_BIN_DIR}")
+  add_dependencies(bench_andi_transfer Tabdef32 didud_databases)
 endif()

@@ -7,8 +7,9 @@
 //  - the template is checked before the first append: a missing or short
 //    one (no definitions library) would otherwise give records without farm
 //    and year, which no list of the program ever shows;
-//  - no text of the export reaches an SQL text: the field number of a sum
-//    is bound as a value and compared as the text t_andi holds;
+//  - no text of the export reaches an SQL text: the sums of a field's
+//    areas are read by field number for all fields at once, and a field's
+//    number is compared in memory as the text t_andi holds;
 //  - t_andi and its dataset are only read.
 
 #include "exchange/AndiTransfer.h"
@@ -23,6 +24,8 @@
 #include "core/services/Numbers.h"
 #include "core/services/Texts.h"
 #include "exchange/AndiExchange.h"
+
+#include <QHash>
 
 #include <optional>
 #include <stdexcept>
@@ -98,30 +101,47 @@ private:
     const Field *name_ = nullptr;
 };
 
-// The sum of one area column over the rows of a field in t_andi.
-class FieldAreaSum {
+// The sums of the sub-fields' areas per field over all of t_andi, in
+// ten-thousandths: of the rows whose SchlagNr is the same text, rounded to
+// four decimals, 0 for a field without rows. Read in one pass when the
+// first field needs one: a statement per field would read the whole table
+// once for every field (t_andi has no index on SchlagNr). The statement is
+// the program's own and carries no value; the field numbers are only
+// compared in memory.
+class FieldAreaSums {
 public:
-    FieldAreaSum(Database &transferDb, const QString &column)
-        // SUMANDI writes its second value into the SQL as it is given: it
-        // gets a placeholder, and the field number is bound.
-        : sql_(definedSql(S("SUMANDI"), column, S("?")))
-        , sums_(nullptr, QStringLiteral("uqSumAndi"))
-        , source_(nullptr, QStringLiteral("udsSumAndi"))
-    {
-        SetupQuery(sums_, source_, transferDb, {.table = S("t_andi")});
-    }
+    struct Sums {
+        qint64 subFields = 0; // TSchlagGr
+        qint64 drawn = 0;     // TSchlagGrGrafik
+    };
 
-    // Ten-thousandths, 0 for no rows.
-    qint64 of(const QVariant &fieldNumber)
+    explicit FieldAreaSums(Database &transferDb) : db_(transferDb) {}
+
+    Sums of(const QVariant &fieldNumber)
     {
-        RunSql(sums_, sql_, true, {fieldNumber});
-        return sums_.isEmpty() ? 0 : sums_.fieldByName(S("FSUM")).asFixed4();
+        if (!read_)
+            readAll();
+        // A field without a number matches no row, as "= NULL" in SQL.
+        return fieldNumber.isNull() ? Sums() : sums_.value(fieldNumber.toString());
     }
 
 private:
-    QString sql_;
-    Dataset sums_;
-    DataSource source_;
+    void readAll()
+    {
+        // SchlagNr is TEXT: grouping compares the texts exactly (binary).
+        Statement sums(db_, "SELECT SchlagNr, ROUND(SUM(IFNULL(TSchlagGr, 0)), 4), "
+                            "ROUND(SUM(IFNULL(TSchlagGrGrafik, 0)), 4) FROM t_andi "
+                            "WHERE SchlagNr IS NOT NULL GROUP BY SchlagNr");
+        while (sums.step())
+            sums_.insert(Database::columnValue(sums.get(), 0).toString(),
+                         {FieldValues::toFixed4(Database::columnValue(sums.get(), 1)),
+                          FieldValues::toFixed4(Database::columnValue(sums.get(), 2))});
+        read_ = true;
+    }
+
+    Database &db_;
+    bool read_ = false;
+    QHash<QString, Sums> sums_;
 };
 
 // The columns of t_andi the transfer reads, by the rows' place in the list
@@ -232,8 +252,7 @@ void TransferAndiToFields(const Dataset &uqAndi, Database &ucAndi, Dataset &targ
     checkRecordTemplate(recordTemplate, input.templateKey);
     CropTexts crops(ucAndi, input.applicationYear, S("Kult"));
     CropTexts previousCrops(ucAndi, input.applicationYear - 1, S("KultVJ"));
-    FieldAreaSum subFieldSums(ucAndi, S("TSchlagGr"));
-    FieldAreaSum drawnSums(ucAndi, S("TSchlagGrGrafik"));
+    FieldAreaSums areaSums(ucAndi);
     const TransferRows rows(uqAndi);
 
     QStringList values(PlaceCount);
@@ -245,9 +264,9 @@ void TransferAndiToFields(const Dataset &uqAndi, Database &ucAndi, Dataset &targ
             qint64 size = rows.fixed(row, rows.fieldSize);
             if (size <= 0) {
                 if (rows.fixed(row, rows.subFieldSize) > 0)
-                    size = subFieldSums.of(fieldNumber);
+                    size = areaSums.of(fieldNumber).subFields;
                 else if (rows.fixed(row, rows.drawnSize) > 0)
-                    size = drawnSums.of(fieldNumber);
+                    size = areaSums.of(fieldNumber).drawn;
                 else
                     size = 0;
             }
