@@ -48,4 +48,11 @@ if(DIDUD_BENCHMARKS)
   target_compile_definitions(bench_andi_lists PRIVATE
     DIDUD_DEFINITIONS_LIBRARY="$<TARGET_FILE:Tabdef32>" DIDUD_BIN_DIR="${DIDUD_BIN_DIR}")
   add_dependencies(bench_andi_lists Tabdef32 didud_databases didud_manual)
+
+  # The transfer of the imported fields into the crop plan: the transfer
+  # database and the empty field-record database the build makes, and the
+  # definitions (statements and the record template).
+  target_compile_definitions(bench_andi_transfer PRIVATE
+    DIDUD_DEFINITIONS_LIBRARY="$<TARGET_FILE:Tabdef32>" DIDUD_BIN_DIR="${DIDUD_BIN_DIR}")
+  add_dependencies(bench_andi_transfer Tabdef32 didud_databases)
 endif()

@@ -17,6 +17,7 @@
 #include "core/widgets/OsServices.h"
 #include "exchange/AndiLists.h"
 #include "exchange/AndiPaths.h"
+#include "exchange/AndiTransfer.h"
 
 #include <QDate>
 #include <QDir>
@@ -47,7 +48,17 @@ A2CServices &services()
         .andiDataPath = [](int year) { return GetAndiDataPath(year); },
         .runImport = [](Database &connection, const AndiRunInput &input) { return RunAndiImport(connection, input); },
         .writeListFiles = [](TfmA2C &form) { WriteAndiListFiles(*form.uqAndi(), form.ListRun()); },
-        .transferIntoCropPlan = {},
+        .transferIntoCropPlan = [](TfmA2C &form) {
+            // Only a window made for a farm has the farm's fields; without
+            // one "Import" is hidden, so this is reached by mistake only.
+            if (!form.TargetDataset() || form.FarmId() < 1)
+                throw ExchangeError(S("Kein Betrieb gewählt: Die Schläge können nicht übernommen werden."));
+            TransferAndiToFields(*form.uqAndi(), *form.ucAndi(), *form.TargetDataset(),
+                                 {.farmId = form.FarmId(),
+                                  .templateKey = form.TemplateKey(),
+                                  .applicationYear = form.ApplicationYear(),
+                                  .selectedYear = PrgConf.SelectedYear});
+        },
     };
     return current;
 }

@@ -37,8 +37,7 @@ struct A2CServices {
     // choices ask for.
     std::function<void(TfmA2C &form)> writeListFiles;
     // "Import" after a successful import: the imported fields into the crop
-    // plan of the current farm. Empty for now: the transfer comes with its
-    // own work.
+    // plan of the current farm.
     std::function<void(TfmA2C &form)> transferIntoCropPlan;
 };
 
