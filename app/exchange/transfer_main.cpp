@@ -32,6 +32,7 @@
 #include "core/services/struktur.h"
 #include "exchange/AndiExchange.h"
 #include "exchange/AndiLists.h"
+#include "exchange/AndiTransfer.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -126,7 +127,14 @@ int main(int argc, char **argv)
                                    QStringLiteral("Listen: transfer,plan,grazing,riparian (Vorgabe: transfer)"),
                                    QStringLiteral("LISTS"), QStringLiteral("transfer"));
     const QCommandLineOption pdf(QStringLiteral("pdf"), QStringLiteral("incl. PDF-Datei"));
-    parser.addOptions({year, regNr, source, output, transferDb, convert, lists, pdf});
+    const QCommandLineOption import(QStringLiteral("import"),
+                                    QStringLiteral("Import: die Schläge in die Anbauplanung übernehmen"));
+    const QCommandLineOption fieldDb(QStringLiteral("db"), QStringLiteral("Schlagkartei-Datenbank (Feldra.db3)"),
+                                     QStringLiteral("FILE"));
+    const QCommandLineOption farm(QStringLiteral("farm"), QStringLiteral("Betrieb (idBetrieb)"), QStringLiteral("ID"));
+    const QCommandLineOption cropYear(QStringLiteral("crop-year"), QStringLiteral("Wirtschaftsjahr der neuen Schläge"),
+                                      QStringLiteral("YEAR"));
+    parser.addOptions({year, regNr, source, output, transferDb, convert, lists, pdf, import, fieldDb, farm, cropYear});
     parser.process(app);
 
     for (const QCommandLineOption &option : {year, regNr, source, output, transferDb}) {
@@ -156,6 +164,29 @@ int main(int argc, char **argv)
         }
     }
 
+    if (parser.isSet(convert) && parser.isSet(import)) {
+        printLine(QStringLiteral("--convert und --import schließen einander aus: ein Lauf endet mit dem einen "
+                                 "oder dem anderen."));
+        return 1;
+    }
+    qint64 farmId = 0;
+    if (parser.isSet(import)) {
+        for (const QCommandLineOption &option : {fieldDb, farm, cropYear}) {
+            if (!parser.isSet(option)) {
+                printLine(QStringLiteral("Fehlende Angabe: --%1").arg(option.names().constFirst()));
+                return 1;
+            }
+        }
+        bool farmOk = false;
+        farmId = parser.value(farm).toLongLong(&farmOk);
+        bool cropYearOk = false;
+        parser.value(cropYear).toInt(&cropYearOk);
+        if (!farmOk || farmId < 1 || !cropYearOk) {
+            printLine(QStringLiteral("--farm braucht die Nummer eines Betriebs, --crop-year ein Jahr."));
+            return 1;
+        }
+    }
+
     try {
         // As in the window: "." in the numbers of the files for the whole run.
         const DecimalSeparatorGuard point(QLatin1Char('.'));
@@ -164,7 +195,7 @@ int main(int argc, char **argv)
         const AndiRunResult result = RunAndiImport(db, input);
         if (result.message)
             return 2;
-        if (!result.imported || !choices)
+        if (!result.imported || (!choices && !parser.isSet(import)))
             return 0;
         Dataset *uqAndi = NewQuery(nullptr, QStringLiteral("uqAndi"));
         DataSource *udsAndi = NewDataSource(nullptr, QStringLiteral("udsAndi"));
@@ -179,6 +210,15 @@ int main(int argc, char **argv)
                                          .programFolder = PrgConf.ProgramFolder,
                                          .choices = *choices,
                                          .openRiparianList = false});
+        } else {
+            Database fieldRecords(nullptr, QStringLiteral("ucFeldra"));
+            fieldRecords.open(parser.value(fieldDb));
+            const std::unique_ptr<FarmFieldsOfYear> fields =
+                OpenFarmFieldsOfYear(fieldRecords, farmId, parser.value(cropYear));
+            TransferAndiToFields(*uqAndi, db, fields->query, {.farmId = farmId,
+                                                               .templateKey = QStringLiteral("VXSCHLAG"),
+                                                               .applicationYear = input.year,
+                                                               .selectedYear = parser.value(cropYear)});
         }
         ShowMessageNumber(Msg::ConversionDone, MessageKind::Info);
         return 0;

@@ -6,12 +6,15 @@
 #include "core/services/Messages.h"
 
 #include "andi_xml_fixture.h"
+#include "db_fixture.h"
 #include "exchange_fixture.h"
+#include "xlsx_reader.h"
 #include "zip_builder.h"
 
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QStandardPaths>
 
 namespace {
 
@@ -104,6 +107,77 @@ TEST(TransferCommand, OtherErrorsPrintTheirTextAndFail)
     const Outcome missingOption = runTransfer({"--year", "2017"});
     EXPECT_EQ(missingOption.exitCode, 1);
     EXPECT_TRUE(missingOption.errors.contains("--regnr")) << missingOption.errors.toStdString();
+}
+
+QString messageLine(Msg number)
+{
+    return QString::number(int(number)) + QLatin1Char(' ')
+        + IniValue(QStringLiteral(DIDUD_BIN_DIR "/Message.ini"), false, QStringLiteral("Message"),
+                   QString::number(int(number)))
+        + QLatin1Char('\n');
+}
+
+TEST(TransferCommand, TurnsAnExportIntoTheListsAndIntoTheFieldsOfACropYear)
+{
+    xtest::Sandbox sandbox;
+    sandbox.db();
+    const QString source = placeExport(
+        sandbox, 2021,
+        andixml::toXml(andixml::standardExport(2021, {andixml::standardField(2021, "12", "115", "Am Weg"),
+                                                      andixml::standardField(2021, "13", "451", "Wiese")})));
+    const QString output = sandbox.path(QStringLiteral("aus"));
+    QDir().mkpath(output);
+    const QStringList run{"--year", "2021", "--regnr", kRegNr15, "--source", source, "--output", output,
+                          "--transfer-db", sandbox.transferDbPath()};
+    const bool office = !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty();
+
+    // "Umwandeln" as workbooks with every list, and pdf where the office is.
+    Outcome lists = runTransfer(run + QStringList{"--convert", "xlsx", "--lists", "transfer,plan,grazing,riparian",
+                                                  "--pdf"});
+    ASSERT_EQ(lists.exitCode, 0) << lists.errors.toStdString();
+    EXPECT_EQ(lists.errors, messageLine(Msg::ConversionDone));
+    QStringList expected{"1234567890_2021.xlsx", "1234567890_2021_PLAN2022.xlsx", "1234567890_GRS_2021.xlsx",
+                         "1234567890_Weide_2021.xlsx"};
+    if (office)
+        expected << "1234567890_2021.pdf" << "1234567890_2021_PLAN2022.pdf";
+    expected.sort();
+    EXPECT_EQ(QDir(output).entryList(QDir::Files, QDir::Name), expected);
+    const XlsxBook plan = ReadXlsx(QDir(output).filePath(QStringLiteral("1234567890_2021_PLAN2022.xlsx")));
+    ASSERT_TRUE(plan.ok) << plan.error.toStdString();
+    // Two fields of three rows each, then the five empty rows.
+    EXPECT_EQ(plan.sheets.value(0).cellText(QStringLiteral("C4")), QStringLiteral("Am Weg"));
+    EXPECT_EQ(plan.sheets.value(0).cellText(QStringLiteral("C9")), QStringLiteral("Wiese"));
+    EXPECT_TRUE(plan.sheets.value(0).cellText(QStringLiteral("C10")).isEmpty());
+    EXPECT_TRUE(plan.sheets.value(0).cells.contains(QStringLiteral("L14")));
+    EXPECT_FALSE(plan.sheets.value(0).cells.contains(QStringLiteral("L15")));
+
+    // As text: the transfer table alone.
+    const Outcome text = runTransfer(run + QStringList{"--convert", "csv"});
+    ASSERT_EQ(text.exitCode, 0) << text.errors.toStdString();
+    QFile csv(QDir(output).filePath(QStringLiteral("1234567890_2021.csv")));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(csv.readAll().count("\r\n"), 1 + 6);
+
+    // "Import": one new field per field of the export, for farm 4 in 2022.
+    dbtest::TempDatabases databases;
+    const QString fieldsPath = databases.withSchema();
+    const Outcome import = runTransfer(run + QStringList{"--import", "--db", fieldsPath, "--farm", "4", "--crop-year",
+                                                         "2022"});
+    ASSERT_EQ(import.exitCode, 0) << import.errors.toStdString();
+    EXPECT_EQ(import.errors, messageLine(Msg::DataImported) + messageLine(Msg::ConversionDone));
+    EXPECT_EQ(testdb::query(fieldsPath, QStringLiteral("SELECT idBetrieb, Jahr, SchlagNr, SchlagName, HauptfrNr "
+                                                       "FROM schlag ORDER BY SchlagNr")),
+              (QList<QVariantList>{{qint64(4), QStringLiteral("2022"), qint64(12), QStringLiteral("Am Weg"),
+                                    QStringLiteral("115 Winterweichweizen")},
+                                   {qint64(4), QStringLiteral("2022"), qint64(13), QStringLiteral("Wiese"),
+                                    QStringLiteral("451 Wiesen")}}));
+
+    // Choices the window cannot make either are refused before anything runs.
+    for (const QStringList &wrong : {QStringList{"--convert", "pdf"}, QStringList{"--convert", "xlsx", "--lists", "grazing"},
+                                     QStringList{"--import", "--db", fieldsPath}}) {
+        const Outcome refused = runTransfer(run + wrong);
+        EXPECT_EQ(refused.exitCode, 1) << wrong.join(' ').toStdString();
+    }
 }
 
 } // namespace
