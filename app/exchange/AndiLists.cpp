@@ -92,6 +92,27 @@ std::optional<double> NumberOf(const LayoutColumn &column, const QString &text)
     return ParseFloatRounded(text, 4);
 }
 
+// A data cell of the lists: a number when the column wants one and the text
+// reads as one, else the text; a crop code gets `codePrefix` in front.
+void WriteDataCell(SheetModel &sheet, int row, int column, const LayoutColumn &layout, const Field &field,
+                   const QString &codePrefix = {})
+{
+    const QString text = field.asString();
+    if (const std::optional<double> number = NumberOf(layout, text))
+        sheet.setNumber(row, column, *number);
+    else
+        sheet.setText(row, column, layout.field == QLatin1String("Code") ? codePrefix + text : text);
+}
+
+// The applicant's number and name above a list, marked for the eye.
+void WriteApplicant(SheetModel &sheet, const AndiListHeader &header)
+{
+    sheet.setText(1, 1, header.regNr);
+    sheet.style(1, 1) = Filled(kYellow);
+    sheet.setText(1, 3, header.applicantName);
+    sheet.style(1, 3) = Filled(kYellow);
+}
+
 void SetListPage(SheetModel &sheet, int repeatedRows)
 {
     SheetPage &page = sheet.page();
@@ -213,10 +234,7 @@ bool ExportPlanList(Dataset &uqAndi, const QString &layoutKey, const QString &fi
     for (int j = 1; j <= n; ++j)
         sheet.setColumnWidthMm(j, layout[size_t(j - 1)].widthMm);
 
-    sheet.setText(1, 1, header.regNr);
-    sheet.style(1, 1) = Filled(kYellow);
-    sheet.setText(1, 3, header.applicantName);
-    sheet.style(1, 3) = Filled(kYellow);
+    WriteApplicant(sheet, header);
     sheet.setText(1, 9, S("Zieljahr: ") + QString::number(header.applicationYear + 1));
     sheet.style(1, 9) = Filled(kGreen);
 
@@ -240,13 +258,9 @@ bool ExportPlanList(Dataset &uqAndi, const QString &layoutKey, const QString &fi
                 sheet.setBlank(r, j);
                 continue;
             }
-            if (!fields[size_t(j - 1)])
-                continue; // only the frame: the applicant fills it in
-            const QString text = fields[size_t(j - 1)]->asString();
-            if (const std::optional<double> number = NumberOf(column, text))
-                sheet.setNumber(r, j, *number);
-            else
-                sheet.setText(r, j, text);
+            // Without a field only the frame: the applicant fills it in.
+            if (fields[size_t(j - 1)])
+                WriteDataCell(sheet, r, j, column, *fields[size_t(j - 1)]);
         }
         if (record)
             uqAndi.next();
@@ -278,10 +292,7 @@ bool ExportGrazingList(Dataset &uqAndi, const QString &layoutKey, const QString 
     for (int j = 1; j <= n; ++j)
         sheet.setColumnWidthMm(j + 1, layout[size_t(j - 1)].widthMm);
 
-    sheet.setText(1, 1, header.regNr);
-    sheet.style(1, 1) = Filled(kYellow);
-    sheet.setText(1, 3, header.applicantName);
-    sheet.style(1, 3) = Filled(kYellow);
+    WriteApplicant(sheet, header);
 
     sheet.setText(3, 1, S("LfdNr"));
     sheet.style(3, 1) = FramedCentred();
@@ -316,11 +327,7 @@ bool ExportGrazingList(Dataset &uqAndi, const QString &layoutKey, const QString 
                 sheet.setBlank(r, j + 1);
                 continue;
             }
-            const QString text = field->asString();
-            if (const std::optional<double> number = NumberOf(column, text))
-                sheet.setNumber(r, j + 1, *number);
-            else
-                sheet.setText(r, j + 1, column.field == QLatin1String("Code") ? S("0") + text : text);
+            WriteDataCell(sheet, r, j + 1, column, *field, S("0"));
         }
     }
 

@@ -161,6 +161,22 @@ protected:
         control->setFocus(Qt::TabFocusReason);
         window->meA2CName->setFocus(Qt::TabFocusReason);
     }
+    // The window with the program's own import, on an export of 2018 of one
+    // field with the crop `cropCode`, where the software keeps it: the user
+    // types the number and enters the source field, which finds the file.
+    TfmA2C &openOnOlderExport(const QString &cropCode)
+    {
+        sandbox::writeBytes(andiData(2018) + kR10 + S("/1234567890_work_2018.xml"),
+                            andixml::toXml(andixml::standardExport(
+                                2018, {andixml::standardField(2018, S("12"), cropCode, S("Am Weg"))})));
+        TfmA2C &w = open(3, false);
+        setYear(2018);
+        TypeInto(w.meA2CRegnr, S("1234567890"));
+        leave(w.meA2CRegnr);
+        w.meA2CQDat->setFocus(Qt::TabFocusReason);
+        leave(w.meA2CQDat);
+        return w;
+    }
     // A complete set of inputs for 2020: number, ZIP, output folder.
     void fillValidInputs()
     {
@@ -443,15 +459,7 @@ TEST_F(A2CWindowTest, ConvertsAnOlderExportWhereTheSoftwareKeepsIt)
 {
     // The whole way with the program's own import: the export of 2018 in the
     // applicant's folder, found from the number alone.
-    const QString xml = andiData(2018) + kR10 + S("/1234567890_work_2018.xml");
-    sandbox::writeBytes(xml, andixml::toXml(andixml::standardExport(
-                                 2018, {andixml::standardField(2018, S("12"), S("52"), S("Am Weg"))})));
-    TfmA2C &w = open(3, false);
-    setYear(2018);
-    TypeInto(w.meA2CRegnr, S("1234567890"));
-    leave(w.meA2CRegnr);
-    w.meA2CQDat->setFocus(Qt::TabFocusReason);
-    leave(w.meA2CQDat);
+    TfmA2C &w = openOnOlderExport(S("52"));
 
     Click(w.bbtnA2CTrans);
     ASSERT_EQ(messages.numbers(), QList<int>{37}) << str(messages.errors());
@@ -472,9 +480,6 @@ void choose(QAbstractButton *button)
 
 TEST_F(A2CWindowTest, UmwandelnWritesTheListsTheWindowsChoicesName)
 {
-    const QString xml = andiData(2018) + kR10 + S("/1234567890_work_2018.xml");
-    sandbox::writeBytes(xml, andixml::toXml(andixml::standardExport(
-                                 2018, {andixml::standardField(2018, S("12"), S("451"), S("Am Weg"))})));
     QStringList pdfs;
     const ScopedAndiPdfConverter converter(
         {.available = [] { return true; },
@@ -486,12 +491,7 @@ TEST_F(A2CWindowTest, UmwandelnWritesTheListsTheWindowsChoicesName)
         opened << QFileInfo(path).fileName();
         return true;
     });
-    TfmA2C &w = open(3, false);
-    setYear(2018);
-    TypeInto(w.meA2CRegnr, S("1234567890"));
-    leave(w.meA2CRegnr);
-    w.meA2CQDat->setFocus(Qt::TabFocusReason);
-    leave(w.meA2CQDat);
+    TfmA2C &w = openOnOlderExport(S("451"));
     const QString output = folder(S("aus"));
     QDir().mkpath(output);
     w.meA2CZVerz->setText(output);
