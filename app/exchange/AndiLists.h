@@ -57,8 +57,8 @@ inline constexpr int kPaperA3 = 8;
 inline constexpr int kPaperA4 = 9;
 inline constexpr int kLandscape = 2;
 
-// Prints <stem>.xlsx to <stem>.pdf on one page of the given paper, fitted to
-// it. The workbook itself is not changed: the office converts a copy with that
+// Prints <stem>.xlsx to <stem>.pdf on the given paper, fitted to one page
+// wide, on as many pages as the rows need. The workbook itself is not changed: the office converts a copy with that
 // page setup, with a profile of its own, in a folder of its own. Throws when
 // the office cannot be started or makes no pdf.
 void ConvertXlsxToPdf(const QString &stem, int paperSize, int orientation);

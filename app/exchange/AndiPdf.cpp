@@ -1,7 +1,11 @@
 // Workbooks to pdf through LibreOffice without windows. The office prints a
 // sheet with the page setup stored in the workbook, so it gets a copy whose
-// sheets carry the wanted paper, orientation and fit to one page; the
+// sheets carry the wanted paper and orientation, fitted to one page wide; the
 // workbook the user keeps is never touched.
+//
+// One page wide, as many tall as the rows need: fitted to a single page the
+// office (like any spreadsheet program) stops shrinking at a tenth of the
+// size, so a farm of some hundred fields got pages of unreadable slivers.
 
 #include "exchange/AndiLists.h"
 
@@ -43,7 +47,7 @@ struct ZipCloser {
 };
 using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
 
-// The sheet's page setup: paper, orientation, and one page wide and tall.
+// The sheet's page setup: paper, orientation, one page wide.
 std::string WithPageSetup(const QByteArray &sheetXml, int paperSize, int orientation)
 {
     pugi::xml_document doc;
@@ -75,7 +79,7 @@ std::string WithPageSetup(const QByteArray &sheetXml, int paperSize, int orienta
     set("paperSize", std::to_string(paperSize));
     set("orientation", orientation == kLandscape ? "landscape" : "portrait");
     set("fitToWidth", "1");
-    set("fitToHeight", "1");
+    set("fitToHeight", "0");
 
     std::ostringstream out;
     doc.save(out, "", pugi::format_raw);

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -476,6 +477,14 @@ QString pdfInfo(const QString &pdf)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+QString pdfPageText(const QString &pdf, int page)
+{
+    QProcess process;
+    process.start(S("pdftotext"), {S("-f"), QString::number(page), S("-l"), QString::number(page), pdf, S("-")});
+    process.waitForFinished(60000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
 TEST(AndiListsInLibreOffice, OpenWithoutRepairAndPrintOnThePapersAsked)
 {
     if (office().isEmpty() || QStandardPaths::findExecutable(S("pdfinfo")).isEmpty())
@@ -497,13 +506,19 @@ TEST(AndiListsInLibreOffice, OpenWithoutRepairAndPrintOnThePapersAsked)
                                   .choices = {.pdf = true, .items = {true, false, true, true}}});
     ASSERT_TRUE(f.messages.isEmpty()) << str(f.messages.errors());
 
-    // One page each, A3 and A4 landscape, however long the list.
-    const QString transferPdf = pdfInfo(f.file(S("1234567890_2024.pdf")));
-    EXPECT_TRUE(transferPdf.contains(S("Pages:           1"))) << str(transferPdf);
-    EXPECT_TRUE(transferPdf.contains(S("1190.55 x 841.89"))) << str(transferPdf);
-    const QString planPdf = pdfInfo(f.file(S("1234567890_2024_PLAN2025.pdf")));
-    EXPECT_TRUE(planPdf.contains(S("Pages:           1"))) << str(planPdf);
-    EXPECT_TRUE(planPdf.contains(S("841.89 x 595.")) && planPdf.contains(S("(A4)"))) << str(planPdf);
+    // A3 and A4 landscape, one page wide: the first page holds the first and
+    // the last column; a list longer than a page repeats its head.
+    const QString transferPdf = f.file(S("1234567890_2024.pdf"));
+    EXPECT_TRUE(pdfInfo(transferPdf).contains(S("1190.55 x 841.89"))) << str(pdfInfo(transferPdf));
+    EXPECT_TRUE(pdfPageText(transferPdf, 1).contains(S("idAndi")));
+    EXPECT_TRUE(pdfPageText(transferPdf, 1).contains(S("TSchlagGrGrafik")));
+    const QString planPdf = f.file(S("1234567890_2024_PLAN2025.pdf"));
+    const QString planInfo = pdfInfo(planPdf);
+    EXPECT_TRUE(planInfo.contains(S("841.89 x 595.")) && planInfo.contains(S("(A4)"))) << str(planInfo);
+    const int planPages = QRegularExpression(S("Pages:\\s+(\\d+)")).match(planInfo).captured(1).toInt();
+    EXPECT_GT(planPages, 1) << str(planInfo);
+    EXPECT_TRUE(pdfPageText(planPdf, 1).contains(S("ggf. Schlaggröße")));
+    EXPECT_TRUE(pdfPageText(planPdf, planPages).contains(S("Zieljahr: 2025")));
 
     // The workbooks the user keeps are the ones written without pdf.
     QTemporaryDir again;
