@@ -16,15 +16,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <QUrl>
 
 #include <pugixml.hpp>
 #include <zip.h>
 
-#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <sstream>
 
@@ -188,17 +189,12 @@ void ConvertXlsxToPdf(const QString &stem, int paperSize, int orientation)
 
     if (IsFileLocked(pdf))
         return;
-    // Copied beside the target and moved over it: a failure keeps the old pdf.
-    QTemporaryFile beside(QFileInfo(pdf).absoluteDir().filePath(S(".%1.XXXXXX").arg(QFileInfo(pdf).fileName())));
-    if (!beside.open())
-        fail(stem, beside.errorString());
+    // Saved whole or not at all: a failed copy keeps the old pdf.
     QFile source(made);
-    if (!source.open(QIODevice::ReadOnly) || beside.write(source.readAll()) != source.size() || !beside.flush())
-        fail(stem, beside.errorString());
-    beside.close();
-    beside.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                          | QFileDevice::ReadOther);
-    if (std::rename(QFile::encodeName(beside.fileName()).constData(), QFile::encodeName(pdf).constData()) != 0)
-        fail(stem, S("Die Datei kann nicht ersetzt werden."));
-    beside.setAutoRemove(false);
+    QSaveFile target(pdf);
+    if (!source.open(QIODevice::ReadOnly))
+        fail(stem, source.errorString());
+    const QByteArray bytes = source.readAll();
+    if (!target.open(QIODevice::WriteOnly) || target.write(bytes) != bytes.size() || !target.commit())
+        fail(stem, target.errorString());
 }

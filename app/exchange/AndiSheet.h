@@ -103,8 +103,6 @@ public:
     void protect(SheetProtection protection) { protection_ = std::move(protection); }
     void setPicture(SheetPicture picture) { picture_ = std::move(picture); }
 
-    int rowCount() const { return int(rows_.size()); }
-
 private:
     friend void WriteSheetWorkbook(const SheetModel &sheet, const QString &path);
 

@@ -15,8 +15,8 @@
 // Every part is found through the package's relationships, never by a fixed
 // file name or id: writers differ in how they name the parts and number the
 // relationships ("rId1" is the first sheet for one writer, the styles for
-// another), and a workbook read back after a round trip through an office
-// program must read like the original.
+// another), and a workbook saved again by an office program must read the
+// same as the file it was made from.
 // Element names are matched without their namespace prefix for the same
 // reason.
 
