@@ -63,14 +63,17 @@ void TfmKart::bbtnKSchlagInfoClick()
         bool moved = false;
         ~Restore()
         {
-            if (moved && card->LocateField(field)) {
+            if (moved && card->Model().showField(field)) {
                 card->ClearKartChangeFlags();
                 card->ShowAllKartPanels();
             }
             card->ClearKartChangeFlags();
         }
     } restore{this, shown};
-    WithReportForm([&](TfmRep &) {
+    WithReportForm([&](TfmRep &report) {
+        // Each sheet shows the totals of its own rows: the model stores them
+        // for the field before the sheet reads it.
+        report.SetTotalsStore([this](qint64 field) { m_model->storeAllTotals(field); });
         if (m_fieldGrid->SelectedRowCount() < 2) {
             PreviewSchlagInfo(shown);
         } else if (AskYes(Msg::AskPrintSelected)) {
@@ -101,14 +104,14 @@ void TfmKart::PrintSelectedSchlagInfo()
                 report.EndPrintRun();
         }
     } endRun{report};
-    const QList<Bookmark> selected = m_fieldGrid->SelectedBookmarks();
-    for (const Bookmark mark : selected) {
-        if (!m_fields->bookmarkValid(mark))
+    // The fields selected when the user asked, in listed order.
+    const QList<qint64> selected = SelectedFieldKeys();
+    for (const qint64 field : selected) {
+        if (!m_model->showField(field))
             continue;
-        m_fields->gotoBookmark(mark);
-        // The totals of each sheet are those of its own rows (computed for the
+        // The totals of each sheet are those of its own rows (stored for the
         // field the list now stands on, before its data are read).
-        if (!report.PrintSchlagInfo(*m_fields, false))
+        if (!report.PrintSchlagInfo(*Fields(), false))
             break; // cancelled: the rest is not printed
     }
     endRun.finished = true;
@@ -134,9 +137,9 @@ void TfmKart::bbtnKAumAndiClick()
 void TfmKart::bbtnKAZFClick()
 {
     // The dialog reads the field list's current record: the field shown.
-    if (FieldKey() == 0 || !LocateShownField())
+    if (FieldKey() == 0 || !m_model->showField(FieldKey()))
         return;
-    fmAZF = TfmAZF::CreateFor(nullptr, m_fields, m_farmKey, FieldKey(), false);
+    fmAZF = TfmAZF::CreateFor(nullptr, Fields(), FarmKey(), FieldKey(), false);
     std::unique_ptr<TfmAZF> dialog(fmAZF.data());
     dialog->exec();
     dialog.reset();
@@ -175,7 +178,7 @@ void TfmKart::bbtnKDgBilClick()
     // without main crop has none, and the balance then shows no need.
     const QString crop = TrimBlanks(meKAHauptfrNr->text());
     const QString code = crop.section(QLatin1Char(' '), 0, 0);
-    RunDispatchedForm(fmDgBlz, [&] { return TfmDgBlz::CreateFor(nullptr, code); },
+    RunDispatchedForm(fmDgBlz, [&] { return TfmDgBlz::CreateFor(nullptr, *m_model, code); },
                       [](TfmDgBlz &dialog) { dialog.exec(); });
 }
 
@@ -188,6 +191,6 @@ void TfmKart::bbtnErnKartClick()
     const qint64 harvest = Panel(CardPanel::KErn)->shownKey();
     if (harvest == 0 || !harvests.locate(S("idErnte"), QVariant::fromValue(harvest)))
         return;
-    RunDispatchedForm(fmEKVX, [&] { return TfmEKVX::CreateFor(nullptr, m_farmKey, FieldKey(), harvest); },
+    RunDispatchedForm(fmEKVX, [&] { return TfmEKVX::CreateFor(nullptr, *m_model, FarmKey(), FieldKey(), harvest); },
                       [](TfmEKVX &dialog) { dialog.exec(); });
 }

@@ -2,42 +2,46 @@
 
 #include "core/data/DBFunc.h"
 #include "core/data/Database.h"
-#include "core/services/Messages.h"
-#include "core/widgets/GuardedCall.h"
 #include "core/services/DllFunc.h"
+#include "core/services/Messages.h"
 #include "core/services/Numbers.h"
 #include "core/services/Texts.h"
 #include "core/services/struktur.h"
 #include "core/widgets/Components.h"
 #include "core/widgets/GridFrame.h"
+#include "core/widgets/GuardedCall.h"
 #include "core/widgets/InputControls.h"
 #include "core/widgets/InterfaceFunc.h"
-#include "core/widgets/KartFunc.h"
 #include "core/widgets/TransferFields.h"
+#include "records/CardModel.h"
 #include "records/kartei.h"
 
 namespace {
 
-constexpr std::array<CardPanelKind, 8> kKinds{{
-    {"KBunt", "tsKartBunt", "uqBUnt", "udsBUnt", "bodenunt", "idBodenunt", "BodenDatum", "BUNT", "pKBuntLFelder",
-     "ZUW_KBU", "frmKBunt", "KBUNTGRID", "pKBuntR", "KBunt", true, false, nullptr},
-    {"KNmin", "tsKartNmin", "uqNmin", "udsNmin", "nmin", "idNmin", "NminDatum", "NMIN", "pKNminLFelder",
-     "ZUW_KNMIN", "frmKNmin", "KNMINGRID", "pKNminR", "KNmin", true, true, nullptr},
-    {"KBoB", "tsKartBob", "uqBBea", "udsBBea", "bodenbea", "idBodenbea", "BeaDatum", "BBEA", "pKBoBLFelder",
-     "ZUW_KBOB", "frmKBoB", "KBOBGRID", "pKBoBR", "KBoBea", true, true, nullptr},
-    {"KDg", "tsKartDg", "uqDgAnw", "udsDgAnw", "duengung", "idDuengung", "idDuengung", "DGANW", "pKDgLFelder",
-     "ZUW_KDG", "frmKDg", "KDGGRID", "pKDgR", "KDg", true, true, nullptr},
-    {"KPsm", "tsKartpsm", "uqPsmAnw", "udsPsmAnw", "psmanw", "idPsmAnw", "PsmDatum", "PSMANW", "pKPsmLFelder",
-     "ZUW_KPSM", "frmKPsm", "KPSMGRID", "pKPsmR", "KPsm", true, false, "PsmFl"},
-    {"KBer", "tsKartBer", "uqBereg", "udsBereg", "bereg", "idBereg", "BerDatum", "BEREG", "pKBerLFelder",
-     "ZUW_KBER", "frmKBer", "KBERGRID", "pKBerR", "KBer", true, true, nullptr},
-    {"KErn", "tsKartErn", "uqErnte", "udsErnte", "ernte", "idErnte", "ErnDatum", "ERN", "pKErnLFelder",
-     "ZUW_KERNTE", "frmKErn", "KERNGRID", "pKErnR", "KErn", false, false, "ErnFl"},
-    {"KAum", "tsKartAum", "uqAum", "udsAum", "aum", "idAum", "idAum", "AUM", "pKAumLO", "ZUW_KAUM", "frmKAum",
-     "KAUMGRID", "pKAumR", "KAum", true, true, nullptr},
+constexpr std::array<CardPanelKind, kFieldRecordKindCount> kKinds{{
+    {CardPanel::KBunt, "tsKartBunt", "pKBuntLFelder", "ZUW_KBU", "frmKBunt", "KBUNTGRID", "pKBuntR", "KBunt", true,
+     false},
+    {CardPanel::KNmin, "tsKartNmin", "pKNminLFelder", "ZUW_KNMIN", "frmKNmin", "KNMINGRID", "pKNminR", "KNmin", true,
+     true},
+    {CardPanel::KBoB, "tsKartBob", "pKBoBLFelder", "ZUW_KBOB", "frmKBoB", "KBOBGRID", "pKBoBR", "KBoBea", true, true},
+    {CardPanel::KDg, "tsKartDg", "pKDgLFelder", "ZUW_KDG", "frmKDg", "KDGGRID", "pKDgR", "KDg", true, true},
+    {CardPanel::KPsm, "tsKartpsm", "pKPsmLFelder", "ZUW_KPSM", "frmKPsm", "KPSMGRID", "pKPsmR", "KPsm", true, false},
+    {CardPanel::KBer, "tsKartBer", "pKBerLFelder", "ZUW_KBER", "frmKBer", "KBERGRID", "pKBerR", "KBer", true, true},
+    {CardPanel::KErn, "tsKartErn", "pKErnLFelder", "ZUW_KERNTE", "frmKErn", "KERNGRID", "pKErnR", "KErn", false,
+     false},
+    {CardPanel::KAum, "tsKartAum", "pKAumLO", "ZUW_KAUM", "frmKAum", "KAUMGRID", "pKAumR", "KAum", true, true},
 }};
 
-QString S(const char *text) { return QString::fromLatin1(text); }
+constexpr bool kindsInPanelOrder()
+{
+    for (size_t at = 0; at < kKinds.size(); ++at)
+        if (static_cast<size_t>(kKinds[at].panel) != at)
+            return false;
+    return true;
+}
+static_assert(kindsInPanelOrder(), "the pages are listed in the order of CardPanel");
+
+QString S(const char *text) { return QString::fromUtf8(text); }
 
 EditSetup headSetup(TfmKart &card)
 {
@@ -55,50 +59,29 @@ EditSetup panelSetup(TfmKart &card, CardPanel panel)
     return {.window = &card,
             .inputPanel = RequireNamed(&card, S(kind.inputPanel)),
             .dataset = card.Detail(panel),
-            .keyField = S(kind.keyField),
+            .keyField = S(kind.record().keyField),
             .assignList = S(kind.assignList),
-            .formKey = S(kind.key),
+            .formKey = S(kind.record().key),
             .buttonMaster = card.Fields(),
             .buttonDetail = card.Detail(panel),
             .grid = card.PanelGrid(panel)};
 }
 
-// The lists of the other pages pause while an entry is copied from field to
-// field (none of them is used meanwhile) and catch up afterwards, with the
-// field the card shows then.
-class OtherListsPaused {
-public:
-    OtherListsPaused(TfmKart &card, CardPanel own)
-    {
-        for (size_t at = 0; at < CardPanelKinds().size(); ++at)
-            if (static_cast<CardPanel>(at) != own)
-                m_paused.append(card.Detail(static_cast<CardPanel>(at)));
-        for (Dataset *list : std::as_const(m_paused))
-            list->setFollowsMaster(false);
-    }
-    ~OtherListsPaused()
-    {
-        for (Dataset *list : std::as_const(m_paused)) {
-            try {
-                list->setFollowsMaster(true);
-            } catch (...) {
-                // A list that cannot read its rows now reads them at the
-                // next move of the field list.
-            }
-        }
-    }
-    OtherListsPaused(const OtherListsPaused &) = delete;
-    OtherListsPaused &operator=(const OtherListsPaused &) = delete;
-
-private:
-    QList<Dataset *> m_paused;
-};
+// The message of a save into several fields that stopped at one of them.
+DatabaseError stoppedAt(const QString &what, const FieldsWritten &outcome)
+{
+    return DatabaseError(
+        QStringLiteral("%1 wurde für Schlag %2 nicht gespeichert: %3").arg(what, outcome.failedField, outcome.error)
+        + (outcome.done.isEmpty() ? QStringLiteral("\nEs wurde nichts gespeichert.")
+                                  : QStringLiteral("\nDie Schläge davor haben sie erhalten; Speichern schreibt sie "
+                                                   "in die noch gewählten Schläge.")));
+}
 
 } // namespace
 
-const std::array<CardPanelKind, 8> &CardPanelKinds() { return kKinds; }
+const std::array<CardPanelKind, kFieldRecordKindCount> &CardPanelKinds() { return kKinds; }
 
-const CardPanelKind &KindOf(CardPanel panel) { return kKinds[static_cast<size_t>(panel)]; }
+const CardPanelKind &KindOf(CardPanel panel) { return kKinds[IndexOf(panel)]; }
 
 // ------------------------------------------------------------------ the head
 
@@ -118,22 +101,28 @@ void CardHeadController::recordShown(bool loaded)
 
 void CardHeadController::writeShownRecord()
 {
-    // The field shown, wherever the list's cursor went meanwhile.
-    if (!m_card.LocateShownField())
-        return;
-    Dataset &fields = *dataset();
-    const QList<Bookmark> selected = m_card.FieldGrid()->SelectedBookmarks();
-    if (selected.size() <= 1) {
-        SaveRecordFromControls(&m_card, fields, S("ZUW_SCHLAG"));
+    CardModel &model = m_card.Model();
+    const QList<qint64> targets = std::exchange(m_sowingTargets, {});
+    const qint64 shown = shownKey();
+    if (targets.size() <= 1) {
+        // Every head value into the field it was typed for.
+        if (shown == 0)
+            throw DatabaseError(S("Es wird kein Schlag angezeigt; es wurde nichts gespeichert."));
+        model.saveHead(shown, CaptureFieldValues(&m_card, model.fieldEntry(), S("ZUW_SCHLAG")));
         return;
     }
-    // Several fields: the sowing values alone go into each of them, each in a
-    // transaction of its own.
-    for (const Bookmark mark : selected) {
-        fields.gotoBookmark(mark);
-        SaveRecordFromControls(&m_card, fields, S("ZUW_S_SCHLAG"));
+    // Several fields: the sowing values alone go into each of them.
+    const FieldsWritten outcome =
+        model.saveSowing(targets, CaptureFieldValues(&m_card, model.fieldEntry(), S("ZUW_S_SCHLAG")));
+    if (!outcome.complete()) {
+        // The head keeps showing its field, the list stands there too, and
+        // the fields not written stay selected.
+        model.showField(shown);
+        m_card.SelectFields(outcome.notDone);
+        throw stoppedAt(S("Die Aussaat"), outcome);
     }
-    // The head then shows the last of them (the list stands on it).
+    // The head then shows the last of them.
+    model.showField(targets.last());
 }
 
 // ---------------------------------------------------------------- the panels
@@ -143,7 +132,7 @@ CardPanelController::CardPanelController(TfmKart &card, CardPanel panel, QObject
     , m_card(card)
     , m_panel(panel)
 {
-    const QString key = S(kind().key);
+    const QString key = S(kind().record().key);
     bindButtons({.newButton = QStringLiteral("bbtn") + key + QStringLiteral("Neu"),
                  .saveButton = QStringLiteral("bbtn") + key + QStringLiteral("Save"),
                  .breakButton = QStringLiteral("bbtn") + key + QStringLiteral("Break")});
@@ -153,17 +142,19 @@ CardPanelController::CardPanelController(TfmKart &card, CardPanel panel, QObject
 
 void CardPanelController::emptyInputs()
 {
-    m_fieldKey = m_card.CurrentFieldKey();
+    CardModel &model = m_card.Model();
+    m_fieldKey = model.currentFieldKey();
     ClearInputs(&m_card, S(kind().inputPanel), QString());
-    const QString fieldSize = Amount::fromCount(m_card.FieldSize()).toText(4);
+    // A question not yet answered stays unanswered in a new entry: a choice
+    // is stored only when the user made one.
+    for (RadioGroup *group : RequireNamed(&m_card, S(kind().inputPanel))->findChildren<RadioGroup *>())
+        group->setItemIndex(-1);
+    model.forgetPicks(m_panel);
+    const QString fieldSize = Amount::fromCount(model.fieldSize(m_fieldKey)).toText(4);
     switch (m_panel) {
-    case CardPanel::KDg:
-        m_card.ForgetFertiliserPick();
-        break;
     case CardPanel::KPsm:
         // A new application covers the whole field unless the user says less.
         m_card.fseKPsmFl->setText(fieldSize);
-        m_card.ForgetProductPick();
         break;
     case CardPanel::KErn: {
         const int crop = ComboIndexOfField(m_card.cbKErnFrucht, *m_card.Fields(), S("HauptfrNr"));
@@ -187,18 +178,11 @@ void CardPanelController::recordShown(bool loaded)
     if (!loaded)
         return;
     // The records listed are those of the field the list stands on.
-    m_fieldKey = m_card.CurrentFieldKey();
-    switch (m_panel) {
-    case CardPanel::KDg:
-        m_card.RememberShownFertiliser(*dataset());
-        TransferFields(&m_card, *m_card.Fields(), TransferDirection::Load, S("ZUW_KDGS"));
-        break;
-    case CardPanel::KPsm:
-        m_card.RememberShownProduct(*dataset());
-        TransferFields(&m_card, *m_card.Fields(), TransferDirection::Load, S("ZUW_KPSMS"));
-        break;
-    default:
-        break;
+    CardModel &model = m_card.Model();
+    m_fieldKey = model.currentFieldKey();
+    if (m_panel == CardPanel::KDg || m_panel == CardPanel::KPsm) {
+        model.rememberShownRecord(m_panel);
+        m_card.ShowFieldTotals();
     }
 }
 
@@ -213,88 +197,52 @@ void CardPanelController::listMoved()
         m_card.PickPsm();
 }
 
+RecordValues CardPanelController::typedValues()
+{
+    CardModel &model = m_card.Model();
+    RecordValues values = CaptureFieldValues(&m_card, model.recordEntry(m_panel), S(kind().assignList));
+    // The type of the product picked last goes with the application: the
+    // totals count its cost by type.
+    if (m_panel == CardPanel::KPsm)
+        values.set(S("Typ"), model.productPick().typ);
+    return values;
+}
+
 void CardPanelController::writeNewRecord()
 {
-    // One copy of the entry for every field selected in the field list, each
-    // with its totals in a transaction of its own.
-    const QList<Bookmark> selected = m_card.FieldGrid()->SelectedBookmarks();
-    if (selected.isEmpty())
-        return;
+    // One copy of the entry for every field selected when the user saved,
+    // each with its totals in a transaction of its own.
+    const QList<qint64> targets = m_card.SelectedFieldKeys();
+    if (targets.isEmpty())
+        throw DatabaseError(S("Es ist kein Schlag gewählt; die Aufzeichnung wurde nicht gespeichert. Wählen Sie "
+                              "in der Liste unten die Schläge, für die sie gilt, und speichern Sie erneut."));
     const BusyScope busy;
-    Dataset &fields = *m_card.Fields();
-    const OtherListsPaused paused(m_card, m_panel);
-    const TfmKart::TotalsSession totals(m_card);
-    const DefinitionsLibraryHold definitions;
+    CardModel &model = m_card.Model();
+    const RecordValues values = typedValues();
     const qint64 shownField = m_card.FieldKey();
-    qint64 shownCopy = 0;
-    // With several fields each copy covers its own field's whole area.
-    m_fullArea = selected.size() > 1;
-    QList<Bookmark> done;
-    for (const Bookmark mark : selected) {
-        fields.gotoBookmark(mark);
-        try {
-            AppendRecord(*dataset());
-            writeCurrentRecord();
-        } catch (...) {
-            m_fullArea = false;
-            const QString field = QStringLiteral("%1 %2").arg(fields.fieldByName(S("SchlagNr")).asString(),
-                                                              fields.fieldByName(S("SchlagName")).asString());
-            // The fields that have their copy leave the selection, so that
-            // the next Save writes the entry into the others only.
-            m_card.FieldGrid()->DeselectBookmarks(done);
-            // Back on the field the card shows, as after a save.
-            m_card.LocateShownField();
-            throw DatabaseError(
-                QStringLiteral("Die Aufzeichnung wurde für Schlag %1 nicht gespeichert: %2").arg(field,
-                                                                                              ExceptionText(std::current_exception()))
-                + (done.isEmpty() ? QString()
-                                  : QStringLiteral("\nDie Schläge davor haben sie erhalten; Speichern schreibt sie "
-                                                   "in die noch gewählten Schläge.")));
-        }
-        done.append(mark);
-        if (fields.fieldByName(S("idSchlag")).asInteger() == shownField)
-            shownCopy = dataset()->fieldByName(S(kind().keyField)).asInteger();
-    }
-    m_fullArea = false;
+    const FieldsWritten outcome = model.appendRecord(m_panel, targets, values);
     // The card goes on showing its field, with that field's copy.
-    if (m_card.LocateShownField()) {
-        if (shownCopy != 0)
-            dataset()->locate(S(kind().keyField), QVariant::fromValue<qint64>(shownCopy));
+    if (model.showField(shownField)) {
+        if (const qint64 copy = model.copyKey(shownField))
+            dataset()->locate(S(kind().record().keyField), QVariant::fromValue<qint64>(copy));
         m_card.ShowFieldTotals();
+    }
+    if (!outcome.complete()) {
+        m_card.SelectFields(outcome.notDone);
+        throw stoppedAt(S("Die Aufzeichnung"), outcome);
     }
 }
 
 void CardPanelController::writeShownRecord()
 {
-    // The record shown belongs to the field it was shown for: the card
-    // stands on that field again before it looks for the record.
-    if (!m_card.LocateField(m_fieldKey))
+    // The record shown belongs to the field it was shown for. Typed input
+    // with no record shown is not dropped without a word.
+    if (shownKey() == 0 && !isModified())
         return;
-    if (dataset()->locate(S(kind().keyField), QVariant::fromValue<qint64>(shownKey())))
-        writeCurrentRecord();
-}
-
-void CardPanelController::writeCurrentRecord()
-{
-    Dataset &records = *dataset();
-    if (records.state() != DatasetState::Insert && records.state() != DatasetState::Edit && !records.edit())
-        return;
-    TransferFields(&m_card, records, TransferDirection::Save, S(kind().assignList));
-    if (m_fullArea && kind().fullAreaField)
-        records.fieldByName(S(kind().fullAreaField)).setAsFixed4(m_card.FieldSize());
-    if (m_panel == CardPanel::KPsm)
-        records.fieldByName(S("Typ")).setAsString(m_card.ProductPick().typ);
-    // The record and the field's totals that follow from it are stored
-    // together or not at all.
-    Database &db = *records.database();
-    db.startTransaction();
-    try {
-        ApplyInTransaction(records);
-        m_card.UpdateTotalsFor(m_panel);
-        db.commit();
-    } catch (...) {
-        db.rollback();
-        m_card.DropFieldChanges();
-        throw;
-    }
+    if (shownKey() == 0)
+        throw DatabaseError(S("Es wird keine Aufzeichnung angezeigt; es wurde nichts gespeichert. Mit \"Neu\" "
+                              "beginnt eine neue."));
+    CardModel &model = m_card.Model();
+    model.saveRecord(m_panel, m_fieldKey, shownKey(), typedValues());
+    m_card.ShowFieldTotals();
 }

@@ -1,32 +1,30 @@
 #pragma once
-// The eight kinds of a field's sub-records on the record card, as one table,
-// and the editing controllers of the card: one for the head of the field and
-// one per sub-record panel, each configured from its row of the table.
+// The record card's pages as the window shows them: for each kind of record
+// (FieldRecords.h) its page, inputs, grid and layout, and the editing
+// controllers of the card: one for the head of the field and one per page.
 //
-// A panel shows the record under its grid's cursor, or empty inputs when the
-// field has none of that kind. A save writes into the record shown: the card
-// first stands on the field that was shown again (the user may have clicked
-// another field meanwhile) and finds the record by its key there, so typed
-// input always reaches the record it was typed for.
+// A controller shows what the card model's lists hold and hands every save
+// to the model, told which field and record it writes and the values the
+// inputs held when the user saved: the field the inputs were shown or typed
+// for, never the field the list has moved to meanwhile. A save into several
+// fields takes the fields selected when the user saved; those the save could
+// not write stay selected, so the next Save completes them, once.
 
+#include "core/data/RecordValues.h"
 #include "core/widgets/EditController.h"
+#include "records/FieldRecords.h"
 
+#include <QList>
 #include <QString>
 
 #include <array>
 
 class TfmKart;
 
-// One kind of sub-record and everything the card needs to show and keep it.
+// What the card's window needs of one kind of record, beside the kind itself.
 struct CardPanelKind {
-    const char *key;        // button-rule key: "KBunt"
+    CardPanel panel;
     const char *page;       // its page of the card
-    const char *dataset;    // query name: "uqBUnt"
-    const char *source;     // data source name: "udsBUnt"
-    const char *table;
-    const char *keyField;
-    const char *sortField;  // the order the panel's grid lists the records in
-    const char *sqlKey;     // the detail SQL, read with the field key
     const char *inputPanel; // the panel whose inputs a new entry empties
     const char *assignList;
     const char *frame;      // grid frame name
@@ -35,22 +33,24 @@ struct CardPanelKind {
     const char *layoutKey;  // where the grid's layout is kept
     bool fillAtCreation;    // columns stretched to the grid when it is made
     bool fillWithoutLayout; // stretched when no layout is stored
-    const char *fullAreaField; // the area that a several-field entry sets to each field's size (or null)
+    // From the kind: form key, table, key field, list names.
+    const FieldRecordKind &record() const { return RecordKindOf(panel); }
 };
 
-enum class CardPanel { KBunt, KNmin, KBoB, KDg, KPsm, KBer, KErn, KAum };
-
 // In the card's order (pages, pending checks, shows).
-const std::array<CardPanelKind, 8> &CardPanelKinds();
+const std::array<CardPanelKind, kFieldRecordKindCount> &CardPanelKinds();
 const CardPanelKind &KindOf(CardPanel panel);
 
-// The head: the sowing data of the current field. Its save writes the head
-// into the field shown, or, with several fields selected in the field grid,
-// the sowing values alone into each of them.
+// The head: the sowing data of the field shown.
 class CardHeadController : public EditController {
     Q_OBJECT
 public:
     CardHeadController(TfmKart &card, QObject *parent);
+
+    // The next save writes the sowing values into these fields instead of
+    // the head into the field shown (the head page's Save with several
+    // fields selected). Cleared by every save.
+    void setSowingTargets(const QList<qint64> &fieldKeys) { m_sowingTargets = fieldKeys; }
 
 protected:
     void writeShownRecord() override;
@@ -58,9 +58,10 @@ protected:
 
 private:
     TfmKart &m_card;
+    QList<qint64> m_sowingTargets;
 };
 
-// One sub-record panel.
+// One page.
 class CardPanelController : public EditController {
     Q_OBJECT
 public:
@@ -68,10 +69,6 @@ public:
 
     CardPanel panel() const { return m_panel; }
     const CardPanelKind &kind() const { return KindOf(m_panel); }
-
-    // A save that sets the area to the field's whole size (an entry made for
-    // several fields at once).
-    void setFullArea(bool on) { m_fullArea = on; }
     // The field whose record the inputs show, or for which a new entry is
     // typed.
     qint64 fieldKey() const { return m_fieldKey; }
@@ -82,11 +79,11 @@ protected:
     void listMoved() override;
     void writeNewRecord() override;
     void writeShownRecord() override;
-    void writeCurrentRecord() override;
 
 private:
+    RecordValues typedValues();
+
     TfmKart &m_card;
     CardPanel m_panel;
-    bool m_fullArea = false;
     qint64 m_fieldKey = 0; // the field whose record (or new entry) the inputs hold
 };

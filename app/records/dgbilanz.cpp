@@ -11,7 +11,7 @@
 #include "core/widgets/KartFunc.h"
 #include "core/widgets/TransferFields.h"
 #include "records/FertiliserBalance.h"
-#include "records/kartei.h"
+#include "records/CardModel.h"
 
 #include <QColor>
 #include <QPalette>
@@ -30,7 +30,7 @@ const QColor kShortfallColour(0xFF, 0x00, 0x00);
 
 } // namespace
 
-TfmDgBlz::TfmDgBlz(QWidget *owner, const QString &cropCode)
+TfmDgBlz::TfmDgBlz(QWidget *owner, CardModel &model, const QString &cropCode)
     : QDialog(owner)
     , m_cropCode(cropCode)
 {
@@ -42,9 +42,9 @@ TfmDgBlz::TfmDgBlz(QWidget *owner, const QString &cropCode)
     setAttribute(Qt::WA_DeleteOnClose);
     RequireAssignmentControls(this, kAppliedList);
     RequireAssignmentControls(this, kNeedList);
-    if (!fmKart || !dmDidud || !dmDidud->ucFeldra)
-        throw MissingComponentError("Die Düngebilanz gehört zur geöffneten Schlagkartei.");
-    m_fields = fmKart->Fields();
+    if (!dmDidud || !dmDidud->ucFeldra)
+        throw MissingComponentError("Die Düngebilanz braucht die geöffnete Datenbank.");
+    m_fields = &model.fields();
 
     // Only the crops valid in the selected year are listed, in key order: of
     // two crops of one code valid in the same year the older entry counts.

@@ -6,7 +6,7 @@
 // green. It only reads: nothing is written to the database.
 //
 // The card opens it with the code of the field's main crop:
-//     RunDispatchedForm(fmDgBlz, [&] { return TfmDgBlz::CreateFor(nullptr, cropCode); },
+//     RunDispatchedForm(fmDgBlz, [&] { return TfmDgBlz::CreateFor(nullptr, model, cropCode); },
 //                       [](TfmDgBlz &dialog) { dialog.exec(); });
 // The dialog frees itself when it closes; fmDgBlz is null afterwards.
 
@@ -15,6 +15,7 @@
 #include <QDialog>
 #include <QPointer>
 
+class CardModel;
 class DataSource;
 class Dataset;
 class MaskEdit;
@@ -22,13 +23,15 @@ class MaskEdit;
 class TfmDgBlz : public QDialog, public Ui::TfmDgBlz {
     Q_OBJECT
 public:
-    // Takes the card's field list from fmKart (a missing card is a
-    // programming error and throws) and opens its own list of the crops
-    // valid in the selected crop year. `cropCode` is compared exactly with
-    // the crops' KultCode.
-    TfmDgBlz(QWidget *owner, const QString &cropCode);
+    // Reads the field the card's model stands on and opens its own list of
+    // the crops valid in the selected crop year. `cropCode` is compared
+    // exactly with the crops' KultCode.
+    TfmDgBlz(QWidget *owner, CardModel &model, const QString &cropCode);
     ~TfmDgBlz() override;
-    static TfmDgBlz *CreateFor(QWidget *owner, const QString &cropCode) { return new TfmDgBlz(owner, cropCode); }
+    static TfmDgBlz *CreateFor(QWidget *owner, CardModel &model, const QString &cropCode)
+    {
+        return new TfmDgBlz(owner, model, cropCode);
+    }
 
     // Each balance box := applied minus need (FertiliserBalance.h).
     void CalcBalance();

@@ -10,7 +10,7 @@
 #include "core/widgets/InterfaceFunc.h"
 #include "core/widgets/KartFunc.h"
 #include "core/widgets/TransferFields.h"
-#include "records/kartei.h"
+#include "records/CardModel.h"
 
 QPointer<TfmEKVX> fmEKVX;
 
@@ -20,7 +20,7 @@ const QString kAssignments = QStringLiteral("ZUW_KVXERNTE");
 
 } // namespace
 
-TfmEKVX::TfmEKVX(QWidget *owner, qint64 farmKey, qint64 fieldKey, qint64 harvestKey)
+TfmEKVX::TfmEKVX(QWidget *owner, CardModel &model, qint64 farmKey, qint64 fieldKey, qint64 harvestKey)
     : QDialog(owner)
     , m_farmKey(farmKey)
     , m_fieldKey(fieldKey)
@@ -33,10 +33,8 @@ TfmEKVX::TfmEKVX(QWidget *owner, qint64 farmKey, qint64 fieldKey, qint64 harvest
     // (then cleared) global reference does nothing.
     setAttribute(Qt::WA_DeleteOnClose);
     RequireAssignmentControls(this, kAssignments);
-    if (!fmKart)
-        throw MissingComponentError("Die Angaben zur Ernte gehören zur geöffneten Schlagkartei.");
-    m_fields = fmKart->Fields();
-    m_harvests = fmKart->Detail(CardPanel::KErn);
+    m_fields = &model.fields();
+    m_harvests = &model.records(CardPanel::KErn);
     connect(bbtnEKartSave, &QAbstractButton::clicked, this, [this] { RunGuarded(nullptr, [this] { SaveData(); }); });
     connect(bbtnEKartClose, &QAbstractButton::clicked, this, [this] { CloseForm(this); });
 }

@@ -10,7 +10,7 @@
 // The card opens it for the harvest on display, which is the current record
 // of its harvest list:
 //     RunDispatchedForm(fmEKVX,
-//                       [&] { return TfmEKVX::CreateFor(nullptr, farmKey, fieldKey, harvestKey); },
+//                       [&] { return TfmEKVX::CreateFor(nullptr, model, farmKey, fieldKey, harvestKey); },
 //                       [](TfmEKVX &dialog) { dialog.exec(); });
 // The dialog frees itself when it closes; fmEKVX is null afterwards.
 
@@ -19,19 +19,20 @@
 #include <QDialog>
 #include <QPointer>
 
+class CardModel;
 class Dataset;
 
 class TfmEKVX : public QDialog, public Ui::TfmEKVX {
     Q_OBJECT
 public:
-    // Takes the card's field and harvest lists from fmKart (a missing card
-    // is a programming error and throws). The keys find the harvest again
-    // for a save: farm (idBetrieb), field (idSchlag), harvest (idErnte).
-    TfmEKVX(QWidget *owner, qint64 farmKey, qint64 fieldKey, qint64 harvestKey);
+    // Works on the field and harvest lists of the card's model. The keys
+    // find the harvest again for a save: farm (idBetrieb), field (idSchlag),
+    // harvest (idErnte).
+    TfmEKVX(QWidget *owner, CardModel &model, qint64 farmKey, qint64 fieldKey, qint64 harvestKey);
     ~TfmEKVX() override;
-    static TfmEKVX *CreateFor(QWidget *owner, qint64 farmKey, qint64 fieldKey, qint64 harvestKey)
+    static TfmEKVX *CreateFor(QWidget *owner, CardModel &model, qint64 farmKey, qint64 fieldKey, qint64 harvestKey)
     {
-        return new TfmEKVX(owner, farmKey, fieldKey, harvestKey);
+        return new TfmEKVX(owner, model, farmKey, fieldKey, harvestKey);
     }
 
     // Writes the fourteen values into the harvest record in one transaction

@@ -10,25 +10,22 @@
 // harvest, agri-environment measures), each with its inputs and a grid of the
 // field's records of that kind.
 //
-// The head and each page are editing controllers (CardPanels.h). Unsaved
-// input is asked about (message 7) before another field is shown, before
-// another page is shown after a sub-record page, and before the card closes,
-// whichever way it is closed.
+// The card's data and every write live in its model (CardModel.h); the
+// window shows the model's lists and forwards what the user does. The head
+// and each page are editing controllers (CardPanels.h). Unsaved input is
+// asked about (message 7) before another field is shown, before another page
+// is shown, and before the card closes, whichever way it is closed; a Yes
+// saves it into the field it was typed for.
 
-#include "records/CardCalculations.h"
+#include "records/CardModel.h"
 #include "records/CardPanels.h"
 
 #include "ui_fmKart.h"
-
-#include "core/data/DataSource.h"
-#include "core/data/Dataset.h"
 
 #include <QDialog>
 #include <QPointer>
 
 #include <array>
-#include <functional>
-#include <memory>
 
 class DateEdit;
 class TfrmDBG;
@@ -40,26 +37,24 @@ public:
     ~TfmKart() override;
 
     // ---- what the card works on ----------------------------------------
-    // The farm the card was opened for, and the field shown in the head.
-    qint64 FarmKey() const { return m_farmKey; }
+    CardModel &Model() const { return *m_model; }
+    qint64 FarmKey() const { return m_model->farmKey(); }
+    // The field shown in the head.
     qint64 FieldKey() const;
-    Dataset *Fields() const { return m_fields; }
-    Dataset *Detail(CardPanel panel) const { return m_details[static_cast<size_t>(panel)]; }
-    Dataset *Lookup(const QString &name) const;
+    Dataset *Fields() const { return &m_model->fields(); }
+    Dataset *Detail(CardPanel panel) const { return &m_model->records(panel); }
+    Dataset *Lookup(const QString &name) const { return &m_model->lookup(name); }
     TfrmDBG *FieldGrid() const { return m_fieldGrid; }
-    TfrmDBG *PanelGrid(CardPanel panel) const { return m_panelGrids[static_cast<size_t>(panel)]; }
+    TfrmDBG *PanelGrid(CardPanel panel) const { return m_panelGrids[IndexOf(panel)]; }
     CardHeadController *Head() const { return m_head; }
-    CardPanelController *Panel(CardPanel panel) const { return m_panels[static_cast<size_t>(panel)]; }
+    CardPanelController *Panel(CardPanel panel) const { return m_panels[IndexOf(panel)]; }
 
     // The field the field list stands on (0 when it is empty).
-    qint64 CurrentFieldKey() const;
-    // Moves the field list to the field of that key, through the farm list;
-    // false (nothing moved) when either is gone.
-    bool LocateField(qint64 fieldKey);
-    // The same for the field shown in the head.
-    bool LocateShownField() { return LocateField(FieldKey()); }
-    // The current field's size as a 4-decimal amount.
-    qint64 FieldSize() const;
+    qint64 CurrentFieldKey() const { return m_model->currentFieldKey(); }
+    // The fields selected in the field list, in listed order, and selecting
+    // exactly these (a save that stopped keeps the fields it did not write).
+    QList<qint64> SelectedFieldKeys() const;
+    void SelectFields(const QList<qint64> &fieldKeys);
 
     // ---- the card's routines ---------------------------------------------
     // Loads the head and every panel from the current field.
@@ -68,26 +63,15 @@ public:
     void CheckKartPending();
     // Another field was chosen: pending input, button states, every panel.
     void RefreshKartView();
-    // Nothing counts as unsaved or new afterwards; the labels of several
-    // selected fields lose their colour.
+    // Nothing counts as unsaved or new afterwards.
     void ClearKartChangeFlags();
+    // The labels of the sowing values are blue exactly while a Save of the
+    // head would write them into several fields: the head page is shown and
+    // two or more fields are selected.
+    void UpdateSowingHighlight();
 
-    // ---- field totals, stored in the field record ------------------------
-    // The Nmin total, stored with the fertiliser totals that include it.
-    void UpdateNminTotal();
-    void UpdateFertiliserTotals();
-    void UpdatePlantProtectionTotals();
-    void UpdateHarvestTotals();
-    // The totals that records of this kind feed, of the field the list
-    // stands on.
-    void UpdateTotalsFor(CardPanel panel);
-    // A record's delete applied with the totals it changes (the detail's
-    // after-delete step).
-    void DeleteWithTotals(CardPanel panel, Dataset &records);
-    // Unsaved changes of the field record are dropped (a failed save).
-    void DropFieldChanges();
-    // The totals controls show the stored totals of the field the list
-    // stands on.
+    // The totals inputs show the stored totals of the field the list stands
+    // on.
     void ShowFieldTotals();
     // The sum of the three Nmin layers into the total input.
     void NminSumChange();
@@ -97,19 +81,6 @@ public:
     // The head's Save and the field sheet are locked while a page enters a
     // new record.
     void ApplyNewStateLock();
-
-    // The totals of the fields one action touches are computed by one
-    // calculator, which lives while a session does (sessions nest).
-    class TotalsSession {
-    public:
-        explicit TotalsSession(TfmKart &card);
-        ~TotalsSession();
-        TotalsSession(const TotalsSession &) = delete;
-        TotalsSession &operator=(const TotalsSession &) = delete;
-
-    private:
-        TfmKart &m_card;
-    };
 
     // ---- actions that lead out of the card ------------------------------
     // The field sheet: a preview of the field shown, or (message 32) the
@@ -158,15 +129,9 @@ public:
     // changed; `code` is the measure's code.
     void EnableKAumControls(const QObject *sender, const QString &code);
 
-    // What the card remembers of the last pick. A panel emptied for a new
-    // entry forgets it; a record shown is remembered with its own values
-    // until its fertiliser or product is picked again from the lists.
-    const PickedFertiliser &FertiliserPick() const { return m_fertiliserPick; }
-    const PickedProduct &ProductPick() const { return m_productPick; }
-    void ForgetFertiliserPick() { m_fertiliserPick = {}; }
-    void ForgetProductPick() { m_productPick = {}; }
-    void RememberShownFertiliser(Dataset &record);
-    void RememberShownProduct(Dataset &record);
+    // What the card remembers of the last pick (kept by the model).
+    const PickedFertiliser &FertiliserPick() const { return m_model->fertiliserPick(); }
+    const PickedProduct &ProductPick() const { return m_model->productPick(); }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -178,8 +143,7 @@ protected:
 
 private:
     void CreateFrames();
-    void CreateDatasets();
-    void OpenKartDatasets();
+    void BindGrids();
     void CreateControllers();
     void WireKartGridEvents();
     void FormShow();
@@ -190,26 +154,16 @@ private:
     void WirePicks();
     void WireActions();
     void SaveHead();
-    // Writes the field record the list stands on: `write` sets its values,
-    // which are applied (inside the caller's transaction when one is open).
-    void WriteCurrentField(const std::function<void(Dataset &)> &write);
-    void ShowFertiliserTotals(const FertiliserTotals &totals);
+    // Shows the head and the pages again for the field the model stands on.
+    void ShowModelField();
 
-    qint64 m_farmKey = 0;
-    Dataset *m_fields = nullptr;
-    DataSource *m_fieldSource = nullptr;
-    std::array<Dataset *, 8> m_details{};
-    std::array<DataSource *, 8> m_detailSources{};
+    CardModel *m_model = nullptr;
     TfrmDBG *m_fieldGrid = nullptr;
-    std::array<TfrmDBG *, 8> m_panelGrids{};
+    std::array<TfrmDBG *, kFieldRecordKindCount> m_panelGrids{};
     CardHeadController *m_head = nullptr;
-    std::array<CardPanelController *, 8> m_panels{};
-    std::unique_ptr<FieldTotalsCalculator> m_totals;
-    int m_totalsSessions = 0;
-    PickedFertiliser m_fertiliserPick;
-    PickedProduct m_productPick;
-    bool m_highlight = false; // the labels of several selected fields are blue
-    int m_page = 0;           // the page shown, to ask when a sub-record page is left
+    std::array<CardPanelController *, kFieldRecordKindCount> m_panels{};
+    bool m_highlight = false; // the labels of the sowing values are blue
+    int m_page = 0;           // the page shown, to ask before it is left
     bool m_shown = false;
     bool m_closed = false;
 };

@@ -12,7 +12,7 @@
 #include "core/services/Messages.h"
 #include "core/services/Texts.h"
 #include "core/services/struktur.h"
-#include "records/kartei.h"
+#include "records/FieldRecords.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -69,12 +69,14 @@ const ReportDataSetEntry kReportDataSets[] = {
     {"frdsAum", TfmRep::RAum, false},
 };
 
-// The field sheet's data, key by key, with the query each fills.
-const std::pair<const char *, int> kSheetData[] = {
-    {"RSCHLAG", TfmRep::RSchlag}, {"BUNT", TfmRep::RBUnt},     {"NMIN", TfmRep::RNmin},
-    {"BBEA", TfmRep::RBoBea},     {"DGANW", TfmRep::RDgAnw},   {"PSMANW", TfmRep::RPsmAnw},
-    {"BEREG", TfmRep::RBereg},    {"ERN", TfmRep::RErnte},     {"AUM", TfmRep::RAum},
-};
+// The report query of that name; every kind of a field's records names one.
+size_t ReportQueryIndex(const char *name)
+{
+    for (size_t at = 0; at < kQueries.size(); ++at)
+        if (qstrcmp(kQueries[at].query, name) == 0)
+            return at;
+    throw std::logic_error(std::string("Der Bericht hat keine Abfrage ") + name);
+}
 
 const char *const kSheetTemplate = "SchlagInfo.lrf";
 const char *const kOverviewTemplate = "Uebersicht.lrf";
@@ -214,20 +216,17 @@ void TfmRep::PrepareSchlagInfoData(bool skipTotals, qint64 fieldKey)
 {
     // Totals first: a sheet whose totals were stored before its latest
     // records changed would contradict its own rows. Only the record card
-    // stores totals, and only for the field it stands on.
-    // A database that can only be read keeps its stored totals: the sheet
-    // still prints them rather than failing on the write.
-    if (!skipTotals && fmKart && fmKart->CurrentFieldKey() == fieldKey && fieldKey != 0 && fmKart->Fields()
-        && fmKart->Fields()->canModify()) {
-        fmKart->UpdateNminTotal();
-        fmKart->UpdateFertiliserTotals();
-        fmKart->UpdatePlantProtectionTotals();
-        fmKart->UpdateHarvestTotals();
-    }
+    // stores totals (a database that can only be read keeps its stored
+    // totals, and the sheet prints them rather than failing on the write).
+    if (!skipTotals && m_storeTotals && fieldKey != 0)
+        m_storeTotals(fieldKey);
     const QString idText = QString::number(fieldKey);
     const BusyScope busy;
-    for (const auto &[key, query] : kSheetData)
-        RunSql(*m_queries[size_t(query)], GetSql(S(key), idText), true);
+    // The field sheet's data: the field, then every kind of its records, each
+    // read by the kind's own definition.
+    RunSql(*m_queries[RSchlag], GetSql(S("RSCHLAG"), idText), true);
+    for (const FieldRecordKind &kind : FieldRecordKinds())
+        RunSql(*m_queries[ReportQueryIndex(kind.reportQuery)], GetSql(S(kind.sqlKey), idText), true);
 }
 
 void TfmRep::PrepareUebersichtData()

@@ -82,6 +82,10 @@ public:
     // the progress display and shows it in the preview; then closes.
     void RunReport(Report &report, const QString &mapKey);
 
+    // Who stores a field's totals before its sheet is read: the record card,
+    // for the fields it shows; without one the stored totals are shown.
+    void SetTotalsStore(std::function<void(qint64 fieldKey)> store) { m_storeTotals = std::move(store); }
+
     void ShowSchlagInfoReport(qint64 fieldKey);
     void ShowUebersichtReport();
     // Message 17; on Yes PrintAllSchlagInfo.
@@ -128,6 +132,7 @@ private:
     struct PrintRun;
     std::unique_ptr<PrintRun> m_printRun;
     int m_printRunDepth = 0;
+    std::function<void(qint64)> m_storeTotals;
     QString m_labelPrefix; // where a print run stands, before each sheet's label
 };
 

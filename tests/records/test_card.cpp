@@ -83,7 +83,7 @@ TEST_F(CardTest, ListsTheFarmsFieldsOfTheYearAndShowsEachWithItsRecords)
     EXPECT_TRUE(messages.isEmpty()) << messages.errors().toStdString();
     EXPECT_FALSE(k.Head()->isModified());
     for (const CardPanelKind &kind : CardPanelKinds())
-        EXPECT_FALSE(k.Panel(static_cast<CardPanel>(&kind - CardPanelKinds().data()))->isModified()) << kind.key;
+        EXPECT_FALSE(k.Panel(static_cast<CardPanel>(&kind - CardPanelKinds().data()))->isModified()) << kind.record().key;
 }
 
 TEST_F(CardTest, HeadSaveWritesEveryEditableValueIntoTheOneFieldShown)
@@ -300,7 +300,7 @@ TEST_F(CardTest, EachSubRecordPanelSavesTheRecordShownAndItsFieldTotals)
         {CardPanel::KAum, "meKAumZusAng", "Nordseite", {{"SELECT AumZusAng FROM aum WHERE idAum = 1", S("Nordseite")}}},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(KindOf(c.panel).key);
+        SCOPED_TRACE(RecordKindOf(c.panel).key);
         TfmKart &k = open();
         clickField(0);
         showPage(c.panel);

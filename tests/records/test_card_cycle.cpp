@@ -22,7 +22,7 @@ QString S(const char *text) { return QString::fromUtf8(text); }
 
 QAbstractButton *Button(TfmKart &k, CardPanel panel, const char *suffix)
 {
-    auto *button = k.findChild<QAbstractButton *>(S("bbtn") + S(KindOf(panel).key) + S(suffix));
+    auto *button = k.findChild<QAbstractButton *>(S("bbtn") + S(RecordKindOf(panel).key) + S(suffix));
     EXPECT_TRUE(button) << suffix;
     return button;
 }
@@ -31,7 +31,7 @@ QAbstractButton *Button(TfmKart &k, CardPanel panel, const char *suffix)
 void ClickRecord(TfmKart &k, CardPanel panel, qint64 key)
 {
     Dataset &records = *k.Detail(panel);
-    ASSERT_TRUE(records.locate(S(KindOf(panel).keyField), QVariant::fromValue(key)));
+    ASSERT_TRUE(records.locate(S(RecordKindOf(panel).keyField), QVariant::fromValue(key)));
     QTableView *grid = k.PanelGrid(panel)->dbgGrid;
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                       grid->visualRect(grid->model()->index(records.currentRow(), 0)).center());
@@ -76,7 +76,7 @@ TEST_F(CardTest, EveryPageRunsTheEditingCycle)
          [](TfmKart &k) { Pick(k.cbKAumVerf, S("010 Beweidung")); }},
     };
     for (const auto &c : cases) {
-        const CardPanelKind &kind = KindOf(c.panel);
+        const FieldRecordKind &kind = RecordKindOf(c.panel);
         SCOPED_TRACE(kind.key);
         const QString table = S(kind.table);
         const QString keyField = S(kind.keyField);
@@ -269,9 +269,10 @@ TEST_F(CardTest, WhileAnEntryIsTypedTheFieldsPagesAndHeadAreLocked)
     EXPECT_TRUE(k.pcKart->isTabEnabled(k.pcKart->indexOf(k.tsKartA)));
 }
 
-// Radio groups start on their first item and fixed-item combos on none, as
-// the inputs are emptied for every new entry (a new Nmin sample is not
-// counted until "Ja" is chosen); areas start as the field's size.
+// Radio groups and fixed-item combos start with no choice in every new
+// entry: a question the user did not answer is not stored as "Nein" (a new
+// Nmin sample is not counted until "Ja" is chosen); areas start as the
+// field's size.
 TEST_F(CardTest, NewEntriesStartAsTheInputsAreEmptied)
 {
     TfmKart &k = open();
@@ -281,11 +282,11 @@ TEST_F(CardTest, NewEntriesStartAsTheInputsAreEmptied)
         Click(Button(k, panel, "Neu"));
     };
     startNew(CardPanel::KNmin);
-    EXPECT_EQ(k.rgKNminBer->itemIndex(), 0);
+    EXPECT_EQ(k.rgKNminBer->itemIndex(), -1);
     Click(k.bbtnKNminBreak);
     startNew(CardPanel::KBunt);
     EXPECT_EQ(k.cbKBuntTypP->currentIndex(), -1);
-    EXPECT_EQ(k.rgKBuntStand->itemIndex(), 0);
+    EXPECT_EQ(k.rgKBuntStand->itemIndex(), -1);
     Click(k.bbtnKBuntBreak);
     startNew(CardPanel::KBer);
     EXPECT_EQ(k.cbKBerArt->currentIndex(), -1);

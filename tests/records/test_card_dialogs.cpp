@@ -83,7 +83,7 @@ TEST_F(CardDialogTest, HarvestDetailsShowTheHarvestOnDisplayAndStoreEachChoiceAs
     TfmKart &k = openCard();
     ASSERT_EQ(k.CurrentFieldKey(), 11);
     const bool freedItself = runModal<TfmEKVX>(
-        fmEKVX, [] { return TfmEKVX::CreateFor(nullptr, 1, 11, 1); },
+        fmEKVX, [&] { return TfmEKVX::CreateFor(nullptr, k.Model(), 1, 11, 1); },
         [&](TfmEKVX &d) {
             ExpectCentredOnScreen(d);
             // Never filled in: empty texts, the first item of every choice,
@@ -134,7 +134,7 @@ TEST_F(CardDialogTest, HarvestDetailsSaveNothingWhereTheHarvestCannotBeChangedOr
         if (c.prepare)
             c.prepare();
         messages.clear();
-        const QPointer<TfmEKVX> d = TfmEKVX::CreateFor(nullptr, c.farm, c.field, c.harvest);
+        const QPointer<TfmEKVX> d = TfmEKVX::CreateFor(nullptr, k.Model(), c.farm, c.field, c.harvest);
         d->show();
         TypeInto(d->meEKParz, S("X"));
         Click(d->bbtnEKartSave);
@@ -151,7 +151,7 @@ TEST_F(CardDialogTest, ARefusedHarvestDetailsSaveIsReportedAndLeavesNothingPendi
                  S("CREATE TRIGGER refuse BEFORE UPDATE ON ernte BEGIN SELECT RAISE(ABORT, 'gesperrt'); END;"));
     TfmKart &k = openCard();
     const std::string before = harvestDetails();
-    const QPointer<TfmEKVX> d = TfmEKVX::CreateFor(nullptr, 1, 11, 1);
+    const QPointer<TfmEKVX> d = TfmEKVX::CreateFor(nullptr, k.Model(), 1, 11, 1);
     d->show();
     TypeInto(d->meEKParz, S("P 7"));
     Click(d->bbtnEKartSave);
@@ -236,7 +236,7 @@ TEST_F(BalanceTest, ShowsNeedAppliedAndBalancePerNutrientMarkedBySignAndWritesNo
         {"-50,00", "0,00", "50,00", green},  // CaO: the crop brings lime along
     };
     const bool freedItself = runModal<TfmDgBlz>(
-        fmDgBlz, [] { return TfmDgBlz::CreateFor(nullptr, S("777")); },
+        fmDgBlz, [&] { return TfmDgBlz::CreateFor(nullptr, k.Model(), S("777")); },
         [&](TfmDgBlz &d) {
             ExpectCentredOnScreen(d);
             const auto boxes = BoxesOf(d);
@@ -256,12 +256,12 @@ TEST_F(BalanceTest, ShowsNeedAppliedAndBalancePerNutrientMarkedBySignAndWritesNo
 
 TEST_F(BalanceTest, WithoutACropOfTheCodeShowsOnlyWhatWasApplied)
 {
-    openCard();
+    TfmKart &k = openCard();
     // A code no crop has, and the empty code of a field without a main crop.
     for (const char *code : {"999", ""}) {
         SCOPED_TRACE(code);
         runModal<TfmDgBlz>(
-            fmDgBlz, [code] { return TfmDgBlz::CreateFor(nullptr, S(code)); },
+            fmDgBlz, [&k, code] { return TfmDgBlz::CreateFor(nullptr, k.Model(), S(code)); },
             [](TfmDgBlz &d) {
                 for (const NutrientBoxes &boxes : BoxesOf(d)) {
                     EXPECT_EQ(boxes.need->text().toStdString(), "");

@@ -133,13 +133,16 @@ TEST_F(ReportTest, TheFieldSheetPdfSaysWhatTheCardShows)
 TEST_F(ReportTest, TheSheetShowsTotalsThatAgreeWithItsRows)
 {
     // A harvest the card did not total yet: the sheet previewed from the
-    // card computes the totals before it reads them.
+    // card's own button computes the totals before it reads them.
     TfmKart &kart = open();
     fmKart = &kart; // as the dispatcher has it
     ASSERT_EQ(kart.CurrentFieldKey(), 11);
     testdb::exec(box.databaseFile(), S("INSERT INTO ernte (idSchlag, ErnDatum, ErnMenge, ErnFl, ErnErlDt, Nebenleist) "
                                        "VALUES (11, '2026-07-25', 50, 2, 10, 0)"));
-    const QStringList texts = sheetOf(11).pages.at(7).texts();
+    shown.clear();
+    QTest::mouseClick(kart.bbtnKSchlagInfo, Qt::LeftButton);
+    ASSERT_EQ(shown.size(), 1u) << messages.errors().toStdString();
+    const QStringList texts = shown.front().pages.at(7).texts();
     // 80 dt/ha × 20 €/dt + 50 dt/ha × 10 €/dt; (80 × 4 + 50 × 2) dt / 4 ha.
     EXPECT_TRUE(texts.contains(S("Erlös 2.100,00 €"))) << texts.join(S(" | ")).toStdString();
     EXPECT_TRUE(texts.contains(S("Ertrag 105,00 dt/ha"))) << texts.join(S(" | ")).toStdString();

@@ -423,6 +423,17 @@ void TfrmDBG::DeselectBookmarks(const QList<Bookmark> &marks)
     }
 }
 
+void TfrmDBG::SelectBookmarks(const QList<Bookmark> &marks)
+{
+    QItemSelection selection;
+    for (const Bookmark mark : marks) {
+        const int row = m_model->datasetModel()->rowOf(mark);
+        if (row >= 0)
+            selection.select(m_model->index(row, 0), m_model->index(row, 0));
+    }
+    dbgGrid->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 void TfrmDBG::SelectCurrentRow()
 {
     const Dataset *ds = dataset();

@@ -171,6 +171,8 @@ public:
     void ClearSelection();
     // Takes the rows of these records out of the selection.
     void DeselectBookmarks(const QList<Bookmark> &marks);
+    // Exactly the rows of these records are selected afterwards.
+    void SelectBookmarks(const QList<Bookmark> &marks);
     // The highlighted row becomes the current record's row (and only it).
     void SelectCurrentRow();
 

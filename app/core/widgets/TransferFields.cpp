@@ -104,3 +104,28 @@ void TransferFieldsByList(QWidget *form, Dataset &dataset, TransferDirection dir
         throw;
     }
 }
+
+RecordValues CaptureFieldValues(QWidget *form, Dataset &entry, const QString &listKey)
+{
+    const QString listText = GetFieldAssignments(listKey);
+    QStringList written;
+    for (const TFeldArr &fields : SplitTable(listText, 7)) {
+        const AssignmentRow row = ReadAssignmentRow(fields);
+        if (IsAssignmentKind(row.kind) && directionApplies(row.direction, QStringLiteral("SB")))
+            written.append(row.field);
+    }
+    if (entry.state() == DatasetState::Edit || entry.state() == DatasetState::Insert)
+        entry.cancel();
+    entry.append();
+    RecordValues values;
+    try {
+        TransferFieldsByList(form, entry, TransferDirection::Save, listText);
+        values = RecordValues::fromCurrent(entry, written);
+    } catch (...) {
+        if (entry.state() == DatasetState::Insert)
+            entry.cancel();
+        throw;
+    }
+    entry.cancel();
+    return values;
+}

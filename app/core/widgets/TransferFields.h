@@ -20,6 +20,7 @@
 // a save, where the half-written record is cancelled (its edit undone, an
 // appended record dropped) so that it can never be posted later.
 
+#include "core/data/RecordValues.h"
 #include "core/widgets/InputControl.h"
 
 #include <QList>
@@ -38,6 +39,13 @@ void TransferFields(QWidget *form, Dataset &dataset, TransferDirection direction
 
 // Transfers along an assignment list given as text.
 void TransferFieldsByList(QWidget *form, Dataset &dataset, TransferDirection direction, const QString &listText);
+
+// What the controls would store along the assignment list `listKey`,
+// converted exactly as a save converts them: written into an appended record
+// of `entry` (a dataset of the table the values are meant for), taken from
+// there and dropped again, so nothing is ever stored. A write is then told
+// these values and the record to put them into.
+RecordValues CaptureFieldValues(QWidget *form, Dataset &entry, const QString &listKey);
 
 // The rows of an assignment list of the definitions library, for a window that
 // checks at construction that it has every control a list names.
