@@ -254,26 +254,30 @@ void CardModel::requireField(qint64 fieldKey)
 
 // ----------------------------------------------------------- entry records
 
+Dataset &CardModel::entryOf(Dataset *&entry, const QString &name, const QString &table, const QString &keyField)
+{
+    if (entry)
+        return *entry;
+    // Made when first needed; one that could not be opened (another
+    // program's lock) is made again next time.
+    std::unique_ptr<Dataset> made(NewQuery(nullptr, S("uq") + name));
+    std::unique_ptr<DataSource> source(NewDataSource(nullptr, S("uds") + name));
+    SetupQuery(*made, *source, *m_connection, {.table = table, .keyFields = keyField});
+    source->setParent(made.get());
+    made->setParent(this);
+    entry = made.release();
+    return *entry;
+}
+
 Dataset &CardModel::fieldEntry()
 {
-    if (!m_fieldEntry) {
-        m_fieldEntry = NewQuery(this, S("uqSchlagEingabe"));
-        DataSource *source = NewDataSource(this, S("udsSchlagEingabe"));
-        SetupQuery(*m_fieldEntry, *source, *m_connection, {.table = S("schlag"), .keyFields = S("idSchlag")});
-    }
-    return *m_fieldEntry;
+    return entryOf(m_fieldEntry, S("SchlagEingabe"), S("schlag"), S("idSchlag"));
 }
 
 Dataset &CardModel::recordEntry(CardPanel panel)
 {
-    Dataset *&entry = m_recordEntries[IndexOf(panel)];
-    if (!entry) {
-        const FieldRecordKind &kind = RecordKindOf(panel);
-        entry = NewQuery(this, S(kind.dataset) + S("Eingabe"));
-        DataSource *source = NewDataSource(this, S(kind.source) + S("Eingabe"));
-        SetupQuery(*entry, *source, *m_connection, {.table = S(kind.table), .keyFields = S(kind.keyField)});
-    }
-    return *entry;
+    const FieldRecordKind &kind = RecordKindOf(panel);
+    return entryOf(m_recordEntries[IndexOf(panel)], S(kind.key) + S("Eingabe"), S(kind.table), S(kind.keyField));
 }
 
 // ------------------------------------------------------------------ writes
@@ -326,7 +330,11 @@ FieldsWritten CardModel::forEachField(const QList<qint64> &fieldKeys, WriteOne &
             inTransaction([&] { writeOne(field); });
         } catch (...) {
             outcome.failedField = fieldTitle(field);
-            outcome.error = errorText(std::current_exception());
+            // The message tells what was and was not stored; the reason
+            // alone is kept of the database's text.
+            outcome.error = errorText(std::current_exception())
+                                .replace(S(": Es wurde nichts gespeichert."), S("."))
+                                .replace(S(": Es wurde nichts geändert."), S("."));
             outcome.notDone = fieldKeys.mid(at);
             break;
         }
@@ -389,9 +397,9 @@ FieldsWritten CardModel::appendRecord(CardPanel panel, const QList<qint64> &fiel
         if (fullArea)
             records.fieldByName(S(kind.fullAreaField)).setAsFixed4(m_fields->fieldByName(S("SchlagHa")).asFixed4());
         records.applyUpdates();
+        // The key the database gave the copy (the totals only update).
+        m_copies.append({field, m_connection->lastInsertRowId()});
         writeTotals(kind.totals, field);
-        // The key is the database's, known once the record is written.
-        m_copies.append({field, records.fieldByName(S(kind.keyField)).asInteger()});
     });
     // A copy whose transaction did not commit was never stored.
     m_copies.removeIf([&](const std::pair<qint64, qint64> &copy) { return !outcome.done.contains(copy.first); });

@@ -128,6 +128,7 @@ public:
 
 private:
     void openLists(const CardModelSetup &setup);
+    Dataset &entryOf(Dataset *&entry, const QString &name, const QString &table, const QString &keyField);
     bool locateFarm() const;
     // The field list stands on the field, or the write stops.
     void requireField(qint64 fieldKey);

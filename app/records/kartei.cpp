@@ -411,7 +411,8 @@ void TfmKart::EnableKAumControls(const QObject *sender, const QString &code)
     deKAumDatVon->clearInput();
     deKAumDatBis->clearInput();
     meKAumZusAng->clearInput();
-    rgKAumMahd->clearInput();
+    // No answer to the mowing question until the user gives one.
+    rgKAumMahd->setItemIndex(-1);
     for (QWidget *input : {static_cast<QWidget *>(chbKAumNdurch), static_cast<QWidget *>(deKAumDatVon),
                            static_cast<QWidget *>(deKAumDatBis), static_cast<QWidget *>(meKAumZusAng)})
         input->setEnabled(true);

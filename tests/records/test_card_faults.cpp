@@ -1,0 +1,254 @@
+// The record card as a farmer uses it when something goes wrong: input typed
+// for one field and a click on another, the bar's Save on a page with several
+// fields selected, saves into several fields that another program, a trigger
+// or a reader stops part-way, a page left with unsaved input and a new entry
+// whose questions were never answered. What the user is told, what the list
+// and the inputs show and what lands in the database are checked.
+
+#include "card_fixture.h"
+
+#include "core/data/Database.h"
+
+#include <QTabBar>
+
+using namespace cardtest;
+
+namespace {
+
+QString S(const char *text) { return QString::fromUtf8(text); }
+
+// Another program on the same database file.
+class OtherProgram {
+public:
+    explicit OtherProgram(const QString &path) { m_db.open(path); }
+    void run(const char *sql)
+    {
+        for (const QString &statement : S(sql).split(S("; "), Qt::SkipEmptyParts))
+            m_db.execute(statement);
+    }
+    void release()
+    {
+        if (m_db.inTransaction())
+            m_db.rollback();
+    }
+
+private:
+    Database m_db;
+};
+
+class CardFaultTest : public CardTest {
+protected:
+    void SetUp() override
+    {
+        CardTest::SetUp();
+        // Another program's lock is given up on at once, not after the usual wait.
+        dmDidud->ucFeldra->setBusyTimeout(20);
+    }
+
+    QList<qint64> selectedFields() const
+    {
+        QList<qint64> keys;
+        const Dataset &fields = *card->Fields();
+        for (const Bookmark mark : card->FieldGrid()->SelectedBookmarks())
+            keys.append(fields.valueAt(fields.rowOf(mark), fields.fieldIndex(S("idSchlag"))).toLongLong());
+        return keys;
+    }
+    void selectRows(std::initializer_list<int> rows)
+    {
+        bool first = true;
+        for (const int r : rows) {
+            clickField(r, first ? Qt::KeyboardModifiers() : Qt::ControlModifier);
+            first = false;
+        }
+    }
+    bool sowingLabelsBlue() const { return card->lKABeize->palette().color(QPalette::WindowText) == QColor(0, 0, 255); }
+    QString lastError() const
+    {
+        for (qsizetype i = messages.size() - 1; i >= 0; --i)
+            if (messages.at(i).kind == MessageKind::Error)
+                return messages.at(i).text;
+        return {};
+    }
+    void clickTab(QWidget *page)
+    {
+        QTabBar *bar = card->pcKart->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(card->pcKart->indexOf(page)).center());
+    }
+    // New on the fertilising page and a fertilising typed.
+    void typeFertilising(TfmKart &k)
+    {
+        Click(k.bbtnKDgNeu);
+        TypeInto(k.deKDgDat, S("02.04.2026"));
+        Pick(k.cbKDgDuenger, S("12 Kalkammonsalpeter"));
+        TypeInto(k.fseKDgMenge, S("2"));
+    }
+};
+
+TEST_F(CardFaultTest, UnsavedHeadInputGoesIntoTheFieldItWasTypedForWhenAnotherIsAddedToTheSelection)
+{
+    TfmKart &k = open();
+    clickField(0);
+    const QString field12 = dump(S("SELECT * FROM schlag WHERE idSchlag = 12"));
+    TypeInto(k.meKAGemeinde, S("Kiel"));
+    TypeInto(k.meKABeize, S("Neu"));
+    messages.answers = {MessageAnswer::Yes};
+    clickField(1, Qt::ControlModifier);
+
+    EXPECT_EQ(messages.numbers(), QList<int>{7});
+    EXPECT_EQ(value(S("SELECT Gemeinde || '/' || Beize FROM schlag WHERE idSchlag = 11")), QVariant(S("Kiel/Neu")));
+    EXPECT_EQ(dump(S("SELECT * FROM schlag WHERE idSchlag = 12")), field12);
+    EXPECT_EQ(k.CurrentFieldKey(), k.FieldKey());
+    EXPECT_EQ(k.meKAGemeinde->text(), S("Kiel"));
+}
+
+TEST_F(CardFaultTest, TheBarsSaveOnAnotherPageWritesNoHeadIntoTheSelectedFields)
+{
+    TfmKart &k = open();
+    const QString fields = dump(S("SELECT * FROM schlag ORDER BY idSchlag"));
+    selectRows({0, 2});
+    ASSERT_TRUE(sowingLabelsBlue());
+    showPage(CardPanel::KDg);
+    // Off the head page no save into several fields is pending: no blue.
+    EXPECT_FALSE(sowingLabelsBlue());
+    selectRows({0, 1});
+    ASSERT_EQ(k.FieldGrid()->SelectedRowCount(), 2);
+    Click(k.bbtnKSave);
+    EXPECT_EQ(dump(S("SELECT * FROM schlag ORDER BY idSchlag")), fields);
+    EXPECT_EQ(messages.errors(), QString());
+    k.pcKart->setCurrentWidget(k.tsKartA);
+    EXPECT_TRUE(sowingLabelsBlue());
+}
+
+TEST_F(CardFaultTest, ASowingSaveStoppedAtOneFieldNamesItKeepsTheRestSelectedAndCompletesThemOnce)
+{
+    testdb::exec(box.databaseFile(), S("CREATE TRIGGER refuse BEFORE UPDATE ON schlag WHEN OLD.idSchlag = 12 "
+                                       "BEGIN SELECT RAISE(ABORT, 'Schlag 12 gesperrt'); END;"));
+    TfmKart &k = open();
+    selectRows({0, 1, 2});
+    TypeInto(k.meKABeize, S("Vereint"));
+    Click(k.bbtnKSave);
+
+    const QString error = lastError();
+    EXPECT_TRUE(error.contains(S("2 Heide"))) << error.toStdString();
+    EXPECT_FALSE(error.contains(S("nichts gespeichert"))) << error.toStdString();
+    EXPECT_EQ(value(S("SELECT Beize FROM schlag WHERE idSchlag = 11")), QVariant(S("Vereint")));
+    EXPECT_EQ(value(S("SELECT Beize FROM schlag WHERE idSchlag = 13")), QVariant());
+    EXPECT_EQ(selectedFields(), (QList<qint64>{12, 13}));
+    EXPECT_EQ(k.CurrentFieldKey(), k.FieldKey());
+    EXPECT_TRUE(sowingLabelsBlue());
+
+    testdb::exec(box.databaseFile(), S("DROP TRIGGER refuse"));
+    messages.clear();
+    Click(k.bbtnKSave);
+    EXPECT_EQ(messages.errors(), QString());
+    EXPECT_EQ(dump(S("SELECT Beize FROM schlag WHERE idSchlag IN (11, 12, 13) ORDER BY idSchlag")),
+              S("Vereint|Vereint|Vereint|"));
+    EXPECT_EQ(k.FieldGrid()->SelectedRowCount(), 0);
+    EXPECT_FALSE(sowingLabelsBlue());
+    EXPECT_EQ(k.CurrentFieldKey(), k.FieldKey());
+}
+
+// A page's entry for several fields that another program stops, before the
+// first field or in the middle: never lost, never stored twice.
+TEST_F(CardFaultTest, AnEntryForSeveralFieldsThatIsStoppedStaysToBeCompletedOnceBySave)
+{
+    const struct {
+        const char *name;
+        const char *lock;    // another program's, while the first Save runs
+        bool refuseSecond;   // a trigger refuses the second field
+        qsizetype stored;    // copies the first Save stores
+    } cases[] = {
+        {"reader: the commit fails", "BEGIN; SELECT COUNT(*) FROM schlag", false, 0},
+        {"write lock", "BEGIN IMMEDIATE", false, 0},
+        {"exclusive lock", "BEGIN EXCLUSIVE", false, 0},
+        {"second field refused", nullptr, true, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        testdb::exec(box.databaseFile(), S("DELETE FROM duengung WHERE idDuengung > 2"));
+        if (c.refuseSecond)
+            testdb::exec(box.databaseFile(), S("CREATE TRIGGER refuse BEFORE INSERT ON duengung WHEN NEW.idSchlag = 12 "
+                                               "BEGIN SELECT RAISE(ABORT, 'Schlag 12 gesperrt'); END;"));
+        open();
+        TfmKart &k = *card;
+        showPage(CardPanel::KDg);
+        selectRows({0, 1, 2});
+        typeFertilising(k);
+        OtherProgram other(box.databaseFile());
+        if (c.lock)
+            other.run(c.lock);
+        messages.clear();
+        Click(k.bbtnKDgSave);
+
+        EXPECT_FALSE(lastError().isEmpty());
+        EXPECT_TRUE(k.Panel(CardPanel::KDg)->isNew());
+        EXPECT_EQ(selectedFields(), (QList<qint64>{11, 12, 13}).mid(c.stored));
+        EXPECT_EQ(k.CurrentFieldKey(), k.FieldKey());
+        other.release();
+        testdb::exec(box.databaseFile(), S("DROP TRIGGER IF EXISTS refuse"));
+        EXPECT_EQ(value(S("SELECT COUNT(*) FROM duengung WHERE idDuengung > 2")).toLongLong(), c.stored);
+
+        messages.clear();
+        Click(k.bbtnKDgSave);
+        EXPECT_EQ(messages.errors(), QString());
+        EXPECT_FALSE(k.Panel(CardPanel::KDg)->isNew());
+        EXPECT_EQ(dump(S("SELECT idSchlag, COUNT(*) FROM duengung WHERE idDuengung > 2 GROUP BY idSchlag")),
+                  S("11|1|12|1|13|1|"));
+        // The totals count the copy once: 81 + 54 kg N on field 11.
+        EXPECT_EQ(value(S("SELECT NGes FROM schlag WHERE idSchlag = 11")), QVariant(135.0));
+        closeAndFree();
+    }
+}
+
+TEST_F(CardFaultTest, ASaveAfterNewWithNoFieldSelectedSaysSoAndKeepsTheEntry)
+{
+    TfmKart &k = open();
+    showPage(CardPanel::KDg);
+    clickField(0);
+    typeFertilising(k);
+    k.FieldGrid()->ClearSelection();
+    const qint64 records = value(S("SELECT COUNT(*) FROM duengung")).toLongLong();
+    Click(k.bbtnKDgSave);
+    EXPECT_FALSE(lastError().isEmpty());
+    EXPECT_TRUE(k.Panel(CardPanel::KDg)->isNew());
+    EXPECT_EQ(k.fseKDgMenge->text(), S("2,00"));
+    EXPECT_EQ(value(S("SELECT COUNT(*) FROM duengung")).toLongLong(), records);
+}
+
+TEST_F(CardFaultTest, LeavingAPageWithUnsavedInputAsksWhileThePageIsStillShown)
+{
+    TfmKart &k = open();
+    clickField(0);
+    showPage(CardPanel::KBunt);
+    TypeInto(k.fseKBuntPh, S("7"));
+    QString pageWhenAsked;
+    const ScopedMessagePresenter presenter([&](const MessageRequest &) {
+        pageWhenAsked = k.pcKart->currentWidget()->objectName();
+        return MessageAnswer::No;
+    });
+    clickTab(k.tsKartNmin);
+    EXPECT_EQ(pageWhenAsked, S("tsKartBunt"));
+    EXPECT_EQ(k.pcKart->currentWidget(), k.tsKartNmin);
+}
+
+// A question of a new entry that the user never answered is stored as
+// unanswered ("-1"), as the measures entered before were.
+TEST_F(CardFaultTest, UnansweredQuestionsOfANewEntryAreStoredUnanswered)
+{
+    TfmKart &k = open();
+    clickField(0);
+    showPage(CardPanel::KAum);
+    Click(k.bbtnKAumNeu);
+    Pick(k.cbKAumVerf, S("030 Mahd, Mulch-, Reinigungsschnitt"));
+    Click(k.bbtnKAumSave);
+    showPage(CardPanel::KBunt);
+    clickField(0);
+    Click(k.bbtnKBuntNeu);
+    TypeInto(k.deKBuntDatum, S("01.09.2025"));
+    Click(k.bbtnKBuntSave);
+    EXPECT_EQ(messages.errors(), QString());
+    EXPECT_EQ(value(S("SELECT AumMahd FROM aum WHERE idAum > 1")), QVariant(S("-1")));
+    EXPECT_EQ(value(S("SELECT StandNeu || '/' || Risk FROM bodenunt WHERE idBodenunt > 1")), QVariant(S("-1/-1")));
+}
+
+} // namespace
