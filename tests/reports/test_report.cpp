@@ -4,6 +4,7 @@
 
 #include "../records/card_fixture.h"
 
+#include "records/FieldRecords.h"
 #include "reports/ReportRenderer.h"
 #include "reports/report.h"
 
@@ -128,6 +129,16 @@ TEST_F(ReportTest, TheFieldSheetPdfSaysWhatTheCardShows)
     // The same pages as CSV, a line per band.
     const QString csv = QString::fromUtf8(DocumentCsv(sheet));
     EXPECT_TRUE(csv.contains(S("20.07.2026;115 Winterweichweizen;Mähdrescher;Vollreife;80,00;4,0000"))) << csv.toStdString();
+}
+
+// The field sheet reads every kind of a field's records into a query of its
+// own, named by the kind: a new kind without one would be missed here.
+TEST_F(ReportTest, EveryKindOfAFieldsRecordsHasItsQueryInTheFieldSheet)
+{
+    WithReportForm([](TfmRep &form) {
+        for (const FieldRecordKind &kind : FieldRecordKinds())
+            EXPECT_NE(form.findChild<Dataset *>(S(kind.reportQuery)), nullptr) << kind.key;
+    });
 }
 
 TEST_F(ReportTest, TheSheetShowsTotalsThatAgreeWithItsRows)

@@ -191,7 +191,7 @@ void CardWindow_BalanceDialog(benchmark::State &state)
     fmKart = card.get();
     const QString code = card->meKAHauptfrNr->text().trimmed().section(QLatin1Char(' '), 0, 0);
     for (auto _ : state) {
-        auto *dialog = TfmDgBlz::CreateFor(nullptr, code);
+        auto *dialog = TfmDgBlz::CreateFor(nullptr, card->Model(), code);
         dialog->show();
         QApplication::processEvents();
         benchmark::DoNotOptimize(dialog->meDgBNSal->text());
