@@ -8,7 +8,11 @@
 //                         eight pages show the next field and the grids draw,
 //   CardWindow_SprayingOnto100Fields: Save of a new plant-protection entry
 //                         with 100 fields chosen: 100 copies, each with its
-//                         field's totals in its own transaction,
+//                         field's totals in its own transaction; in rounds
+//                         A B A B beside the plain program: sqlite3 alone
+//                         doing the same 100 transactions (insert, the six
+//                         sums, the update of the field), CPU time of each
+//                         and their ratio,
 //   CardWindow_ShowSpraying: a click on another record in the plant-
 //                         protection list shows it (and prices it anew).
 // The argument is the number of crop years stored; the card shows the last.
@@ -30,6 +34,7 @@
 #include "records/kartei.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -37,8 +42,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <ctime>
 #include <map>
 #include <memory>
+#include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -71,6 +82,7 @@ public:
         dmDidud = &dm_;
     }
     ~CardWorld() { dmDidud = nullptr; }
+    const QString &path() const { return path_; }
 
 private:
     QTemporaryDir dir_;
@@ -79,7 +91,7 @@ private:
 };
 
 // One world at a time: the data module is a single global.
-void Use(int years)
+CardWorld &Use(int years)
 {
     static std::unique_ptr<CardWorld> world;
     static int made = 0;
@@ -88,7 +100,102 @@ void Use(int years)
         world = std::make_unique<CardWorld>(years);
         made = years;
     }
+    return *world;
 }
+
+double CpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The plain program: what the card's Save of one spraying for 100 fields
+// does to the database, written with sqlite3 alone: per field a transaction
+// with the insert, the five sums by type and the sum over the treated area,
+// and the update of the field's totals.
+class PlainSpraying {
+public:
+    explicit PlainSpraying(const QString &path)
+    {
+        check(sqlite3_open(QFile::encodeName(path).constData(), &db_));
+        sqlite3_busy_timeout(db_, 5000);
+        insert_ = prepare("INSERT INTO psmanw (idSchlag, PsmTechnik, PsmAnwender, Produkt, PsmMenge, PsmFl, PsmDatum, "
+                          "PsmMassn, PsmKostHa, PsmWasser, PsmDuesen, PsmTemp, PsmWind, PsmWarte, PsmBemerk, Typ) "
+                          "VALUES (?, '', '', '5 Produkt', 1.5, ?, '', '', 30.0, 0, '', 0, '', '', '', 'F')");
+        size_ = prepare("SELECT SchlagHa FROM schlag WHERE idSchlag = ?");
+        for (const char *type : {"= 'H'", "= 'I'", "= 'F'", "= 'S'", "<> 'Y'"})
+            sums_.push_back(prepare((std::string("SELECT TOTAL(PsmKostHa) FROM psmanw WHERE idSchlag = ? AND Typ ")
+                                     + type)
+                                        .c_str()));
+        area_ = prepare("SELECT TOTAL(PsmKostHa * PsmFl) FROM psmanw WHERE idSchlag = ? AND Typ <> 'Y'");
+        update_ = prepare("UPDATE schlag SET HerbGes = ?, InsekGes = ?, FungGes = ?, SonstGes = ?, KostPsmGes = ?, "
+                          "KostPsmFlG = ? WHERE idSchlag = ?");
+    }
+    ~PlainSpraying()
+    {
+        for (sqlite3_stmt *stmt : all_)
+            sqlite3_finalize(stmt);
+        sqlite3_close(db_);
+    }
+
+    void save(const std::vector<long long> &fields)
+    {
+        for (const long long field : fields) {
+            check(sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr));
+            sqlite3_bind_int64(size_, 1, field);
+            const double size = sqlite3_step(size_) == SQLITE_ROW ? sqlite3_column_double(size_, 0) : 0.0;
+            sqlite3_reset(size_);
+            sqlite3_bind_int64(insert_, 1, field);
+            sqlite3_bind_double(insert_, 2, size);
+            stepDone(insert_);
+            std::vector<double> totals;
+            for (sqlite3_stmt *sum : sums_)
+                totals.push_back(single(sum, field));
+            totals.push_back(single(area_, field));
+            for (int i = 0; i < 6; ++i)
+                sqlite3_bind_double(update_, i + 1, totals[size_t(i)]);
+            sqlite3_bind_int64(update_, 7, field);
+            stepDone(update_);
+            check(sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr));
+        }
+    }
+
+private:
+    void check(int rc) const
+    {
+        if (rc != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db_));
+    }
+    sqlite3_stmt *prepare(const char *sql)
+    {
+        sqlite3_stmt *stmt = nullptr;
+        check(sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr));
+        all_.push_back(stmt);
+        return stmt;
+    }
+    void stepDone(sqlite3_stmt *stmt) const
+    {
+        if (sqlite3_step(stmt) != SQLITE_DONE)
+            throw std::runtime_error(sqlite3_errmsg(db_));
+        sqlite3_reset(stmt);
+    }
+    static double single(sqlite3_stmt *stmt, long long field)
+    {
+        sqlite3_bind_int64(stmt, 1, field);
+        const double value = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_double(stmt, 0) : 0.0;
+        sqlite3_reset(stmt);
+        return value;
+    }
+
+    sqlite3 *db_ = nullptr;
+    sqlite3_stmt *insert_ = nullptr;
+    sqlite3_stmt *size_ = nullptr;
+    std::vector<sqlite3_stmt *> sums_;
+    sqlite3_stmt *area_ = nullptr;
+    sqlite3_stmt *update_ = nullptr;
+    std::vector<sqlite3_stmt *> all_;
+};
 
 void CardWindow_Open(benchmark::State &state)
 {
@@ -142,10 +249,19 @@ std::unique_ptr<TfmKart> OpenCard()
 
 void CardWindow_SprayingOnto100Fields(benchmark::State &state)
 {
-    Use(int(state.range(0)));
+    CardWorld &world = Use(int(state.range(0)));
     auto card = OpenCard();
     card->pcKart->setCurrentWidget(card->tsKartpsm);
     QTableView *fields = card->FieldGrid()->dbgGrid;
+    // The plain program writes into the 100 fields after them in the list.
+    std::vector<long long> plainFields;
+    const Dataset &listed = *card->Fields();
+    for (int row = 100; row < 200 && row < listed.recordCount(); ++row)
+        plainFields.push_back(listed.valueAt(row, listed.fieldIndex(QStringLiteral("idSchlag"))).toLongLong());
+    PlainSpraying plain(world.path());
+    double oursCpu = 0;
+    double plainCpu = 0;
+    std::vector<double> ratios;
     for (auto _ : state) {
         state.PauseTiming();
         fields->selectionModel()->select(
@@ -159,11 +275,28 @@ void CardWindow_SprayingOnto100Fields(benchmark::State &state)
         card->fseKPsmMenge->setText(QStringLiteral("1,5"));
         QApplication::processEvents();
         state.ResumeTiming();
+        const double start = CpuMilliseconds();
         QTest::mouseClick(card->bbtnKPsmSave, Qt::LeftButton);
         QApplication::processEvents();
+        const double ours = CpuMilliseconds() - start;
+        state.PauseTiming();
+        const double plainStart = CpuMilliseconds();
+        plain.save(plainFields);
+        const double plainRound = CpuMilliseconds() - plainStart;
+        state.ResumeTiming();
+        oursCpu += ours;
+        plainCpu += plainRound;
+        ratios.push_back(ours / plainRound);
     }
     if (card->Panel(CardPanel::KPsm)->isNew())
         state.SkipWithError("the entry was not saved");
+    std::sort(ratios.begin(), ratios.end());
+    const double n = double(state.iterations());
+    state.counters["ours_cpu_ms"] = oursCpu / n;
+    state.counters["plain_cpu_ms"] = plainCpu / n;
+    state.counters["ratio_median"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
+    state.counters["ratio_min"] = ratios.empty() ? 0.0 : ratios.front();
+    state.counters["ratio_max"] = ratios.empty() ? 0.0 : ratios.back();
 }
 
 void CardWindow_ShowSpraying(benchmark::State &state)
@@ -206,7 +339,7 @@ void CardWindow_BalanceDialog(benchmark::State &state)
 } // namespace
 
 BENCHMARK(CardWindow_BalanceDialog)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(50);
-BENCHMARK(CardWindow_SprayingOnto100Fields)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(CardWindow_SprayingOnto100Fields)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(CardWindow_ShowSpraying)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(CardWindow_Open)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(CardWindow_NextField)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(5);
