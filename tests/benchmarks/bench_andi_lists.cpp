@@ -9,7 +9,8 @@
 // dataset. Ratio_TransferTableXlsx runs the two in rounds A B A B for
 // 2,000 fields; Ratio_TransferTableXlsxMemory compares the peak memory each
 // run adds to its process (a child process per run, so that no run inherits
-// another's peak) for 10,000 fields.
+// another's peak, and the program's rows counted from a closed dataset) for
+// 10,000 fields.
 
 #include "core/data/DBFunc.h"
 #include "core/data/DataSource.h"
@@ -37,6 +38,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -229,9 +231,10 @@ long StatusKiB(const char *key)
 }
 
 // The memory `work` adds to the process at its peak, in MiB, measured in a
-// child process: the child starts from the parent's memory, resets its
-// peak mark and reports how far above its start the peak went.
-double PeakMiB(const std::function<bool()> &work)
+// child process: the child starts from the parent's memory, runs `prepare`,
+// gives what is free back to the system, resets its peak mark and reports
+// how far above its start the peak went.
+double PeakMiB(const std::function<void()> &prepare, const std::function<bool()> &work)
 {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
@@ -239,6 +242,8 @@ double PeakMiB(const std::function<bool()> &work)
     const pid_t child = fork();
     if (child == 0) {
         close(pipeEnds[0]);
+        prepare();
+        malloc_trim(0);
         QFile reset(QStringLiteral("/proc/self/clear_refs"));
         if (reset.open(QIODevice::WriteOnly))
             reset.write("5");
@@ -268,8 +273,12 @@ void Ratio_TransferTableXlsxMemory(benchmark::State &state)
     const sidebyside::Summary s =
         sidebyside::SideBySide("transfer-table workbook peak memory, 10,000 fields", "libxlsxwriter from sqlite3", 2.0,
                                "MiB")
-            .run(state, [&] { return PeakMiB([&] { return OursXlsx(f); }); },
-                 [&] { return PeakMiB([&] { return PlainXlsxWriter(f, out); }); });
+            .run(
+                state,
+                // The transfer window's rows are read anew by the export:
+                // counted from a closed dataset, so that they count too.
+                [&] { return PeakMiB([&] { f.rows->close(); }, [&] { return OursXlsx(f); }); },
+                [&] { return PeakMiB([] {}, [&] { return PlainXlsxWriter(f, out); }); });
     if (s.ours < 0 || s.yardstick <= 0)
         state.SkipWithError("a run did not report its memory");
 }
