@@ -7,6 +7,7 @@
 // the ratios, beside the target:
 //
 //   SideBySide pair("field sheet, first page", "plain QPainter", 2.0);
+//   (a target of 0: the ratio is shown without one)
 //   pair.run(state, [&] { return ours(); }, [&] { return plain(); });
 //
 // Each function returns its figure of one run (milliseconds, or MiB for a
@@ -109,12 +110,15 @@ public:
         state.counters["ratio"] = s.ratio;
         state.counters["ratio_min"] = s.ratioMin;
         state.counters["ratio_max"] = s.ratioMax;
-        state.counters["target"] = target_;
+        char target[64] = "no target";
+        if (target_ > 0) {
+            state.counters["target"] = target_;
+            std::snprintf(target, sizeof target, "target <= %.2gx %s", target_, s.ratio <= target_ ? "met" : "NOT MET");
+        }
         char line[512];
-        std::snprintf(line, sizeof line, "%s %.3g %s vs %s %.3g %s: %.2fx (min %.2fx, spread %.2f-%.2fx, %d rounds A B) target <= %.2gx %s",
+        std::snprintf(line, sizeof line, "%s %.3g %s vs %s %.3g %s: %.2fx (min %.2fx, spread %.2f-%.2fx, %d rounds A B) %s",
                       what_.c_str(), s.ours, unit_.c_str(), yardstick_.c_str(), s.yardstick, unit_.c_str(),
-                      s.ratio, s.ratioMin, s.ratioMin, s.ratioMax, s.rounds, target_,
-                      s.ratio <= target_ ? "met" : "NOT MET");
+                      s.ratio, s.ratioMin, s.ratioMin, s.ratioMax, s.rounds, target);
         state.SetLabel(line);
         // Also on its own line, whatever the output format.
         std::fprintf(stderr, "ratio: %s\n", line);

@@ -151,10 +151,13 @@ HeldDefinitionsLibrary::~HeldDefinitionsLibrary() = default;
 DefinitionsLibraryHold::DefinitionsLibraryHold() : m_hold(std::make_unique<HeldDefinitionsLibrary>())
 {
     m_hold->path = DefinitionsLibraryPath();
-    // A library that cannot be loaded is reported by the requests themselves:
-    // they find no hold for it and load it (and fail) one by one.
-    auto library = std::make_unique<QLibrary>(m_hold->path);
-    if (library->load()) {
+    // A hold inside another on the same file leaves the work to the outer
+    // one: a second loading of the file would share the outer's handle, and
+    // its unloading at the end would take the library from under the outer.
+    // A library that cannot be loaded is reported by the requests
+    // themselves: they find no hold for it and load it (and fail) one by one.
+    auto library = heldExports(m_hold->path) ? nullptr : std::make_unique<QLibrary>(m_hold->path);
+    if (library && library->load()) {
         m_hold->exports = std::make_unique<LoadedExports>(*library);
         m_hold->library = std::move(library);
     }
