@@ -458,16 +458,33 @@ public:
 
     explicit FontMeasures(const ReportFont &font) : m_metrics(qfont(font), &measureDevice()) {}
 
-    double width(const QString &text)
+    double width(const QString &text) { return cached(m_widths, text, [this](const QString &t) {
+        return m_metrics.horizontalAdvance(t);
+    }); }
+
+    // The widest of the text's lines.
+    double widestLine(const QString &text)
     {
-        const auto known = m_widths.constFind(text);
-        if (known != m_widths.constEnd())
-            return *known;
-        if (m_widths.size() > kKeep)
-            m_widths.clear();
-        const double width = m_metrics.horizontalAdvance(text);
-        m_widths.insert(text, width);
-        return width;
+        if (!text.contains(QLatin1Char('\n')))
+            return width(text);
+        return cached(m_widestLines, text, [this](const QString &t) {
+            double widest = 0;
+            for (const QString &line : t.split(QLatin1Char('\n')))
+                widest = std::max(widest, width(line));
+            return widest;
+        });
+    }
+
+    // The widest of the text's words (parted by white space).
+    double longestWord(const QString &text)
+    {
+        return cached(m_longestWords, text, [this](const QString &t) {
+            static const QRegularExpression blanks(QStringLiteral("\\s+"));
+            double widest = 0;
+            for (const QString &word : t.split(blanks, Qt::SkipEmptyParts))
+                widest = std::max(widest, width(word));
+            return widest;
+        });
     }
 
     // The height of `text` wrapped at words within `width` (device pixels).
@@ -488,6 +505,19 @@ public:
 private:
     // Texts kept per font; beyond it the cache starts again.
     static constexpr qsizetype kKeep = 50000;
+
+    template <typename Measure>
+    static double cached(QHash<QString, double> &cache, const QString &text, Measure measure)
+    {
+        const auto known = cache.constFind(text);
+        if (known != cache.constEnd())
+            return *known;
+        const double value = measure(text);
+        if (cache.size() > kKeep)
+            cache.clear();
+        cache.insert(text, value);
+        return value;
+    }
 
     static QFont qfont(const ReportFont &font)
     {
@@ -513,6 +543,8 @@ private:
 
     QFontMetricsF m_metrics;
     QHash<QString, double> m_widths;
+    QHash<QString, double> m_widestLines;
+    QHash<QString, double> m_longestWords;
     QHash<std::pair<QString, double>, double> m_heights;
 };
 
@@ -822,14 +854,7 @@ private:
     double textWidthMm(const PreparedItem &item) const
     {
         const double perMm = FontMeasures::kMeasureDpi / kMmPerInch;
-        FontMeasures &measures = FontMeasures::of(item.font);
-        double widest = 0;
-        if (!item.text.contains(QLatin1Char('\n')))
-            widest = measures.width(item.text);
-        else
-            for (const QString &line : item.text.split(QLatin1Char('\n')))
-                widest = std::max(widest, measures.width(line));
-        return widest / perMm + 2 * kPadX;
+        return FontMeasures::of(item.font).widestLine(item.text) / perMm + 2 * kPadX;
     }
 
     // A one-line text wider than its place first gets a smaller font; if
@@ -862,12 +887,7 @@ private:
     double longestWordMm(const PreparedItem &item) const
     {
         const double perMm = FontMeasures::kMeasureDpi / kMmPerInch;
-        FontMeasures &measures = FontMeasures::of(item.font);
-        double widest = 0;
-        static const QRegularExpression blanks(QStringLiteral("\\s+"));
-        for (const QString &word : item.text.split(blanks, Qt::SkipEmptyParts))
-            widest = std::max(widest, measures.width(word));
-        return widest / perMm + 2 * kPadX;
+        return FontMeasures::of(item.font).longestWord(item.text) / perMm + 2 * kPadX;
     }
 
     // ---- bands and pages -----------------------------------------------

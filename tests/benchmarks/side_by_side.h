@@ -116,7 +116,7 @@ public:
             std::snprintf(target, sizeof target, "target <= %.2gx %s", target_, s.ratio <= target_ ? "met" : "NOT MET");
         }
         char line[512];
-        std::snprintf(line, sizeof line, "%s %.3g %s vs %s %.3g %s: %.2fx (min %.2fx, spread %.2f-%.2fx, %d rounds A B) %s",
+        std::snprintf(line, sizeof line, "%s %.1f %s vs %s %.1f %s: %.2fx (min %.2fx, spread %.2f-%.2fx, %d rounds A B) %s",
                       what_.c_str(), s.ours, unit_.c_str(), yardstick_.c_str(), s.yardstick, unit_.c_str(),
                       s.ratio, s.ratioMin, s.ratioMin, s.ratioMax, s.rounds, target);
         state.SetLabel(line);

@@ -19,7 +19,9 @@
 // ran) and draws the same texts at the same places with QPainter (the first
 // page into an image at screen resolution) or QPrinter (every sheet's pages
 // into one PDF), with the fonts the layout chose and a plain pie for the
-// overview's chart:
+// overview's chart. The pages print "page n of N", so before its first page
+// the plain program too measures every wrapping text of the report, as it
+// must to know where the pages break:
 //   Ratio_CropOverviewFirstPage, Ratio_FieldSheetFirstPage,
 //   Ratio_PrintAllSheets.
 //
@@ -39,6 +41,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QElapsedTimer>
 #include <QFile>
@@ -464,15 +467,37 @@ private:
 struct FirstPageCapture {
     std::vector<QByteArray> statements;
     int chartStatement = -1;
-    PlainDocument firstPage;
+    PlainDocument pages; // all of them; the first is drawn
 };
+
+// What a plain program measures to break the pages: the height of every
+// wrapping text within its width.
+double MeasureWrapped(const PlainDocument &document, const std::vector<QFont> &fonts, double dpi)
+{
+    QImage device(1, 1, QImage::Format_ARGB32);
+    const int dotsPerMeter = int(std::lround(dpi / 25.4 * 1000.0));
+    device.setDotsPerMeterX(dotsPerMeter);
+    device.setDotsPerMeterY(dotsPerMeter);
+    std::vector<QFontMetricsF> metrics;
+    for (const QFont &font : fonts)
+        metrics.emplace_back(font, &device);
+    const double k = dpi / 25.4;
+    double total = 0;
+    for (const std::vector<PlainItem> &page : document.pages)
+        for (const PlainItem &item : page)
+            if (item.kind == ReportItemKind::Text && (item.flags & Qt::TextWordWrap) && !item.text.isEmpty())
+                total += metrics[size_t(item.font)]
+                             .boundingRect(QRectF(0, 0, item.rect.width() * k, 1e6), item.flags, item.text)
+                             .height();
+    return total;
+}
 
 FirstPageCapture CaptureFirstPage(const std::function<void(TfmRep &form)> &operation)
 {
     FirstPageCapture capture;
     ResetReportOutput();
     ReportOutputs().preview = [&capture](const PreparedDocument &document) {
-        capture.firstPage = Capture(document, 1);
+        capture.pages = Capture(document, int(document.pages.size()));
         for (int query = 0; fmRep && query < TfmRep::QueryCount; ++query)
             if (fmRep->Query(query)->isActive() && !fmRep->Query(query)->sql().isEmpty()) {
                 if (query == TfmRep::RKult)
@@ -489,7 +514,7 @@ void RatioFirstPage(benchmark::State &state, const ReportWorld &world, const cha
                     const std::function<void(TfmRep &form)> &operation)
 {
     const FirstPageCapture capture = CaptureFirstPage(operation);
-    if (capture.firstPage.pages.empty()) {
+    if (capture.pages.pages.empty()) {
         state.SkipWithError("no first page");
         return;
     }
@@ -511,11 +536,12 @@ void RatioFirstPage(benchmark::State &state, const ReportWorld &world, const cha
         return sidebyside::TimeMs([&] {
             const std::vector<double> pie = ReadPlain(db.get(), capture.statements, capture.chartStatement, "SUMHA");
             const std::vector<QFont> fonts = MakeFonts();
+            benchmark::DoNotOptimize(MeasureWrapped(capture.pages, fonts, 96));
             const double k = 96 / 25.4;
             QImage image(QSize(int(std::ceil(210 * k)), int(std::ceil(297 * k))), QImage::Format_ARGB32_Premultiplied);
             image.fill(Qt::white);
             QPainter painter(&image);
-            DrawPlain(painter, capture.firstPage.pages.front(), fonts, k, pie);
+            DrawPlain(painter, capture.pages.pages.front(), fonts, k, pie);
             painter.end();
             benchmark::DoNotOptimize(image.constBits());
         });
