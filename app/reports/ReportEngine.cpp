@@ -445,7 +445,9 @@ public:
     static FontMeasures &of(const ReportFont &font)
     {
         // Few fonts per report, asked for by every text: the last one first.
-        static std::vector<std::pair<ReportFont, std::unique_ptr<FontMeasures>>> fonts;
+        // Never freed: font metrics must not outlive the application object,
+        // and static destruction comes after it.
+        static auto &fonts = *new std::vector<std::pair<ReportFont, std::unique_ptr<FontMeasures>>>();
         static size_t last = 0;
         if (last < fonts.size() && fonts[last].first == font)
             return *fonts[last].second;

@@ -114,8 +114,10 @@ std::optional<ResolvedList> parseList(const QString &listText)
 // The lists each living window has used, by their text.
 QHash<const QWidget *, QHash<QString, std::shared_ptr<ResolvedList>>> &listsOfWindows()
 {
-    static QHash<const QWidget *, QHash<QString, std::shared_ptr<ResolvedList>>> lists;
-    return lists;
+    // Never freed: a window destroyed during the program's exit still finds
+    // it to take itself out.
+    static auto *lists = new QHash<const QWidget *, QHash<QString, std::shared_ptr<ResolvedList>>>();
+    return *lists;
 }
 
 std::shared_ptr<ResolvedList> resolvedList(QWidget *form, const QString &listText)
