@@ -89,16 +89,49 @@ public:
 
     QString of(const QString &code)
     {
-        if (!crops_.locate(S("KultCode"), code))
+        if (!indexed_)
+            index();
+        QVariant wanted;
+        if (byCode_ && FieldValues::tryCoerce(QVariant(code), code_->type(), wanted)
+            && !wanted.isNull() && wanted.typeId() == QMetaType::QString) {
+            // What locate finds: the first row in the list's order whose
+            // code is the same text.
+            const auto row = byCode_->constFind(wanted.toString());
+            if (row == byCode_->constEnd())
+                return {};
+            crops_.setRecNo(*row + 1);
+        } else if (!crops_.locate(S("KultCode"), code)) {
             return {};
+        }
         return code_->asString() + QLatin1Char(' ') + name_->asString();
     }
 
 private:
+    // The rows by their code, read once: every field asks for two crops.
+    // Left out (each question then locates) when a code is stored as
+    // anything but a text, which locate compares by number.
+    void index()
+    {
+        indexed_ = true;
+        QHash<QString, int> rows;
+        for (int row = 0; row < crops_.recordCount(); ++row) {
+            const QVariant value = crops_.valueAt(row, code_->index());
+            if (value.isNull())
+                continue;
+            if (value.typeId() != QMetaType::QString)
+                return;
+            if (!rows.contains(value.toString()))
+                rows.insert(value.toString(), row);
+        }
+        byCode_ = std::move(rows);
+    }
+
     Dataset crops_;
     DataSource source_;
     const Field *code_ = nullptr;
     const Field *name_ = nullptr;
+    bool indexed_ = false;
+    std::optional<QHash<QString, int>> byCode_;
 };
 
 // The sums of the sub-fields' areas per field over all of t_andi, in
