@@ -8,8 +8,8 @@
 // written for this one window alone would do.
 //
 // A benchmark describes its window (PlainWindowSpec), makes it with
-// OpenPlainWindow and shows it; MovePlainWindow feeds the inputs from
-// another row, as a move in the grid does.
+// OpenPlainWindow and shows it; showRow feeds the inputs from another row,
+// as a move in the grid does.
 
 #include <sqlite3.h>
 
