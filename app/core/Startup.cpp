@@ -1,5 +1,7 @@
 #include "core/Startup.h"
 
+#include "core/services/DllFunc.h"
+
 #include "core/MainWindow.h"
 #include "core/data/DataModule.h"
 #include "core/widgets/GuardedCall.h"
@@ -8,6 +10,9 @@
 
 void StartProgram(const QString &programFolder, const std::function<QDate()> &clock)
 {
+    // Start-up is one action: its definitions come from one loading of the
+    // library.
+    const DefinitionsLibraryHold definitions;
     // Nothing in the main window's creation touches the database.
     fmMain = new TfmMain();
     if (clock)

@@ -171,8 +171,13 @@ bool ExportAndiXlsx(Dataset &uqAndi, const QString &path)
 {
     uqAndi.setIndexFieldNames(QString());
     RunSql(uqAndi, GetSql(S("ANDI")), true);
+    if (IsFileLocked(path)) {
+        uqAndi.first();
+        return false;
+    }
 
-    SheetModel sheet(S("Sheet1"));
+    // Thousands of rows of plain cells: written as they are read, not held.
+    SheetStreamWriter sheet(path, S("Sheet1"));
     const int columns = uqAndi.fieldCount();
     for (int c = 0; c < columns; ++c)
         sheet.setText(1, c + 1, uqAndi.field(c).name());
@@ -191,7 +196,8 @@ bool ExportAndiXlsx(Dataset &uqAndi, const QString &path)
         }
     }
     uqAndi.first();
-    return WriteUnlessLocked(sheet, path);
+    sheet.finish();
+    return true;
 }
 
 bool ExportAndiCsv(Dataset &uqAndi, const QString &path)

@@ -12,6 +12,7 @@
 #include <clocale>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include <locale.h>
 
@@ -202,6 +203,39 @@ QString quotedSheetName(const QString &name)
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
+// Moves a finished scratch file over the target. The scratch file is the
+// owner's alone; the list gets the rights of the file it replaces, or the
+// usual ones of a new file.
+void MoveOverTarget(const QString &scratchPath, const QString &path)
+{
+    const QFileInfo target(path);
+    const QFileDevice::Permissions rights = target.exists()
+        ? QFile::permissions(path)
+        : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QFile::setPermissions(scratchPath, rights);
+    // rename() replaces the target in one step.
+    if (std::rename(QFile::encodeName(scratchPath).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(scratchPath);
+        throw ExchangeError(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.")
+                                .arg(QDir::toNativeSeparators(path)));
+    }
+}
+
+// A scratch file beside the target, closed, for the writer to fill.
+QString ScratchBeside(const QString &path)
+{
+    const QFileInfo target(path);
+    if (!target.absoluteDir().exists())
+        throw ExchangeError(QStringLiteral("Der Ordner %1 existiert nicht.")
+                                .arg(QDir::toNativeSeparators(target.absolutePath())));
+    QTemporaryFile scratch(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
+    scratch.setAutoRemove(false);
+    if (!scratch.open())
+        throw ExchangeError(QStringLiteral("Die Datei %1 konnte nicht angelegt werden: %2")
+                                .arg(QDir::toNativeSeparators(path), scratch.errorString()));
+    return scratch.fileName();
+}
+
 } // namespace
 
 void WriteSheetWorkbook(const SheetModel &sheet, const QString &path)
@@ -345,16 +379,74 @@ void WriteSheetWorkbook(const SheetModel &sheet, const QString &path)
         QFile::remove(scratchPath);
         check(closed, path);
     }
-    // The scratch file is the owner's alone; the list gets the rights of the
-    // file it replaces, or the usual ones of a new file.
-    const QFileDevice::Permissions rights = target.exists()
-        ? QFile::permissions(path)
-        : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    QFile::setPermissions(scratchPath, rights);
-    // rename() replaces the target in one step.
-    if (std::rename(scratchName.constData(), QFile::encodeName(path).constData()) != 0) {
-        QFile::remove(scratchPath);
-        throw ExchangeError(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.")
-                                .arg(QDir::toNativeSeparators(path)));
+    MoveOverTarget(scratchPath, path);
+}
+
+// ------------------------------------------------------------- streaming
+
+struct SheetStreamWriter::State {
+    QString path;
+    QString scratchPath;
+    CNumbers numbers;
+    lxw_workbook *workbook = nullptr;
+    lxw_worksheet *sheet = nullptr;
+};
+
+SheetStreamWriter::SheetStreamWriter(const QString &path, const QString &sheetName)
+    : state_(std::make_unique<State>())
+{
+    state_->path = path;
+    state_->scratchPath = ScratchBeside(path);
+    const QByteArray scratchName = QFile::encodeName(state_->scratchPath);
+    // Constant memory: each row goes to the writer's own temporary file as
+    // soon as the next one starts (its texts stored in the cells).
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    state_->workbook = workbook_new_opt(scratchName.constData(), &options);
+    if (!state_->workbook) {
+        QFile::remove(state_->scratchPath);
+        throw ExchangeError(QStringLiteral("Die Datei %1 konnte nicht angelegt werden.").arg(path));
     }
+    const QByteArray name = sheetName.toUtf8();
+    state_->sheet = workbook_add_worksheet(state_->workbook, name.constData());
+    if (!state_->sheet) {
+        workbook_close(state_->workbook);
+        QFile::remove(state_->scratchPath);
+        throw ExchangeError(QStringLiteral("Ungültiger Tabellenname \u201E%1\u201C.").arg(sheetName));
+    }
+}
+
+SheetStreamWriter::~SheetStreamWriter()
+{
+    if (state_->workbook) {
+        // Not finished: the half-made file is thrown away.
+        workbook_close(state_->workbook);
+        QFile::remove(state_->scratchPath);
+    }
+}
+
+void SheetStreamWriter::setText(int row, int column, const QString &text)
+{
+    if (text.isEmpty())
+        return; // an empty text without a format is no cell at all
+    const QByteArray bytes = text.toUtf8();
+    check(worksheet_write_string(state_->sheet, lxw_row_t(row - 1), lxw_col_t(column - 1), bytes.constData(), nullptr),
+          state_->path);
+}
+
+void SheetStreamWriter::setNumber(int row, int column, double value)
+{
+    check(worksheet_write_number(state_->sheet, lxw_row_t(row - 1), lxw_col_t(column - 1), value, nullptr),
+          state_->path);
+}
+
+void SheetStreamWriter::finish()
+{
+    lxw_workbook *workbook = std::exchange(state_->workbook, nullptr);
+    const lxw_error closed = workbook_close(workbook);
+    if (closed != LXW_NO_ERROR) {
+        QFile::remove(state_->scratchPath);
+        check(closed, state_->path);
+    }
+    MoveOverTarget(state_->scratchPath, state_->path);
 }

@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -124,3 +125,28 @@ private:
 // of that name. A picture that cannot be read is left out without a word.
 // Throws ExchangeError when the file cannot be written.
 void WriteSheetWorkbook(const SheetModel &sheet, const QString &path);
+
+// A plain table written straight into an .xlsx workbook, row after row,
+// without a sheet model: for a long list whose cells need no style (the
+// transfer table). Cells go to the writer as they come and leave memory with
+// their row, so the memory does not grow with the list. Rows must come in
+// ascending order (the cells of one row in any order).
+//
+// The workbook is written beside the target and moved over it by finish():
+// a failure, or a writer dropped unfinished, leaves the previous file as it
+// was. Throws ExchangeError when the file cannot be made or written.
+class SheetStreamWriter {
+public:
+    SheetStreamWriter(const QString &path, const QString &sheetName);
+    ~SheetStreamWriter();
+    SheetStreamWriter(const SheetStreamWriter &) = delete;
+    SheetStreamWriter &operator=(const SheetStreamWriter &) = delete;
+
+    void setText(int row, int column, const QString &text);
+    void setNumber(int row, int column, double value);
+    void finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};

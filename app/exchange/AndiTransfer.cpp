@@ -89,16 +89,49 @@ public:
 
     QString of(const QString &code)
     {
-        if (!crops_.locate(S("KultCode"), code))
+        if (!indexed_)
+            index();
+        QVariant wanted;
+        if (byCode_ && FieldValues::tryCoerce(QVariant(code), code_->type(), wanted)
+            && !wanted.isNull() && wanted.typeId() == QMetaType::QString) {
+            // What locate finds: the first row in the list's order whose
+            // code is the same text.
+            const auto row = byCode_->constFind(wanted.toString());
+            if (row == byCode_->constEnd())
+                return {};
+            crops_.setRecNo(*row + 1);
+        } else if (!crops_.locate(S("KultCode"), code)) {
             return {};
+        }
         return code_->asString() + QLatin1Char(' ') + name_->asString();
     }
 
 private:
+    // The rows by their code, read once: every field asks for two crops.
+    // Left out (each question then locates) when a code is stored as
+    // anything but a text, which locate compares by number.
+    void index()
+    {
+        indexed_ = true;
+        QHash<QString, int> rows;
+        for (int row = 0; row < crops_.recordCount(); ++row) {
+            const QVariant value = crops_.valueAt(row, code_->index());
+            if (value.isNull())
+                continue;
+            if (value.typeId() != QMetaType::QString)
+                return;
+            if (!rows.contains(value.toString()))
+                rows.insert(value.toString(), row);
+        }
+        byCode_ = std::move(rows);
+    }
+
     Dataset crops_;
     DataSource source_;
     const Field *code_ = nullptr;
     const Field *name_ = nullptr;
+    bool indexed_ = false;
+    std::optional<QHash<QString, int>> byCode_;
 };
 
 // The sums of the sub-fields' areas per field over all of t_andi, in
@@ -178,67 +211,102 @@ struct TransferRows {
 
 } // namespace
 
-void InsertFromTemplate(Dataset &target, const TDim2Arr &recordTemplate, const QStringList &values)
+PreparedRecordTemplate::PreparedRecordTemplate(Dataset &target, const TDim2Arr &recordTemplate)
+    : target_(target), slots_(size_t(recordTemplate.size()))
 {
-    enum class Kind { Integer, Text, Decimal, Date, None };
-    struct Slot {
-        Field *field = nullptr;
-        Kind kind = Kind::None;
-    };
-    // Every field is found before the append, so a template that names a
-    // field the target lacks leaves the target as it was.
-    std::vector<Slot> slots(size_t(recordTemplate.size()));
+    // Every field is found before the first append, so a template that names
+    // a field the target lacks leaves the target as it was.
     for (qsizetype i = 0; i < recordTemplate.size(); ++i) {
         const QString &type = recordTemplate[i][1];
-        Kind kind = Kind::None;
+        Slot &slot = slots_[size_t(i)];
         if (type == QLatin1String("INT"))
-            kind = Kind::Integer;
+            slot.kind = Kind::Integer;
         else if (type == QLatin1String("STR"))
-            kind = Kind::Text;
+            slot.kind = Kind::Text;
         else if (type == QLatin1String("CUR"))
-            kind = Kind::Decimal;
+            slot.kind = Kind::Decimal;
         else if (type == QLatin1String("DAT"))
-            kind = Kind::Date;
-        if (kind != Kind::None)
-            slots[size_t(i)] = {&target.fieldByName(recordTemplate[i][0]), kind};
+            slot.kind = Kind::Date;
+        slot.defaultText = recordTemplate[i][2];
+        if (slot.kind != Kind::None)
+            slot.field = &target.fieldByName(recordTemplate[i][0]);
     }
+}
 
-    AppendRecord(target);
-    for (qsizetype i = 0; i < recordTemplate.size(); ++i) {
-        const Slot &slot = slots[size_t(i)];
+PreparedRecordTemplate::Value PreparedRecordTemplate::read(Kind kind, const QString &text)
+{
+    Value value;
+    switch (kind) {
+    case Kind::Integer:
+        value.integer = StrToInt64Checked(text);
+        break;
+    case Kind::Text:
+        value.text = text;
+        break;
+    case Kind::Decimal: {
+        const qsizetype point = text.indexOf(QLatin1Char('.'));
+        const qsizetype decimals = point < 0 ? text.size() : text.size() - point - 1;
+        const std::optional<Amount> amount =
+            Amount::fromDouble(ParseFloatRounded(text, quint16(qMin<qsizetype>(decimals, 0xFFFF))));
+        value.integer = amount ? amount->count() : 0;
+        break;
+    }
+    case Kind::Date:
+        value.date = ParseDate(text, S("DE"));
+        break;
+    case Kind::None:
+        break;
+    }
+    return value;
+}
+
+void PreparedRecordTemplate::store(const Slot &slot, const Value &value)
+{
+    switch (slot.kind) {
+    case Kind::Integer:
+        slot.field->setAsInteger(value.integer);
+        break;
+    case Kind::Text:
+        slot.field->setAsString(value.text);
+        break;
+    case Kind::Decimal:
+        slot.field->setAsFixed4(value.integer);
+        break;
+    case Kind::Date:
+        // Stored as a date input stores it: the date alone at midnight.
+        if (value.date.time() == QTime(0, 0))
+            slot.field->setAsDate(value.date.date());
+        else
+            slot.field->setAsDateTime(value.date);
+        break;
+    case Kind::None:
+        break;
+    }
+}
+
+void PreparedRecordTemplate::insert(const QStringList &values)
+{
+    AppendRecord(target_);
+    for (size_t i = 0; i < slots_.size(); ++i) {
+        Slot &slot = slots_[i];
         if (slot.kind == Kind::None)
             continue;
-        const QString given = i < values.size() ? values[i] : QString();
-        const QString value = IsEmptyText(given) ? recordTemplate[i][2] : given;
-        switch (slot.kind) {
-        case Kind::Integer:
-            slot.field->setAsInteger(StrToInt64Checked(value));
-            break;
-        case Kind::Text:
-            slot.field->setAsString(value);
-            break;
-        case Kind::Decimal: {
-            const qsizetype point = value.indexOf(QLatin1Char('.'));
-            const qsizetype decimals = point < 0 ? value.size() : value.size() - point - 1;
-            const std::optional<Amount> amount =
-                Amount::fromDouble(ParseFloatRounded(value, quint16(qMin<qsizetype>(decimals, 0xFFFF))));
-            slot.field->setAsFixed4(amount ? amount->count() : 0);
-            break;
+        const QString given = qsizetype(i) < values.size() ? values[qsizetype(i)] : QString();
+        if (!IsEmptyText(given)) {
+            store(slot, read(slot.kind, given));
+            continue;
         }
-        case Kind::Date: {
-            // Stored as a date input stores it: the date alone at midnight.
-            const QDateTime date = ParseDate(value, S("DE"));
-            if (date.time() == QTime(0, 0))
-                slot.field->setAsDate(date.date());
-            else
-                slot.field->setAsDateTime(date);
-            break;
-        }
-        case Kind::None:
-            break;
-        }
+        // The default is read the first time a record needs it.
+        if (!slot.defaultValue)
+            slot.defaultValue = read(slot.kind, slot.defaultText);
+        store(slot, *slot.defaultValue);
     }
-    target.post();
+    target_.post();
+}
+
+void InsertFromTemplate(Dataset &target, const TDim2Arr &recordTemplate, const QStringList &values)
+{
+    PreparedRecordTemplate(target, recordTemplate).insert(values);
 }
 
 void TransferAndiToFields(const Dataset &uqAndi, Database &ucAndi, Dataset &target, const AndiTransferInput &input)
@@ -255,6 +323,7 @@ void TransferAndiToFields(const Dataset &uqAndi, Database &ucAndi, Dataset &targ
     FieldAreaSums areaSums(ucAndi);
     const TransferRows rows(uqAndi);
 
+    PreparedRecordTemplate insert(target, recordTemplate);
     QStringList values(PlaceCount);
     try {
         for (int row = 0; row < rows.count(); ++row) {
@@ -277,7 +346,7 @@ void TransferAndiToFields(const Dataset &uqAndi, Database &ucAndi, Dataset &targ
             values[FieldSize] = fixedText(size);
             values[MainCrop] = crops.of(rows.text(row, rows.code));
             values[PreviousCrop] = previousCrops.of(rows.text(row, rows.previousCode));
-            InsertFromTemplate(target, recordTemplate, values);
+            insert.insert(values);
         }
         ApplyInTransaction(target);
     } catch (...) {

@@ -11,9 +11,12 @@
 #include "core/services/struktur.h"
 
 #include <QString>
+#include <QDateTime>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 class Database;
 
@@ -37,6 +40,34 @@ class Database;
 // transaction. A field the target lacks throws DatabaseError before anything
 // is appended.
 void InsertFromTemplate(Dataset &target, const TDim2Arr &recordTemplate, const QStringList &values);
+
+// The same for many records: the template's fields are found in the target
+// once (DatabaseError for a field it lacks, before anything is appended) and
+// each default is read once, when a record first needs it.
+class PreparedRecordTemplate {
+public:
+    PreparedRecordTemplate(Dataset &target, const TDim2Arr &recordTemplate);
+    void insert(const QStringList &values);
+
+private:
+    enum class Kind { Integer, Text, Decimal, Date, None };
+    struct Value {
+        qint64 integer = 0; // Integer; Decimal in ten-thousandths
+        QString text;
+        QDateTime date;
+    };
+    struct Slot {
+        Field *field = nullptr;
+        Kind kind = Kind::None;
+        QString defaultText;
+        std::optional<Value> defaultValue;
+    };
+    static Value read(Kind kind, const QString &text);
+    static void store(const Slot &slot, const Value &value);
+
+    Dataset &target_;
+    std::vector<Slot> slots_;
+};
 
 // What one transfer is given.
 struct AndiTransferInput {

@@ -264,7 +264,21 @@ ReportTemplate LoadReportTemplate(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         throw ReportError(QStringLiteral("Das Berichtsformular %1 kann nicht gelesen werden: %2")
                               .arg(QDir::toNativeSeparators(path), file.errorString()));
-    return ParseReportTemplate(file.readAll(), QFileInfo(path).fileName());
+    const QByteArray xml = file.readAll();
+    // The file is read for every report, so a changed template takes effect
+    // at once; only a text that is the same as last time is not parsed again
+    // (printing all sheets reads the same template for every field).
+    struct Parsed {
+        QByteArray xml;
+        ReportTemplate report;
+    };
+    static QHash<QString, Parsed> parsed;
+    const auto known = parsed.constFind(path);
+    if (known != parsed.constEnd() && known->xml == xml)
+        return known->report;
+    ReportTemplate report = ParseReportTemplate(xml, QFileInfo(path).fileName());
+    parsed.insert(path, {xml, report});
+    return report;
 }
 
 QStringList PreparedPage::texts() const
@@ -344,7 +358,6 @@ namespace {
 const QString kPageMark = QStringLiteral("\x01PAGE\x01");
 const QString kPagesMark = QStringLiteral("\x01PAGES\x01");
 
-constexpr double kMeasureDpi = 1200.0;
 constexpr double kMmPerInch = 25.4;
 // Room between a text and its frame, in millimetres; the renderer uses the
 // same, so a measured text fits where it is drawn.
@@ -414,6 +427,147 @@ struct Source {
     int firstRow = 0;
     int lastRow = -1; // inclusive; empty range when lastRow < firstRow
     int rows() const { return lastRow >= firstRow ? lastRow - firstRow + 1 : 0; }
+    // The row of the data band running over the dataset now; -1: none.
+    mutable int runningRow = -1;
+};
+
+// ---- measuring texts ----------------------------------------------------
+
+// The measures of texts in one font at the preparation's resolution. Fonts
+// and their metrics are made once per font for the program's run, and a
+// text's width once per text: the labels and most values of a report come
+// again on every row and every sheet. What is measured here is exactly what
+// was measured afresh before, so the layout stays the same.
+class FontMeasures {
+public:
+    static constexpr double kMeasureDpi = 1200.0;
+
+    static FontMeasures &of(const ReportFont &font)
+    {
+        // Few fonts per report, asked for by every text: the last one first.
+        // Never freed: font metrics must not outlive the application object,
+        // and static destruction comes after it.
+        static auto &fonts = *new std::vector<std::pair<ReportFont, std::unique_ptr<FontMeasures>>>();
+        static size_t last = 0;
+        if (last < fonts.size() && fonts[last].first == font)
+            return *fonts[last].second;
+        for (last = 0; last < fonts.size(); ++last)
+            if (fonts[last].first == font)
+                return *fonts[last].second;
+        fonts.emplace_back(font, std::make_unique<FontMeasures>(font));
+        return *fonts[last].second;
+    }
+
+    explicit FontMeasures(const ReportFont &font) : m_metrics(qfont(font), &measureDevice()) {}
+
+    double width(const QString &text) { return cached(m_widths, text, [this](const QString &t) {
+        return m_metrics.horizontalAdvance(t);
+    }); }
+
+    // The widest of the text's lines.
+    double widestLine(const QString &text)
+    {
+        if (!text.contains(QLatin1Char('\n')))
+            return width(text);
+        return cached(m_widestLines, text, [this](const QString &t) {
+            double widest = 0;
+            for (const QString &line : t.split(QLatin1Char('\n')))
+                widest = std::max(widest, width(line));
+            return widest;
+        });
+    }
+
+    // The widest of the text's words (parted by white space).
+    double longestWord(const QString &text)
+    {
+        return cached(m_longestWords, text, [this](const QString &t) {
+            static const QRegularExpression blanks(QStringLiteral("\\s+"));
+            double widest = 0;
+            for (const QString &word : t.split(blanks, Qt::SkipEmptyParts))
+                widest = std::max(widest, width(word));
+            return widest;
+        });
+    }
+
+    // The height of `text` wrapped at words within `width` (device pixels).
+    double wrappedHeight(const QString &text, double width)
+    {
+        const std::pair<QString, double> key(text, width);
+        const auto known = m_heights.constFind(key);
+        if (known != m_heights.constEnd())
+            return *known;
+        if (m_heights.size() > kKeep)
+            m_heights.clear();
+        const QRectF bounds = m_metrics.boundingRect(QRectF(0, 0, width, 1e6),
+                                                     int(Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop), text);
+        m_heights.insert(key, bounds.height());
+        return bounds.height();
+    }
+
+private:
+    // Texts kept per font; beyond it the cache starts again.
+    static constexpr qsizetype kKeep = 50000;
+
+    template <typename Measure>
+    static double cached(QHash<QString, double> &cache, const QString &text, Measure measure)
+    {
+        const auto known = cache.constFind(text);
+        if (known != cache.constEnd())
+            return *known;
+        const double value = measure(text);
+        if (cache.size() > kKeep)
+            cache.clear();
+        cache.insert(text, value);
+        return value;
+    }
+
+    static QFont qfont(const ReportFont &font)
+    {
+        QFont result(font.family);
+        result.setPointSizeF(font.pointSize);
+        result.setBold(font.bold);
+        result.setItalic(font.italic);
+        result.setHintingPreference(QFont::PreferNoHinting);
+        return result;
+    }
+
+    static const QImage &measureDevice()
+    {
+        static const QImage device = [] {
+            QImage image(1, 1, QImage::Format_ARGB32);
+            const int dotsPerMeter = int(std::lround(kMeasureDpi / 25.4 * 1000.0));
+            image.setDotsPerMeterX(dotsPerMeter);
+            image.setDotsPerMeterY(dotsPerMeter);
+            return image;
+        }();
+        return device;
+    }
+
+    QFontMetricsF m_metrics;
+    QHash<QString, double> m_widths;
+    QHash<QString, double> m_widestLines;
+    QHash<QString, double> m_longestWords;
+    QHash<std::pair<QString, double>, double> m_heights;
+};
+
+// A reference of a text, read once per prepared report.
+struct CompiledReference {
+    enum class Kind { Page, Pages, Date, Count, Sum, Value, Nothing };
+    Kind kind = Kind::Nothing;
+    const Source *source = nullptr;
+    const Field *field = nullptr; // Sum (null when the range is empty), Value
+    int sumDecimals = 2;
+    QString format;
+};
+
+// A text of the template as literal pieces and references in turn.
+struct CompiledText {
+    struct Piece {
+        QString literal;
+        int reference = -1; // index into references, or -1 for a literal
+    };
+    std::vector<Piece> pieces;
+    std::vector<CompiledReference> references;
 };
 
 class Preparer {
@@ -436,10 +590,6 @@ public:
             }
             m_sources.insert(dataSet->objectName().toLower(), source);
         }
-        m_measureDevice = QImage(1, 1, QImage::Format_ARGB32);
-        const int dotsPerMeter = int(std::lround(kMeasureDpi / kMmPerInch * 1000.0));
-        m_measureDevice.setDotsPerMeterX(dotsPerMeter);
-        m_measureDevice.setDotsPerMeterY(dotsPerMeter);
     }
 
     // False when cancelled.
@@ -495,11 +645,10 @@ private:
     // The row a reference to the dataset reads: the row of the data band
     // that runs over it, otherwise its current record (the first of its
     // range when the current one lies outside it). -1: no record.
-    int rowFor(const QString &name, const Source &src) const
+    int rowFor(const Source &src) const
     {
-        const auto running = m_runningRow.constFind(name.toLower());
-        if (running != m_runningRow.constEnd())
-            return *running;
+        if (src.runningRow >= 0)
+            return src.runningRow;
         if (src.rows() == 0)
             return -1;
         const int current = src.dataset->currentRow();
@@ -552,8 +701,11 @@ private:
         throw ReportError(QStringLiteral("Der Bericht %1 kennt das Format \"%2\" nicht.").arg(m_report.name, format));
     }
 
-    QString evaluateReference(const QString &reference) const
+    // Reads a reference once: which dataset and field it names, its format.
+    // Throws ReportError for what the template names and the data lack.
+    CompiledReference compileReference(const QString &reference) const
     {
+        CompiledReference compiled;
         QString expression = reference;
         QString format;
         const qsizetype bar = reference.indexOf(QLatin1Char('|'));
@@ -561,31 +713,36 @@ private:
             expression = reference.left(bar).trimmed();
             format = reference.mid(bar + 1).trimmed();
         }
-        if (expression == QLatin1String("PAGE"))
-            return kPageMark;
-        if (expression == QLatin1String("PAGES"))
-            return kPagesMark;
-        if (expression == QLatin1String("DATE"))
-            return QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+        compiled.format = format;
+        if (expression == QLatin1String("PAGE")) {
+            compiled.kind = CompiledReference::Kind::Page;
+            return compiled;
+        }
+        if (expression == QLatin1String("PAGES")) {
+            compiled.kind = CompiledReference::Kind::Pages;
+            return compiled;
+        }
+        if (expression == QLatin1String("DATE")) {
+            compiled.kind = CompiledReference::Kind::Date;
+            return compiled;
+        }
         static const QRegularExpression aggregate(QStringLiteral("^(SUM|COUNT)\\(\\s*([^.)\\s]+)(?:\\.([^)\\s]+))?\\s*\\)$"));
         const QRegularExpressionMatch match = aggregate.match(expression);
         if (match.hasMatch()) {
             const QString datasetName = match.captured(2);
             const Source &src = source(datasetName);
-            if (match.captured(1) == QLatin1String("COUNT"))
-                return QString::number(src.rows());
+            compiled.source = &src;
+            if (match.captured(1) == QLatin1String("COUNT")) {
+                compiled.kind = CompiledReference::Kind::Count;
+                return compiled;
+            }
             const QString fieldName = match.captured(3);
             if (fieldName.isEmpty())
                 throw ReportError(QStringLiteral("SUM braucht ein Feld: [%1]").arg(reference));
-            const int column = src.rows() > 0 ? fieldOf(src, datasetName, fieldName).index() : -1;
-            // Summed in ten-thousandths so that the total equals the sum
-            // of the amounts as they are printed with four decimals.
-            qint64 sum = 0;
-            for (int row = src.firstRow; row <= src.lastRow; ++row)
-                if (const std::optional<double> number = NumberOf(src.dataset->valueAt(row, column)))
-                    sum += qint64(std::llround(*number * 10000.0));
-            const double total = double(sum) / 10000.0;
-            return FormatNumber(total, format.size() == 2 && format[1].isDigit() ? format[1].digitValue() : 2);
+            compiled.kind = CompiledReference::Kind::Sum;
+            compiled.field = src.rows() > 0 ? &fieldOf(src, datasetName, fieldName) : nullptr;
+            compiled.sumDecimals = format.size() == 2 && format[1].isDigit() ? format[1].digitValue() : 2;
+            return compiled;
         }
         const qsizetype dot = expression.indexOf(QLatin1Char('.'));
         if (dot <= 0)
@@ -594,68 +751,112 @@ private:
         const QString fieldName = expression.mid(dot + 1);
         const Source &src = source(datasetName);
         if (!src.dataset || !src.dataset->isActive())
-            return {};
-        const Field &field = fieldOf(src, datasetName, fieldName);
-        const int row = rowFor(datasetName, src);
-        if (row < 0)
-            return {};
-        return formatValue(src.dataset->valueAt(row, field.index()), field, format);
+            return compiled; // nothing to show
+        compiled.kind = CompiledReference::Kind::Value;
+        compiled.source = &src;
+        compiled.field = &fieldOf(src, datasetName, fieldName);
+        return compiled;
     }
 
-    QString evaluateText(const QString &text) const
+    QString valueOf(const CompiledReference &reference) const
     {
-        QString result;
-        result.reserve(text.size());
+        switch (reference.kind) {
+        case CompiledReference::Kind::Page:
+            return kPageMark;
+        case CompiledReference::Kind::Pages:
+            return kPagesMark;
+        case CompiledReference::Kind::Date:
+            return QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+        case CompiledReference::Kind::Count:
+            return QString::number(reference.source->rows());
+        case CompiledReference::Kind::Sum: {
+            const Source &src = *reference.source;
+            const int column = reference.field ? reference.field->index() : -1;
+            // Summed in ten-thousandths so that the total equals the sum
+            // of the amounts as they are printed with four decimals.
+            qint64 sum = 0;
+            for (int row = src.firstRow; row <= src.lastRow; ++row)
+                if (const std::optional<double> number = NumberOf(src.dataset->valueAt(row, column)))
+                    sum += qint64(std::llround(*number * 10000.0));
+            const double total = double(sum) / 10000.0;
+            return FormatNumber(total, reference.sumDecimals);
+        }
+        case CompiledReference::Kind::Value: {
+            const int row = rowFor(*reference.source);
+            if (row < 0)
+                return {};
+            return formatValue(reference.source->dataset->valueAt(row, reference.field->index()), *reference.field,
+                               reference.format);
+        }
+        case CompiledReference::Kind::Nothing:
+            break;
+        }
+        return {};
+    }
+
+    // The text split into literals and references, once per template text.
+    const CompiledText &compiledText(const QString &text) const
+    {
+        const auto known = m_texts.constFind(text);
+        if (known != m_texts.constEnd())
+            return **known;
+        CompiledText compiled;
+        QString literal;
+        const auto endLiteral = [&] {
+            if (!literal.isEmpty())
+                compiled.pieces.push_back({literal, -1});
+            literal.clear();
+        };
         for (qsizetype i = 0; i < text.size(); ++i) {
             const QChar c = text[i];
             if (c == QLatin1Char('[')) {
                 if (i + 1 < text.size() && text[i + 1] == QLatin1Char('[')) {
-                    result += c;
+                    literal += c;
                     ++i;
                     continue;
                 }
                 const qsizetype end = text.indexOf(QLatin1Char(']'), i + 1);
                 if (end < 0)
                     throw ReportError(QStringLiteral("Der Bericht %1: \"[\" ohne \"]\" in \"%2\".").arg(m_report.name, text));
-                result += evaluateReference(text.mid(i + 1, end - i - 1).trimmed());
+                endLiteral();
+                compiled.references.push_back(compileReference(text.mid(i + 1, end - i - 1).trimmed()));
+                compiled.pieces.push_back({QString(), int(compiled.references.size() - 1)});
                 i = end;
             } else {
-                result += c;
+                literal += c;
             }
         }
+        endLiteral();
+        auto made = std::make_shared<const CompiledText>(std::move(compiled));
+        m_texts.insert(text, made);
+        return *made;
+    }
+
+    QString evaluateText(const QString &text) const
+    {
+        const CompiledText &compiled = compiledText(text);
+        if (compiled.references.empty())
+            return compiled.pieces.empty() ? QString() : compiled.pieces.front().literal;
+        QString result;
+        result.reserve(text.size());
+        for (const CompiledText::Piece &piece : compiled.pieces)
+            result += piece.reference < 0 ? piece.literal : valueOf(compiled.references[size_t(piece.reference)]);
         return result;
     }
 
     // ---- measuring -------------------------------------------------------
 
-    QFont qfont(const ReportFont &font) const
-    {
-        QFont result(font.family);
-        result.setPointSizeF(font.pointSize);
-        result.setBold(font.bold);
-        result.setItalic(font.italic);
-        result.setHintingPreference(QFont::PreferNoHinting);
-        return result;
-    }
-
     double textHeightMm(const PreparedItem &item) const
     {
-        const double perMm = kMeasureDpi / kMmPerInch;
-        const QFontMetricsF metrics(qfont(item.font), &m_measureDevice);
+        const double perMm = FontMeasures::kMeasureDpi / kMmPerInch;
         const double width = std::max(1.0, (item.rect.width() - 2 * kPadX) * perMm);
-        const QRectF bounds =
-            metrics.boundingRect(QRectF(0, 0, width, 1e6), int(Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop), item.text);
-        return bounds.height() / perMm + 2 * kPadY;
+        return FontMeasures::of(item.font).wrappedHeight(item.text, width) / perMm + 2 * kPadY;
     }
 
     double textWidthMm(const PreparedItem &item) const
     {
-        const double perMm = kMeasureDpi / kMmPerInch;
-        const QFontMetricsF metrics(qfont(item.font), &m_measureDevice);
-        double widest = 0;
-        for (const QString &line : item.text.split(QLatin1Char('\n')))
-            widest = std::max(widest, metrics.horizontalAdvance(line));
-        return widest / perMm + 2 * kPadX;
+        const double perMm = FontMeasures::kMeasureDpi / kMmPerInch;
+        return FontMeasures::of(item.font).widestLine(item.text) / perMm + 2 * kPadX;
     }
 
     // A one-line text wider than its place first gets a smaller font; if
@@ -687,13 +888,8 @@ private:
 
     double longestWordMm(const PreparedItem &item) const
     {
-        const double perMm = kMeasureDpi / kMmPerInch;
-        const QFontMetricsF metrics(qfont(item.font), &m_measureDevice);
-        double widest = 0;
-        static const QRegularExpression blanks(QStringLiteral("\\s+"));
-        for (const QString &word : item.text.split(blanks, Qt::SkipEmptyParts))
-            widest = std::max(widest, metrics.horizontalAdvance(word));
-        return widest / perMm + 2 * kPadX;
+        const double perMm = FontMeasures::kMeasureDpi / kMmPerInch;
+        return FontMeasures::of(item.font).longestWord(item.text) / perMm + 2 * kPadX;
     }
 
     // ---- bands and pages -----------------------------------------------
@@ -906,17 +1102,16 @@ private:
             }
             case ReportBandKind::Data: {
                 const Source &src = source(band.dataset);
-                const QString key = band.dataset.toLower();
                 for (int row = src.firstRow; row <= src.lastRow; ++row) {
-                    m_runningRow.insert(key, row);
+                    src.runningRow = row;
                     flow(band, templatePage, columnHeader);
                     ++m_done;
                     if (!tick()) {
-                        m_runningRow.remove(key);
+                        src.runningRow = -1;
                         return false;
                     }
                 }
-                m_runningRow.remove(key);
+                src.runningRow = -1;
                 columnHeader = nullptr;
                 break;
             }
@@ -934,8 +1129,8 @@ private:
     const std::function<void(const QStringList &, ReportView &)> &m_onEnterView;
     const ReportProgress &m_progress;
     QHash<QString, Source> m_sources;
-    QHash<QString, int> m_runningRow;
-    QImage m_measureDevice;
+    // Held by pointer: a reference handed out stays valid while the hash grows.
+    mutable QHash<QString, std::shared_ptr<const CompiledText>> m_texts;
     PreparedDocument *m_document = nullptr;
     const ReportBand *m_pageHeader = nullptr;
     const ReportBand *m_pageFooter = nullptr;

@@ -515,6 +515,10 @@ void WithReportForm(const std::function<void(TfmRep &form)> &use)
         leftover->close();
         delete leftover.data();
     }
+    // One report operation is one action: its definitions (a sheet's nine
+    // statements, for every field when all are printed) come from one
+    // loading of the library.
+    const DefinitionsLibraryHold definitions;
     std::unique_ptr<TfmRep> form = std::make_unique<TfmRep>(FormOwner());
     use(*form);
 }

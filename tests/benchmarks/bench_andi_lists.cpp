@@ -6,7 +6,11 @@
 //
 // Beside them, as a yardstick, the same transfer-table cells written
 // straight through libxlsxwriter, without the program's sheet model and
-// dataset.
+// dataset. Ratio_TransferTableXlsx runs the two in rounds A B A B for
+// 2,000 fields; Ratio_TransferTableXlsxMemory compares the peak memory each
+// run adds to its process (a child process per run, so that no run inherits
+// another's peak, and the program's rows counted from a closed dataset) for
+// 10,000 fields.
 
 #include "core/data/DBFunc.h"
 #include "core/data/DataSource.h"
@@ -18,6 +22,8 @@
 #include "exchange/AndiExchange.h"
 #include "exchange/AndiLists.h"
 
+#include "side_by_side.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -28,7 +34,13 @@
 #include <sqlite3.h>
 #include <xlsxwriter.h>
 
+#include <map>
+#include <memory>
 #include <stdexcept>
+
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -40,14 +52,14 @@ struct ListFixture {
     Dataset *rows = nullptr;
     DataSource *source = nullptr;
 
-    ListFixture()
+    explicit ListFixture(int fieldCount = kFields)
     {
         SetDefinitionsLibraryPath(QStringLiteral(DIDUD_DEFINITIONS_LIBRARY));
         const QString data = dir.filePath(QStringLiteral("data"));
         QDir().mkpath(data);
         OpenTransferDatabase(db, data, QStringLiteral(DIDUD_BIN_DIR));
         db.startTransaction();
-        for (int i = 1; i <= kFields; ++i) {
+        for (int i = 1; i <= fieldCount; ++i) {
             for (int part = 0; part < 2; ++part) {
                 const bool grass = i % 3 == 0;
                 db.execute(QStringLiteral("INSERT INTO t_andi (LfdNr, Flik, SchlagNr, SchlagName, Code, Kult, KTyp, "
@@ -66,16 +78,19 @@ struct ListFixture {
         source = NewDataSource(nullptr, QStringLiteral("udsAndi"));
         SetupQuery(*rows, *source, db, {.table = QStringLiteral("t_andi")});
         OpenImportedRows(*rows);
-        if (rows->recordCount() != 2 * kFields)
+        if (rows->recordCount() != 2 * fieldCount)
             throw std::runtime_error("the transfer table was not filled");
     }
     QString file(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
 };
 
-ListFixture &fixture()
+ListFixture &fixture(int fields = kFields)
 {
-    static ListFixture f;
-    return f;
+    static std::map<int, std::unique_ptr<ListFixture>> made;
+    std::unique_ptr<ListFixture> &f = made[fields];
+    if (!f)
+        f = std::make_unique<ListFixture>(fields);
+    return *f;
 }
 
 const AndiListHeader kHeader{.regNr = QStringLiteral("276031234567890"),
@@ -135,46 +150,139 @@ BENCHMARK(BM_RiparianStripList)->Unit(benchmark::kMillisecond)->UseRealTime()->M
 
 // The yardstick: the transfer table's cells read with sqlite3 and written
 // with libxlsxwriter directly.
+bool PlainXlsxWriter(const ListFixture &f, const QByteArray &out)
+{
+    const QByteArray dbPath = QFile::encodeName(f.dir.filePath(QStringLiteral("data/AndiXml.db3")));
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(dbPath.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT * FROM t_andi ORDER BY SchlagNr", -1, &stmt, nullptr);
+    lxw_workbook *workbook = workbook_new(out.constData());
+    lxw_worksheet *sheet = workbook_add_worksheet(workbook, nullptr);
+    const int columns = sqlite3_column_count(stmt);
+    for (int c = 0; c < columns; ++c)
+        worksheet_write_string(sheet, 0, lxw_col_t(c), sqlite3_column_name(stmt, c), nullptr);
+    lxw_row_t row = 1;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c) {
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER:
+            case SQLITE_FLOAT:
+                worksheet_write_number(sheet, row, lxw_col_t(c), sqlite3_column_double(stmt, c), nullptr);
+                break;
+            case SQLITE_TEXT:
+                worksheet_write_string(sheet, row, lxw_col_t(c),
+                                       reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)), nullptr);
+                break;
+            default:
+                break;
+            }
+        }
+        ++row;
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return workbook_close(workbook) == LXW_NO_ERROR;
+}
+
 void BM_PlainXlsxWriter(benchmark::State &state)
 {
     ListFixture &f = fixture();
-    const QByteArray dbPath = QFile::encodeName(f.dir.filePath(QStringLiteral("data/AndiXml.db3")));
     const QByteArray out = QFile::encodeName(f.file("plain.xlsx"));
     for (auto _ : state) {
-        sqlite3 *db = nullptr;
-        sqlite3_open_v2(dbPath.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_stmt *stmt = nullptr;
-        sqlite3_prepare_v2(db, "SELECT * FROM t_andi ORDER BY SchlagNr", -1, &stmt, nullptr);
-        lxw_workbook *workbook = workbook_new(out.constData());
-        lxw_worksheet *sheet = workbook_add_worksheet(workbook, nullptr);
-        const int columns = sqlite3_column_count(stmt);
-        for (int c = 0; c < columns; ++c)
-            worksheet_write_string(sheet, 0, lxw_col_t(c), sqlite3_column_name(stmt, c), nullptr);
-        lxw_row_t row = 1;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            for (int c = 0; c < columns; ++c) {
-                switch (sqlite3_column_type(stmt, c)) {
-                case SQLITE_INTEGER:
-                case SQLITE_FLOAT:
-                    worksheet_write_number(sheet, row, lxw_col_t(c), sqlite3_column_double(stmt, c), nullptr);
-                    break;
-                case SQLITE_TEXT:
-                    worksheet_write_string(sheet, row, lxw_col_t(c),
-                                           reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)), nullptr);
-                    break;
-                default:
-                    break;
-                }
-            }
-            ++row;
-        }
-        sqlite3_finalize(stmt);
-        sqlite3_close(db);
-        if (workbook_close(workbook) != LXW_NO_ERROR)
+        if (!PlainXlsxWriter(f, out))
             state.SkipWithError("libxlsxwriter failed");
     }
 }
 BENCHMARK(BM_PlainXlsxWriter)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+bool OursXlsx(ListFixture &f)
+{
+    const DecimalSeparatorGuard point(QLatin1Char('.'));
+    return ExportAndiXlsx(*f.rows, f.file("transfer.xlsx"));
+}
+
+void Ratio_TransferTableXlsx(benchmark::State &state)
+{
+    ListFixture &f = fixture();
+    ScopedMessagePresenter silent([](const MessageRequest &) { return MessageAnswer::Ok; });
+    const QByteArray out = QFile::encodeName(f.file("plain.xlsx"));
+    bool written = true;
+    sidebyside::SideBySide("transfer-table workbook, 2,000 fields", "libxlsxwriter from sqlite3", 1.2)
+        .run(
+            state, [&] { return sidebyside::TimeMs([&] { written = OursXlsx(f) && written; }); },
+            [&] { return sidebyside::TimeMs([&] { written = PlainXlsxWriter(f, out) && written; }); });
+    if (!written)
+        state.SkipWithError("a workbook was not written");
+}
+BENCHMARK(Ratio_TransferTableXlsx)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// Reads a "Vm...: <n> kB" line of the process's status, in KiB.
+long StatusKiB(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray wanted = QByteArray(key) + ':';
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(wanted))
+            return line.mid(wanted.size()).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// The memory `work` adds to the process at its peak, in MiB, measured in a
+// child process: the child starts from the parent's memory, runs `prepare`,
+// gives what is free back to the system, resets its peak mark and reports
+// how far above its start the peak went.
+double PeakMiB(const std::function<void()> &prepare, const std::function<bool()> &work)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        prepare();
+        malloc_trim(0);
+        QFile reset(QStringLiteral("/proc/self/clear_refs"));
+        if (reset.open(QIODevice::WriteOnly))
+            reset.write("5");
+        reset.close();
+        const long start = StatusKiB("VmRSS");
+        const bool ok = work();
+        const long peak = StatusKiB("VmHWM");
+        const double mib = ok && start >= 0 && peak >= 0 ? double(peak - start) / 1024.0 : -1;
+        [[maybe_unused]] const ssize_t written = write(pipeEnds[1], &mib, sizeof mib);
+        _exit(0);
+    }
+    close(pipeEnds[1]);
+    double mib = -1;
+    if (child < 0 || read(pipeEnds[0], &mib, sizeof mib) != ssize_t(sizeof mib))
+        mib = -1;
+    close(pipeEnds[0]);
+    if (child > 0)
+        waitpid(child, nullptr, 0);
+    return mib;
+}
+
+void Ratio_TransferTableXlsxMemory(benchmark::State &state)
+{
+    ListFixture &f = fixture(10000);
+    ScopedMessagePresenter silent([](const MessageRequest &) { return MessageAnswer::Ok; });
+    const QByteArray out = QFile::encodeName(f.file("plain.xlsx"));
+    const sidebyside::Summary s =
+        sidebyside::SideBySide("transfer-table workbook peak memory, 10,000 fields", "libxlsxwriter from sqlite3", 2.0,
+                               "MiB")
+            .run(
+                state,
+                // The transfer window's rows are read anew by the export:
+                // counted from a closed dataset, so that they count too.
+                [&] { return PeakMiB([&] { f.rows->close(); }, [&] { return OursXlsx(f); }); },
+                [&] { return PeakMiB([] {}, [&] { return PlainXlsxWriter(f, out); }); });
+    if (s.ours < 0 || s.yardstick <= 0)
+        state.SkipWithError("a run did not report its memory");
+}
+BENCHMARK(Ratio_TransferTableXlsxMemory)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 } // namespace
 

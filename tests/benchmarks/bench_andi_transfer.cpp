@@ -8,7 +8,9 @@
 //                          the template VXSCHLAG and all saved in one
 //                          transaction;
 //   PlainSqlite_InsertFields: one prepared INSERT of every schlag column,
-//                          its values held in memory, in one transaction.
+//                          its values held in memory, in one transaction;
+//   Ratio_TransferToPlainInserts: the two in rounds A B A B (sums:0), with
+//                          the ratio and its spread (side_by_side.h).
 // The transfer's argument sums:1 takes t_andi rows whose sub-field A has no
 // field size, so every field's size is the sum of its sub-fields' areas (a
 // statement over t_andi per field); sums:0 has the sizes in the rows.
@@ -22,6 +24,8 @@
 #include "core/services/DllFunc.h"
 #include "core/services/Messages.h"
 #include "exchange/AndiTransfer.h"
+
+#include "side_by_side.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -181,75 +185,128 @@ void BM_Transfer_AndiToFields(benchmark::State &state)
 }
 BENCHMARK(BM_Transfer_AndiToFields)->ArgName("sums")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
-void BM_PlainSqlite_InsertFields(benchmark::State &state)
-{
-    Fixture &f = fixture();
-    Connection db(f.plainFields);
-    // Every column but the key, each with the value the transfer gives it:
-    // the field's own values, then by type the template's defaults.
-    std::vector<std::string> columns;
-    std::vector<std::string> types;
+// The yardstick: every column but the key, each with the value the
+// transfer gives it (the field's own values, then by type the template's
+// defaults), through one prepared INSERT in one transaction.
+class PlainInserts {
+public:
+    explicit PlainInserts(const QString &path) : db_(path)
     {
-        sqlite3_stmt *info = db.prepare("SELECT name, type FROM pragma_table_info('schlag') WHERE pk = 0");
+        sqlite3_stmt *info = db_.prepare("SELECT name, type FROM pragma_table_info('schlag') WHERE pk = 0");
         while (sqlite3_step(info) == SQLITE_ROW) {
-            columns.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(info, 0)));
-            types.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(info, 1)));
+            columns_.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(info, 0)));
+            types_.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(info, 1)));
         }
         sqlite3_finalize(info);
+        std::string sql = "INSERT INTO schlag (";
+        std::string marks;
+        for (size_t c = 0; c < columns_.size(); ++c) {
+            sql += (c ? ", " : "") + columns_[c];
+            marks += c ? ", ?" : "?";
+        }
+        sql += ") VALUES (" + marks + ")";
+        insert_ = db_.prepare(sql);
     }
-    std::string sql = "INSERT INTO schlag (";
-    std::string marks;
-    for (size_t c = 0; c < columns.size(); ++c) {
-        sql += (c ? ", " : "") + columns[c];
-        marks += c ? ", ?" : "?";
-    }
-    sql += ") VALUES (" + marks + ")";
-    sqlite3_stmt *insert = db.prepare(sql);
+    ~PlainInserts() { sqlite3_finalize(insert_); }
+    PlainInserts(const PlainInserts &) = delete;
+    PlainInserts &operator=(const PlainInserts &) = delete;
 
-    for (auto _ : state) {
-        state.PauseTiming();
-        db.exec("DELETE FROM schlag");
-        state.ResumeTiming();
+    void empty() { db_.exec("DELETE FROM schlag"); }
 
-        db.exec("BEGIN IMMEDIATE");
+    void insertAll()
+    {
+        db_.exec("BEGIN IMMEDIATE");
         for (int i = 1; i <= kFields; ++i) {
             const std::string name = "Schlag " + std::to_string(i);
-            for (size_t c = 0; c < columns.size(); ++c) {
+            for (size_t c = 0; c < columns_.size(); ++c) {
                 const int p = int(c) + 1;
-                const std::string &column = columns[c];
-                const std::string &type = types[c];
+                const std::string &column = columns_[c];
+                const std::string &type = types_[c];
                 if (column == "idBetrieb")
-                    sqlite3_bind_int64(insert, p, kFarm);
+                    sqlite3_bind_int64(insert_, p, kFarm);
                 else if (column == "Jahr")
-                    sqlite3_bind_text(insert, p, "2025", -1, SQLITE_STATIC);
+                    sqlite3_bind_text(insert_, p, "2025", -1, SQLITE_STATIC);
                 else if (column == "SchlagNr")
-                    sqlite3_bind_int64(insert, p, i);
+                    sqlite3_bind_int64(insert_, p, i);
                 else if (column == "SchlagName")
-                    sqlite3_bind_text(insert, p, name.c_str(), -1, SQLITE_TRANSIENT);
+                    sqlite3_bind_text(insert_, p, name.c_str(), -1, SQLITE_TRANSIENT);
                 else if (column == "SchlagHa")
-                    sqlite3_bind_double(insert, p, 2.5 + (i % 7) * 0.1);
+                    sqlite3_bind_double(insert_, p, 2.5 + (i % 7) * 0.1);
                 else if (column == "HauptfrNr")
-                    sqlite3_bind_text(insert, p, i % 2 ? "115 Winterweichweizen" : "411 Silomais", -1,
+                    sqlite3_bind_text(insert_, p, i % 2 ? "115 Winterweichweizen" : "411 Silomais", -1,
                                       SQLITE_STATIC);
                 else if (column == "VorfrNr")
-                    sqlite3_bind_text(insert, p, i % 3 ? "131 Wintergerste" : "", -1, SQLITE_STATIC);
+                    sqlite3_bind_text(insert_, p, i % 3 ? "131 Wintergerste" : "", -1, SQLITE_STATIC);
                 else if (type == "DATE")
-                    sqlite3_bind_text(insert, p, "1899-12-30", -1, SQLITE_STATIC);
+                    sqlite3_bind_text(insert_, p, "1899-12-30", -1, SQLITE_STATIC);
                 else if (type == "REAL")
-                    sqlite3_bind_double(insert, p, 0.0);
+                    sqlite3_bind_double(insert_, p, 0.0);
                 else if (type == "INTEGER")
-                    sqlite3_bind_int64(insert, p, 0);
+                    sqlite3_bind_int64(insert_, p, 0);
                 else
-                    sqlite3_bind_null(insert, p);
+                    sqlite3_bind_null(insert_, p);
             }
-            db.step(insert);
+            db_.step(insert_);
         }
-        db.exec("COMMIT");
+        db_.exec("COMMIT");
     }
-    sqlite3_finalize(insert);
+
+private:
+    Connection db_;
+    std::vector<std::string> columns_;
+    std::vector<std::string> types_;
+    sqlite3_stmt *insert_ = nullptr;
+};
+
+void BM_PlainSqlite_InsertFields(benchmark::State &state)
+{
+    PlainInserts plain(fixture().plainFields);
+    for (auto _ : state) {
+        state.PauseTiming();
+        plain.empty();
+        state.ResumeTiming();
+        plain.insertAll();
+    }
     state.counters["fields"] = kFields;
 }
 BENCHMARK(BM_PlainSqlite_InsertFields)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+void Ratio_TransferToPlainInserts(benchmark::State &state)
+{
+    SetDefinitionsLibraryPath(QStringLiteral(DIDUD_DEFINITIONS_LIBRARY));
+    ScopedMessagePresenter silent([](const MessageRequest &) { return MessageAnswer::Ok; });
+    Fixture &f = fixture();
+    Database transferDb;
+    transferDb.open(f.transferDb);
+    Dataset uqAndi(nullptr, QStringLiteral("uqAndi"));
+    DataSource udsAndi(nullptr, QStringLiteral("udsAndi"));
+    SetupQuery(uqAndi, udsAndi, transferDb, {.table = QStringLiteral("t_andi")});
+    RunSql(uqAndi, GetSql(QStringLiteral("ANDI")), true);
+    Database fieldRecords;
+    fieldRecords.open(f.programFields);
+    const AndiTransferInput input{.farmId = kFarm,
+                                  .templateKey = QStringLiteral("VXSCHLAG"),
+                                  .applicationYear = kApplicationYear,
+                                  .selectedYear = kCropYear};
+    PlainInserts plain(f.plainFields);
+    bool complete = true;
+    const auto ours = [&] {
+        emptyFields(f.programFields);
+        std::unique_ptr<FarmFieldsOfYear> target = OpenFarmFieldsOfYear(fieldRecords, kFarm, kCropYear);
+        const double ms = sidebyside::TimeMs([&] { TransferAndiToFields(uqAndi, transferDb, target->query, input); });
+        complete = complete && target->query.recordCount() == kFields;
+        return ms;
+    };
+    const auto yardstick = [&] {
+        plain.empty();
+        return sidebyside::TimeMs([&] { plain.insertAll(); });
+    };
+    sidebyside::SideBySide("transfer into the crop plan, 2,000 fields", "plain sqlite3 inserts", 3.0)
+        .run(state, ours, yardstick);
+    if (!complete)
+        state.SkipWithError("the transfer appended another number of fields");
+}
+BENCHMARK(Ratio_TransferToPlainInserts)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 } // namespace
 

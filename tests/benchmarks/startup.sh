@@ -6,8 +6,10 @@
 #   tests/benchmarks/startup.sh [build folder] [runs]
 #
 # The build folder (default build-bench-startup) is configured as a Release build
-# with -DDIDUD_BENCHMARKS=ON. Each program runs `runs` times (default 21)
-# offscreen; the median wall time of each is printed.
+# with -DDIDUD_BENCHMARKS=ON. The programs run offscreen in `runs` rounds
+# (default 21) of A B: the program, then the empty window. Printed: the
+# median wall time of each, and the ratio of each round's pair as median,
+# least and spread, beside the target.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build="${1:-build-bench-startup}"
@@ -56,9 +58,18 @@ done
 didud_ms=$(median < "$work/didud.ms")
 minimal_ms=$(median < "$work/minimal.ms")
 text_ms=$(median < "$work/text.ms")
+# One ratio per round (A and B ran next to each other).
+ratios() { paste "$work/didud.ms" "$1" | awk '{ printf "%.4f\n", $1 / $2 }' | sort -n; }
+summary() { # median, least and most of the rounds' ratios against file $1
+  ratios "$1" | awk -v target="$2" '{ r[NR] = $1 } END {
+    m = r[int((NR + 1) / 2)]
+    printf "%.2fx (min %.2fx, spread %.2f-%.2fx, %d rounds A B)", m, r[1], r[1], r[NR], NR
+    if (target != "") printf " target <= %.2fx %s", target, (m <= target ? "met" : "NOT MET")
+    printf "\n" }'
+}
 
 echo "start-up to main window with farm list (50 farms, 5,000 fields/year): ${didud_ms} ms"
 echo "minimal Qt Widgets program with one empty window:                    ${minimal_ms} ms"
 echo "the same window showing one line of text (font set-up paid):     ${text_ms} ms"
-awk -v a="$didud_ms" -v b="$minimal_ms" 'BEGIN { printf "ratio: %.2fx (target <= 1.50x)\n", a / b }'
-awk -v a="$didud_ms" -v b="$text_ms" 'BEGIN { printf "ratio to the window with text: %.2fx\n", a / b }'
+echo "ratio: start-up to the main window vs an empty Qt window: $(summary "$work/minimal.ms" 1.3)"
+echo "ratio to the window with text: $(summary "$work/text.ms" "")"

@@ -206,6 +206,26 @@ TEST_F(ReportEngineTest, LongTextsWrapAndGrowTheirBandInsteadOfBeingCut)
     EXPECT_TRUE(narrow.wrap || narrow.font.pointSize < 9.0);
 }
 
+TEST_F(ReportEngineTest, AChangedTemplateFileTakesEffectOnTheNextLoad)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Wechsel.lrf"));
+    const auto write = [&path](const char *name) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray("<report name=\"") + name + "\"><page/></report>");
+    };
+    Report report;
+    for (const char *name : {"Erster", "Erster", "Zweiter", "Erster"}) {
+        write(name);
+        report.loadFromFile(path);
+        EXPECT_EQ(report.reportTemplate().name, QString::fromUtf8(name));
+    }
+    // A template made unreadable is not answered from what was read before.
+    QFile(path).remove();
+    EXPECT_THROW(report.loadFromFile(path), ReportError);
+}
+
 TEST_F(ReportEngineTest, TemplateFaultsAreErrorsThatNameThem)
 {
     QTemporaryDir dir;

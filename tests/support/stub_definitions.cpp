@@ -2,6 +2,7 @@
 // answers fixed texts, lacks the assignment export on purpose, and has one key
 // whose second answer is longer than its first (a library that misbehaves).
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -31,8 +32,16 @@ extern "C" __attribute__((visibility("default"))) int32_t DGetAStr(const char *k
         return 4;
     }
     if (std::strcmp(key, "COUNT") == 0) {
-        ++g_calls;
+        // Counted once per request (on the filling call), in the library's
+        // own memory: a library unloaded in between starts again from zero.
+        if (buffer && *buffer)
+            ++g_calls;
         return answer("x", buffer);
+    }
+    if (std::strcmp(key, "CALLS") == 0) {
+        static char text[16];
+        std::snprintf(text, sizeof text, "%d", g_calls);
+        return answer(text, buffer);
     }
     return 0;
 }

@@ -312,6 +312,7 @@ void Dataset::open()
         try {
             fields_ = std::move(fields);
             fieldLookup_ = std::move(lookup);
+            fieldSpellings_.clear();
             columnNames_ = std::move(columnNames);
             adoptRows(std::move(rows));
             defaults_.clear();
@@ -345,6 +346,7 @@ void Dataset::clearOpenState()
         nextMarkBase_ = markBase_ + Bookmark(marks_.size());
     fields_.clear();
     fieldLookup_.clear();
+    fieldSpellings_.clear();
     columnNames_.clear();
     keyIndexes_.clear();
     sort_.clear();
@@ -554,7 +556,18 @@ Field &Dataset::field(int index) const
 
 int Dataset::fieldIndex(const QString &name) const
 {
-    return fieldLookup_.value(name.trimmed().toLower(), -1);
+    // The callers name a field the same way every time (a template row, a
+    // binding, a reference of a report): each spelling is trimmed and
+    // lower-cased once per layout and then found as it is written.
+    const auto known = fieldSpellings_.constFind(name);
+    if (known != fieldSpellings_.constEnd())
+        return *known;
+    const int index = fieldLookup_.value(name.trimmed().toLower(), -1);
+    // Bounded by the spellings the program's code and definitions use; a
+    // name made up at run time (a typed text) is not kept.
+    if (fieldSpellings_.size() < 4096)
+        fieldSpellings_.insert(name, index);
+    return index;
 }
 
 Field *Dataset::findField(const QString &name) const

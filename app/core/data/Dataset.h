@@ -344,6 +344,8 @@ private:
     // open state
     std::vector<std::unique_ptr<Field>> fields_;
     QHash<QString, int> fieldLookup_; // lower-case name -> index
+    // Names as callers spelled them -> index (or -1), for this layout.
+    mutable QHash<QString, int> fieldSpellings_;
     QStringList columnNames_;         // as the SQL named them
     std::vector<int> keyIndexes_;
     std::vector<int> primaryKey_;        // fields of the table's primary key (-1: not selected)

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-class QLibrary;
+struct HeldDefinitionsLibrary;
 
 // The SQL text of a definition key, parameters filled in by the library.
 QString GetSql(const QString &key, const QString &a1 = {}, const QString &a2 = {},
@@ -24,9 +24,11 @@ void SetDefinitionsLibraryPath(const QString &path);
 QString DefinitionsLibraryPath();
 
 // Keeps the library loaded while it lives, so that the many requests of one
-// action (a save into a hundred fields) do not each load and unload it. The
-// requests still name the file, and a replaced library takes effect with the
-// next action.
+// action (a save into a hundred fields) do not each load and unload it: the
+// library is loaded and its exports looked up once, and every request of the
+// action that names the same file uses them. A request naming another file
+// loads that one itself, and the library is unloaded when the hold ends, so a
+// replaced library takes effect with the next action.
 class DefinitionsLibraryHold {
 public:
     DefinitionsLibraryHold();
@@ -35,5 +37,5 @@ public:
     DefinitionsLibraryHold &operator=(const DefinitionsLibraryHold &) = delete;
 
 private:
-    std::unique_ptr<QLibrary> m_library;
+    std::unique_ptr<HeldDefinitionsLibrary> m_hold;
 };

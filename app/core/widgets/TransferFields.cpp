@@ -7,7 +7,13 @@
 #include "core/services/Texts.h"
 #include "core/widgets/Components.h"
 
+#include <QHash>
+#include <QPointer>
 #include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -73,29 +79,161 @@ void TransferFields(QWidget *form, Dataset &dataset, TransferDirection direction
     TransferFieldsByList(form, dataset, direction, GetFieldAssignments(listKey));
 }
 
-void TransferFieldsByList(QWidget *form, Dataset &dataset, TransferDirection direction, const QString &listText)
+namespace {
+
+// An assignment list as a window uses it: its rows read once, and each row's
+// control found once. A window keeps the lists it has used while it lives,
+// so that loading a record (several lists, each a few dozen rows) no longer
+// walks all of the window's controls for every row.
+struct ResolvedRow {
+    AssignmentRow row;
+    bool known = false;        // a kind the lists know
+    QPointer<QWidget> control; // found at the first use of the row
+};
+
+using ResolvedList = std::vector<ResolvedRow>;
+
+// The parsed rows of `listText`, or nothing when a row cannot be read (its
+// error is then raised by the plain walk, at its row).
+std::optional<ResolvedList> parseList(const QString &listText)
 {
-    const TDim2Arr table = SplitTable(listText, 7);
-    const bool saving = direction == TransferDirection::Save;
+    ResolvedList rows;
+    try {
+        for (const TFeldArr &fields : SplitTable(listText, 7)) {
+            ResolvedRow resolved;
+            resolved.row = ReadAssignmentRow(fields);
+            resolved.known = IsAssignmentKind(resolved.row.kind);
+            rows.push_back(std::move(resolved));
+        }
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+    return rows;
+}
+
+// The lists each living window has used, by their text.
+QHash<const QWidget *, QHash<QString, std::shared_ptr<ResolvedList>>> &listsOfWindows()
+{
+    // Never freed: a window destroyed during the program's exit still finds
+    // it to take itself out.
+    static auto *lists = new QHash<const QWidget *, QHash<QString, std::shared_ptr<ResolvedList>>>();
+    return *lists;
+}
+
+std::shared_ptr<ResolvedList> resolvedList(QWidget *form, const QString &listText)
+{
+    auto &windows = listsOfWindows();
+    auto window = windows.find(form);
+    if (window == windows.end()) {
+        window = windows.insert(form, {});
+        QObject::connect(form, &QObject::destroyed, [form] { listsOfWindows().remove(form); });
+    }
+    auto list = window->constFind(listText);
+    if (list != window->constEnd())
+        return *list;
+    std::optional<ResolvedList> parsed = parseList(listText);
+    if (!parsed)
+        return nullptr;
+    auto made = std::make_shared<ResolvedList>(std::move(*parsed));
+    window->insert(listText, made);
+    return made;
+}
+
+// Names compare as the component search compares them: a to z without
+// regard to case, every other character as it is.
+bool sameNameIgnoringCase(const QString &a, const QString &b)
+{
+    if (a.size() != b.size())
+        return false;
+    const auto upper = [](char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c; };
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (upper(a[i].unicode()) != upper(b[i].unicode()))
+            return false;
+    return true;
+}
+
+// A control found earlier still counts while it lives, keeps its name and
+// still sits in the window.
+bool stillTheControl(const QWidget *form, const QWidget *control, const QString &name)
+{
+    if (!control || !sameNameIgnoringCase(control->objectName(), name))
+        return false;
+    for (const QWidget *up = control->parentWidget(); up; up = up->parentWidget())
+        if (up == form)
+            return true;
+    return false;
+}
+
+// The plain walk over an assignment list, for a list with a row that cannot
+// be read or for no window at all: it stops at the faulty row as always.
+void transferUnresolved(QWidget *form, Dataset &dataset, bool saving, const QString &listText)
+{
     const QList<QWidget *> components = OwnedComponents(form);
     const QString applies = saving ? QStringLiteral("SB") : QStringLiteral("ZB");
-    try {
-        for (const TFeldArr &fields : table) {
-            const AssignmentRow row = ReadAssignmentRow(fields);
-            if (!IsAssignmentKind(row.kind)) {
-                ShowMessageKind(MessageText(Msg::UnknownControlKind) + QStringLiteral(": ") + row.field,
-                                MessageKind::Error);
-                continue;
-            }
-            if (!directionApplies(row.direction, applies))
-                continue;
-            InputControl &control = requireInputControlIn(form, components, row.control, row.kind);
-            Field &field = dataset.fieldByName(row.field);
-            if (saving)
-                control.saveField(field, row);
-            else
-                control.loadField(field, row);
+    for (const TFeldArr &fields : SplitTable(listText, 7)) {
+        const AssignmentRow row = ReadAssignmentRow(fields);
+        if (!IsAssignmentKind(row.kind)) {
+            ShowMessageKind(MessageText(Msg::UnknownControlKind) + QStringLiteral(": ") + row.field,
+                            MessageKind::Error);
+            continue;
         }
+        if (!directionApplies(row.direction, applies))
+            continue;
+        InputControl &control = requireInputControlIn(form, components, row.control, row.kind);
+        Field &field = dataset.fieldByName(row.field);
+        if (saving)
+            control.saveField(field, row);
+        else
+            control.loadField(field, row);
+    }
+}
+
+void transferResolved(QWidget *form, Dataset &dataset, bool saving, ResolvedList &rows)
+{
+    const QString applies = saving ? QStringLiteral("SB") : QStringLiteral("ZB");
+    std::optional<QList<QWidget *>> components; // walked only when a control must be found
+    for (ResolvedRow &resolved : rows) {
+        const AssignmentRow &row = resolved.row;
+        if (!resolved.known) {
+            ShowMessageKind(MessageText(Msg::UnknownControlKind) + QStringLiteral(": ") + row.field,
+                            MessageKind::Error);
+            continue;
+        }
+        if (!directionApplies(row.direction, applies))
+            continue;
+        InputControl *control = nullptr;
+        if (stillTheControl(form, resolved.control, row.control)) {
+            control = AsInputControl(resolved.control.data());
+            if (!control || control->assignmentKind() != row.kind)
+                control = nullptr; // reported by the search below
+        }
+        if (!control) {
+            if (!components)
+                components = OwnedComponents(form);
+            control = &requireInputControlIn(form, *components, row.control, row.kind);
+            resolved.control = FindComponentIn(*components, row.control);
+        }
+        Field &field = dataset.fieldByName(row.field);
+        if (saving)
+            control->saveField(field, row);
+        else
+            control->loadField(field, row);
+    }
+}
+
+} // namespace
+
+void TransferFieldsByList(QWidget *form, Dataset &dataset, TransferDirection direction, const QString &listText)
+{
+    const bool saving = direction == TransferDirection::Save;
+    try {
+        // Held by this call too: a handler run by a load may not take the
+        // rows from under it.
+        const std::shared_ptr<ResolvedList> rows = form ? resolvedList(form, listText) : nullptr;
+        if (rows)
+            transferResolved(form, dataset, saving, *rows);
+        else
+            transferUnresolved(form, dataset, saving, listText);
     } catch (...) {
         // A save that stops half-way must not leave its half-written record
         // to be posted by the next move or append.

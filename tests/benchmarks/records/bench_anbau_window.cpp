@@ -3,10 +3,16 @@
 // first field of the last year and has drawn itself. The argument is the
 // number of crop years stored.
 //
+// Ratio_PlanningWindowOpen: the same opening (20 years) beside the plain
+// window of plain_window.h with crop planning's controls, its grid and its
+// three crop lists fed from sqlite3, in rounds A B A B (side_by_side.h).
+//
 // Build with -DDIDUD_BENCHMARKS=ON (Release) and run bin/bench_anbau_window;
 // it runs offscreen.
 
 #include "card_database.h"
+#include "plain_window.h"
+#include "side_by_side.h"
 
 #include "core/data/DBFunc.h"
 #include "core/data/DataModule.h"
@@ -18,6 +24,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <sqlite3.h>
 
 #include <benchmark/benchmark.h>
 
@@ -52,6 +60,7 @@ public:
         dmDidud = &dm_;
     }
     ~PlanningWorld() { dmDidud = nullptr; }
+    const QString &databasePath() const { return path_; }
 
 private:
     QTemporaryDir dir_;
@@ -59,7 +68,7 @@ private:
     TdmDidud dm_;
 };
 
-void Use(int years)
+const PlanningWorld &Use(int years)
 {
     static std::unique_ptr<PlanningWorld> world;
     static int made = 0;
@@ -68,6 +77,7 @@ void Use(int years)
         world = std::make_unique<PlanningWorld>(years);
         made = years;
     }
+    return *world;
 }
 
 void PlanningWindow_Open(benchmark::State &state)
@@ -86,8 +96,60 @@ void PlanningWindow_Open(benchmark::State &state)
     }
 }
 
+void Ratio_PlanningWindowOpen(benchmark::State &state)
+{
+    const int years = 20;
+    const PlanningWorld &world = Use(years);
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(world.databasePath()).constData(), &db, SQLITE_OPEN_READONLY, nullptr)
+        != SQLITE_OK) {
+        state.SkipWithError("cannot open the database");
+        return;
+    }
+    const int year = carddb::Shape().firstYear + years - 1;
+    const std::string crops = "SELECT KultCode || ' ' || KultName FROM kultur ORDER BY KultCode";
+    plainwindow::PlainWindowSpec spec;
+    spec.gridSql = "SELECT * FROM schlag WHERE idBetrieb = " + std::to_string(carddb::kFarmId) + " AND Jahr = '"
+        + std::to_string(year) + "' ORDER BY SchlagNr";
+    spec.comboSqls = {crops, crops, crops};
+    spec.lineEdits = 4; // the masked edits and the calculator edit
+    spec.spinBoxes = 4; // the float and integer spin edits
+    spec.labels = 11;
+    spec.buttons = 6;
+    const auto ours = [&] {
+        std::unique_ptr<TfmAnb> form;
+        const double ms = sidebyside::TimeMs([&] {
+            form = std::make_unique<TfmAnb>();
+            form->resize(1366, 768);
+            form->show();
+            QApplication::processEvents();
+            benchmark::DoNotOptimize(form->meAnbSchlagName->text());
+        });
+        form.reset();
+        QApplication::processEvents();
+        return ms;
+    };
+    const auto yardstick = [&] {
+        std::unique_ptr<plainwindow::PlainWindow> window;
+        const double ms = sidebyside::TimeMs([&] {
+            window = plainwindow::OpenPlainWindow(db, spec);
+            window->resize(1366, 768);
+            window->show();
+            QApplication::processEvents();
+            benchmark::DoNotOptimize(window->lineEdits.front()->text());
+        });
+        window.reset();
+        QApplication::processEvents();
+        return ms;
+    };
+    sidebyside::SideBySide("crop planning window open (20 years of 500 fields)", "plain Qt window from sqlite3", 0)
+        .run(state, ours, yardstick);
+    sqlite3_close(db);
+}
+
 } // namespace
 
+BENCHMARK(Ratio_PlanningWindowOpen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(PlanningWindow_Open)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char **argv)

@@ -101,6 +101,24 @@ TEST_F(DatasetTest, FieldsAreFoundByNameWithoutRegardToCase)
     }
 }
 
+TEST_F(DatasetTest, NamesAreFoundAgainAfterTheColumnsChange)
+{
+    // The same spellings asked before and after a reopen with other columns
+    // (and after a close) find the fields of the layout open now.
+    Dataset ds;
+    openQuery(ds, "kultur", "SELECT idKultur, KultCode, MgO FROM kultur", "idKultur");
+    EXPECT_EQ(ds.fieldIndex("mgo"), 2);
+    EXPECT_EQ(ds.fieldIndex(" KultCode "), 1);
+    EXPECT_EQ(ds.fieldIndex("KultName"), -1);
+    ds.close();
+    EXPECT_EQ(ds.fieldIndex("mgo"), -1);
+    ds.setSql("SELECT MgO, KultName, idKultur FROM kultur");
+    ds.open();
+    EXPECT_EQ(ds.fieldIndex("mgo"), 0);
+    EXPECT_EQ(ds.fieldIndex(" KultCode "), -1);
+    EXPECT_EQ(ds.fieldIndex("KultName"), 1);
+}
+
 TEST_F(DatasetTest, LocalSortOrderDecidesTheListedOrderAndTiesGoByKey)
 {
     Dataset ds;

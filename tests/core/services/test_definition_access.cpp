@@ -58,4 +58,52 @@ TEST(DefinitionAccess, AnswerWhoseLengthChangesBetweenCallsIsRejected)
     EXPECT_TRUE(GetDefinition(QStringLiteral("GROWS")).isEmpty());
 }
 
+TEST(DefinitionAccess, HoldKeepsTheLibraryLoadedUntilItEnds)
+{
+    LibraryPath use(stubLibrary);
+    const auto count = [] { return GetDefinition(QStringLiteral("COUNT")); };
+    const auto calls = [] { return GetDefinition(QStringLiteral("CALLS")); };
+    // Without a hold every request loads a fresh library.
+    count();
+    count();
+    EXPECT_EQ(calls(), QStringLiteral("0"));
+    {
+        const DefinitionsLibraryHold hold;
+        count();
+        count();
+        EXPECT_EQ(calls(), QStringLiteral("2"));
+        {
+            const DefinitionsLibraryHold inner;
+            count();
+        }
+        // The inner hold's end leaves the outer one's library loaded.
+        EXPECT_EQ(calls(), QStringLiteral("3"));
+        // The exports the library lacks stay missing under a hold.
+        EXPECT_TRUE(GetFieldAssignments(QStringLiteral("ZUW_KDG")).isEmpty());
+        EXPECT_EQ(GetSql(QStringLiteral("ECHO"), QStringLiteral("a")), QStringLiteral("a"));
+    }
+    // Once the hold has ended, a replaced library would be read afresh.
+    EXPECT_EQ(calls(), QStringLiteral("0"));
+}
+
+TEST(DefinitionAccess, RequestsUnderAHoldStillNameTheirFile)
+{
+    LibraryPath use(stubLibrary);
+    const DefinitionsLibraryHold hold;
+    SetDefinitionsLibraryPath(realLibrary);
+    EXPECT_EQ(GetSql(QStringLiteral("BETR")), QStringLiteral("SELECT betrieb.* FROM betrieb"));
+    SetDefinitionsLibraryPath(QStringLiteral(DIDUD_BIN_DIR "/no-such-library.so"));
+    EXPECT_TRUE(GetDefinition(QStringLiteral("UMLAUT")).isEmpty());
+    SetDefinitionsLibraryPath(stubLibrary);
+    EXPECT_EQ(GetDefinition(QStringLiteral("UMLAUT")), QString::fromUtf8("Düngername|;"));
+}
+
+TEST(DefinitionAccess, HoldOnAMissingLibraryGivesEmptyTexts)
+{
+    LibraryPath use(QStringLiteral(DIDUD_BIN_DIR "/no-such-library.so"));
+    const DefinitionsLibraryHold hold;
+    EXPECT_TRUE(GetSql(QStringLiteral("BETR")).isEmpty());
+    EXPECT_TRUE(GetDefinition(QStringLiteral("WJAHR")).isEmpty());
+}
+
 } // namespace

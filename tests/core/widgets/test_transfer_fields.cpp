@@ -554,3 +554,27 @@ TEST_F(TransferFieldsTest, EmptyListTransfersNothing)
 }
 
 } // namespace
+
+TEST_F(TransferFieldsTest, ALaterTransferFindsTheControlsTheWindowHasNow)
+{
+    openWith(QStringLiteral("SeInt"), QStringLiteral("7"));
+    const QString list = QStringLiteral("se|B|seInt|SeInt|0|0|0|;");
+    load(list);
+    EXPECT_EQ(w.seInt->value(), 7);
+
+    // The control replaced by another of the same name (other case): the
+    // list's next use reaches the new one, not the one it found before.
+    delete w.seInt;
+    auto *replacement = w.add<SpinEdit>("SEINT");
+    load(list);
+    EXPECT_EQ(replacement->value(), 7);
+
+    // Renamed away: the window no longer has the control.
+    replacement->setObjectName(QStringLiteral("seAnders"));
+    EXPECT_THROW(load(list), TransferError);
+    // Moved out of the window: the same.
+    replacement->setObjectName(QStringLiteral("seInt"));
+    QWidget elsewhere;
+    replacement->setParent(&elsewhere);
+    EXPECT_THROW(load(list), TransferError);
+}
