@@ -13,6 +13,11 @@
 //                         doing the same 100 transactions (insert, the six
 //                         sums, the update of the field), CPU time of each
 //                         and their ratio,
+//   Ratio_CardNextField:  the arrow key in the card's field list beside the
+//                         plain program: a Qt window with the card's field
+//                         list, head inputs and eight pages of inputs and
+//                         lists, fed for each field straight from sqlite3,
+//                         in rounds A B A B, with the ratio,
 //   CardWindow_ShowSpraying: a click on another record in the plant-
 //                         protection list shows it (and prices it anew).
 // The argument is the number of crop years stored; the card shows the last.
@@ -22,6 +27,8 @@
 // it runs offscreen.
 
 #include "card_database.h"
+#include "plain_window.h"
+#include "side_by_side.h"
 
 #include "core/data/DBFunc.h"
 #include "core/data/DataModule.h"
@@ -38,6 +45,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTabWidget>
 #include <QTest>
 
 #include <benchmark/benchmark.h>
@@ -261,7 +269,8 @@ void CardWindow_SprayingOnto100Fields(benchmark::State &state)
     PlainSpraying plain(world.path());
     double oursCpu = 0;
     double plainCpu = 0;
-    std::vector<double> ratios;
+    std::vector<double> oursRounds;
+    std::vector<double> plainRounds;
     for (auto _ : state) {
         state.PauseTiming();
         fields->selectionModel()->select(
@@ -286,17 +295,158 @@ void CardWindow_SprayingOnto100Fields(benchmark::State &state)
         state.ResumeTiming();
         oursCpu += ours;
         plainCpu += plainRound;
-        ratios.push_back(ours / plainRound);
+        oursRounds.push_back(ours);
+        plainRounds.push_back(plainRound);
     }
     if (card->Panel(CardPanel::KPsm)->isNew())
         state.SkipWithError("the entry was not saved");
-    std::sort(ratios.begin(), ratios.end());
-    const double n = double(state.iterations());
-    state.counters["ours_cpu_ms"] = oursCpu / n;
-    state.counters["plain_cpu_ms"] = plainCpu / n;
-    state.counters["ratio_median"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
-    state.counters["ratio_min"] = ratios.empty() ? 0.0 : ratios.front();
-    state.counters["ratio_max"] = ratios.empty() ? 0.0 : ratios.back();
+    (void)oursCpu;
+    (void)plainCpu;
+    const sidebyside::Summary summary = sidebyside::Summarise(oursRounds, plainRounds);
+    sidebyside::SideBySide("card: spraying saved into 100 fields with totals (CPU ms)",
+                           "sqlite3 alone, the same transactions", 2.0)
+        .report(state, summary);
+}
+
+// The plain card: what a program written for this window alone would do on
+// a move to another field: read the field and its records of the eight
+// kinds by its key, put them into the lists and the inputs, and draw.
+class PlainCard : public QWidget {
+public:
+    PlainCard(const QString &path, const QString &year)
+    {
+        if (sqlite3_open(QFile::encodeName(path).constData(), &db_) != SQLITE_OK)
+            throw std::runtime_error("cannot open the database");
+        auto *layout = new QVBoxLayout(this);
+        auto *pages = new QTabWidget;
+        layout->addWidget(pages, 1);
+        auto *head = new QWidget;
+        auto *headInputs = new QGridLayout(head);
+        for (int i = 0; i < 30; ++i) {
+            headEdits_.push_back(new QLineEdit);
+            headInputs->addWidget(new QLabel(QStringLiteral("Kopf %1").arg(i + 1)), i / 3, (i % 3) * 2);
+            headInputs->addWidget(headEdits_.back(), i / 3, (i % 3) * 2 + 1);
+        }
+        pages->addTab(head, QStringLiteral("Aussaat"));
+        for (const FieldRecordKind &kind : FieldRecordKinds()) {
+            Page page;
+            auto *widget = new QWidget;
+            auto *box = new QHBoxLayout(widget);
+            auto *inputs = new QGridLayout;
+            for (int i = 0; i < 14; ++i) {
+                page.edits.push_back(new QLineEdit);
+                inputs->addWidget(new QLabel(QStringLiteral("Wert %1").arg(i + 1)), i, 0);
+                inputs->addWidget(page.edits.back(), i, 1);
+            }
+            box->addLayout(inputs);
+            page.grid = new QTableWidget;
+            box->addWidget(page.grid, 1);
+            page.sql = std::string("SELECT * FROM ") + kind.table + " WHERE idSchlag = ? ORDER BY " + kind.sortField;
+            sqlite3_prepare_v2(db_, page.sql.c_str(), -1, &page.stmt, nullptr);
+            pages_.push_back(page);
+            pages->addTab(widget, QString::fromUtf8(kind.key));
+        }
+        QStringList names;
+        fields_ = plainwindow::ReadRows(db_, "SELECT * FROM schlag WHERE idBetrieb = 1 AND Jahr = '"
+                                                 + year.toStdString() + "' ORDER BY SchlagNr",
+                                        &names);
+        grid_ = new QTableWidget(int(fields_.size()), int(names.size()));
+        grid_->setHorizontalHeaderLabels(names);
+        for (int r = 0; r < int(fields_.size()); ++r)
+            for (int c = 0; c < int(names.size()); ++c)
+                grid_->setItem(r, c, new QTableWidgetItem(fields_[size_t(r)].value(c)));
+        layout->addWidget(grid_, 1);
+        showField(0);
+    }
+    ~PlainCard() override
+    {
+        for (Page &page : pages_)
+            sqlite3_finalize(page.stmt);
+        sqlite3_close(db_);
+    }
+    int fieldCount() const { return int(fields_.size()); }
+
+    void showField(int row)
+    {
+        const QStringList &field = fields_[size_t(row)];
+        for (size_t i = 0; i < headEdits_.size(); ++i)
+            headEdits_[i]->setText(field.value(int(i) % field.size()));
+        const long long key = field.value(0).toLongLong();
+        for (Page &page : pages_) {
+            sqlite3_bind_int64(page.stmt, 1, key);
+            const int columns = sqlite3_column_count(page.stmt);
+            std::vector<QStringList> rows;
+            while (sqlite3_step(page.stmt) == SQLITE_ROW) {
+                QStringList values;
+                for (int c = 0; c < columns; ++c)
+                    values.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(page.stmt, c))));
+                rows.push_back(std::move(values));
+            }
+            sqlite3_reset(page.stmt);
+            page.grid->clear();
+            page.grid->setRowCount(int(rows.size()));
+            page.grid->setColumnCount(columns);
+            for (int r = 0; r < int(rows.size()); ++r)
+                for (int c = 0; c < columns; ++c)
+                    page.grid->setItem(r, c, new QTableWidgetItem(rows[size_t(r)].value(c)));
+            const QStringList first = rows.empty() ? QStringList() : rows.front();
+            for (size_t i = 0; i < page.edits.size(); ++i)
+                page.edits[i]->setText(first.value(int(i)));
+        }
+        grid_->selectRow(row);
+    }
+
+private:
+    struct Page {
+        std::vector<QLineEdit *> edits;
+        QTableWidget *grid = nullptr;
+        std::string sql;
+        sqlite3_stmt *stmt = nullptr;
+    };
+    sqlite3 *db_ = nullptr;
+    std::vector<QLineEdit *> headEdits_;
+    std::vector<Page> pages_;
+    std::vector<QStringList> fields_;
+    QTableWidget *grid_ = nullptr;
+};
+
+void Ratio_CardNextField(benchmark::State &state)
+{
+    CardWorld &world = Use(int(state.range(0)));
+    auto card = OpenCard();
+    QTableView *grid = card->FieldGrid()->dbgGrid;
+    grid->setFocus();
+    PlainCard plain(world.path(), PrgConf.SelectedYear);
+    plain.resize(1366, 768);
+    plain.show();
+    QApplication::processEvents();
+    bool down = true;
+    int plainRow = 0;
+    bool plainDown = true;
+    const sidebyside::SideBySide pair("card: next field (ms per move)", "plain Qt card from sqlite3", 2.0);
+    pair.run(
+        state,
+        [&] {
+            const double ms = sidebyside::TimeMs([&] {
+                for (int i = 0; i < kMoves; ++i) {
+                    QTest::keyClick(grid, down ? Qt::Key_Down : Qt::Key_Up);
+                    QApplication::processEvents();
+                }
+            });
+            down = !down;
+            return ms / kMoves;
+        },
+        [&] {
+            const double ms = sidebyside::TimeMs([&] {
+                for (int i = 0; i < kMoves; ++i) {
+                    plainRow += plainDown ? 1 : -1;
+                    plain.showField(plainRow);
+                    QApplication::processEvents();
+                }
+            });
+            plainDown = !plainDown;
+            return ms / kMoves;
+        });
 }
 
 void CardWindow_ShowSpraying(benchmark::State &state)
@@ -343,6 +493,7 @@ BENCHMARK(CardWindow_SprayingOnto100Fields)->Arg(20)->Unit(benchmark::kMilliseco
 BENCHMARK(CardWindow_ShowSpraying)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(CardWindow_Open)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(CardWindow_NextField)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(Ratio_CardNextField)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 int main(int argc, char **argv)
 {
