@@ -12,6 +12,9 @@
 #include "c_locale_run.h"
 
 #include <QCalendarWidget>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 
@@ -277,6 +280,23 @@ TEST_F(AnbTest, TheCalendarOfADateSpeaksGermanOnAMachineWithoutALanguage)
     EXPECT_EQ(monday, S("Mo."));
     // The German week starts on Monday: 29 September 2025 begins the month's grid.
     EXPECT_EQ(firstDay, S("29"));
+}
+
+TEST_F(AnbTest, TheCatchCropButtonsShowTheirCaptionBesideTheirIcon)
+{
+    QDir().mkpath(box.programFolder() + S("/Icons"));
+    ASSERT_TRUE(QFile::copy(S(DIDUD_BIN_DIR "/Icons/Zf.png"), box.programFolder() + S("/Icons/Zf.png")));
+    TfmAnb &a = openAnb();
+    TfmKart &k = open();
+    QApplication::processEvents();
+    for (QPushButton *zf : {a.bbtnAnbZF, k.bbtnKAZF}) {
+        SCOPED_TRACE(zf->objectName().toStdString());
+        ASSERT_FALSE(zf->icon().isNull());
+        EXPECT_EQ(zf->text(), S("ZF"));
+        // Disabled as it starts, and wide enough for the icon and "ZF".
+        EXPECT_FALSE(zf->isEnabled());
+        EXPECT_GE(zf->width(), zf->sizeHint().width());
+    }
 }
 
 class TakeOverTest : public AnbTest {
