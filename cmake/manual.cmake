@@ -1,8 +1,8 @@
 # The info dialog's logo (bin/Icons/Rvm.jpg), the transfer window's background
 # picture (bin/Icons/splash.jpg), the riparian-strip form's emblem
 # (bin/Icons/Trn_Gr.jpg) and the user manual (bin/Feldrahilfe.pdf), all
-# made at build time by a small Qt tool of ours: the pictures are drawn, the
-# manual rendered from its HTML source in docs/manual/.
+# made at build time: the pictures drawn by a small Qt tool of ours, the manual
+# rendered from its HTML source in docs/manual/.
 
 find_package(Qt6 REQUIRED COMPONENTS Gui)
 
@@ -41,10 +41,20 @@ add_custom_command(
   COMMENT "Drawing the riparian-strip form's emblem Icons/Trn_Gr.jpg"
   VERBATIM)
 
+# The user manual is laid out by WeasyPrint (Debian's weasyprint, installed by
+# scripts/deps.sh): its paged-media rules keep a table row, an example and a
+# heading with its first lines on one page. Its pictures are found in the
+# output folder.
+find_program(DIDUD_WEASYPRINT weasyprint)
+if(NOT DIDUD_WEASYPRINT)
+  message(FATAL_ERROR "weasyprint renders the user manual: install it with scripts/deps.sh "
+                      "(Debian package weasyprint)")
+endif()
 add_custom_command(
   OUTPUT ${DIDUD_BIN_DIR}/Feldrahilfe.pdf
-  COMMAND ${DIDUD_DOCGEN_RUN} manual ${DIDUD_MANUAL_HTML} ${DIDUD_BIN_DIR}/Feldrahilfe.pdf
-  DEPENDS didud_docgen ${DIDUD_MANUAL_HTML} ${DIDUD_BIN_DIR}/Icons/Rvm.jpg
+  COMMAND ${DIDUD_WEASYPRINT} --quiet --base-url ${DIDUD_BIN_DIR}/ ${DIDUD_MANUAL_HTML}
+          ${DIDUD_BIN_DIR}/Feldrahilfe.pdf
+  DEPENDS ${DIDUD_MANUAL_HTML} ${DIDUD_BIN_DIR}/Icons/Rvm.jpg
   COMMENT "Rendering the user manual Feldrahilfe.pdf"
   VERBATIM)
 

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing didud need.
+# Installs the Debian packages that building and testing didud need; with
+# --run also what a user needs to work with it (scripts/run.sh passes it).
 set -euo pipefail
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+run=false
+if [ "${1:-}" = "--run" ]; then run=true; fi
+
 PACKAGES=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -13,21 +17,50 @@ PACKAGES=(
   fonts-dejavu-core locales
   poppler-utils
   python3-uno
+  weasyprint
 )
 # The workbook of the record card opens in LibreOffice Calc, driven through its
-# UNO interface by a helper run with the system's Python. A machine that already
-# has the desktop office keeps it (the variant without windows conflicts with
-# it); elsewhere the variant without windows is enough to build and test.
-if dpkg-query -W -f='${Status}' libreoffice-core 2>/dev/null | grep -q "install ok installed"; then
+# UNO interface by a helper run with the system's Python. A user gets the
+# office with its windows, and so does a machine that already has the desktop
+# office (the variant without windows conflicts with it); elsewhere the variant
+# without windows is enough to build and test.
+if $run || dpkg-query -W -f='${Status}' libreoffice-core 2>/dev/null | grep -q "install ok installed"; then
   PACKAGES+=(libreoffice-calc)
 else
   PACKAGES+=(libreoffice-calc-nogui)
 fi
+# The manual, the folders and the web addresses open through the desktop's
+# opener (xdg-open, which needs `file` to tell a file's type and the desktop
+# files' index to find its program), the manual in a PDF viewer.
+if $run; then
+  PACKAGES+=(xdg-utils file desktop-file-utils qpdfview qpdfview-translations)
+fi
+
+# Another installation (a second terminal, the system's automatic updates)
+# holds the package manager's lock: wait for it to finish instead of failing.
+apt_get() {
+  local log waited=0
+  log=$(mktemp)
+  while ! $SUDO env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 "$@" 2>"$log"; do
+    if grep -qE '/var/(lib|cache)/[a-z/]*lock' "$log" && [ "$waited" -lt 900 ]; then
+      [ "$waited" -eq 0 ] && echo "deps.sh: another installation is running; waiting for it to finish ..." >&2
+      sleep 5
+      waited=$((waited + 5))
+      continue
+    fi
+    cat "$log" >&2
+    rm -f "$log"
+    return 1
+  done
+  cat "$log" >&2
+  rm -f "$log"
+}
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-  $SUDO apt-get update
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+  apt_get update
+  apt_get install -y --no-install-recommends "${missing[@]}"
 fi

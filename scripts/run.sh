@@ -8,16 +8,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# The record card opens the fertiliser-ordinance workbook in LibreOffice Calc
-# for the user to work in, so this machine gets the office with its windows
-# (the tests make do with the variant without; this replaces it).
-if ! dpkg-query -W -f='${Status}' libreoffice-core 2>/dev/null | grep -q "install ok installed"; then
-  SUDO=""
-  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-  $SUDO apt-get update
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends libreoffice-calc python3-uno
-fi
-scripts/deps.sh
+# Besides what the build needs, a user gets LibreOffice Calc with its windows
+# (the record card opens the fertiliser-ordinance workbook in it; the tests
+# make do with the variant without), the desktop's opener and a PDF viewer.
+scripts/deps.sh --run
 cmake -S . -B build-run -G Ninja -DCMAKE_BUILD_TYPE=Release -DDIDUD_TESTS=OFF
 cmake --build build-run --parallel
 

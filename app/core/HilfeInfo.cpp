@@ -51,10 +51,13 @@ void TfmHilfe::bbtnInfoOkClick() { CloseForm(this); }
 void OpenManual(const QString &folder)
 {
     const QString path = QDir(folder).filePath(QLatin1String(kManualFileName));
-    // A folder of that name is no manual (TryOpenDocument would open it).
+    // The build writes the manual into the program folder; a folder of that
+    // name is no manual (TryOpenDocument would open it).
+    const QString missing = QStringLiteral("Das Handbuch fehlt im Programmordner. Bauen Sie das Programm neu "
+                                           "(scripts/run.sh), oder legen Sie die Datei dorthin.");
     if (!QFileInfo(path).isFile()) {
-        ShowMessageNumber(Msg::CannotOpen, MessageKind::Info);
+        ShowCannotOpen(path, missing);
         return;
     }
-    TryOpenDocument(path);
+    TryOpenDocument(path, missing);
 }

@@ -429,9 +429,11 @@ void OpenAndiHelp(const QString &folder)
 {
     const QString path = QDir(folder).filePath(S("A2CHilfe.pdf"));
     // A folder of that name is no manual (TryOpenDocument would open it).
+    const QString missing = S("Die Anleitung fehlt im Programmordner. Bauen Sie das Programm neu "
+                              "(scripts/run.sh), oder legen Sie die Datei dorthin.");
     if (!QFileInfo(path).isFile()) {
-        ShowMessageNumber(Msg::CannotOpen, MessageKind::Info);
+        ShowCannotOpen(path, missing);
         return;
     }
-    TryOpenDocument(path);
+    TryOpenDocument(path, missing);
 }

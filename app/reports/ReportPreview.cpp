@@ -64,8 +64,11 @@ QString SuggestedFileName(const QString &documentName)
 PreviewSaveChoice AskSaveFile(QWidget *owner, const QString &suggestedPath, const QStringList &filters)
 {
     QString chosen = filters.value(0);
+    // Qt's own dialog, as everywhere in the program: German whatever the
+    // desktop's language is.
     const QString path = QFileDialog::getSaveFileName(owner, QStringLiteral("Speichern unter"), suggestedPath,
-                                                      filters.join(QStringLiteral(";;")), &chosen);
+                                                      filters.join(QStringLiteral(";;")), &chosen,
+                                                      QFileDialog::DontUseNativeDialog);
     return {path, chosen};
 }
 

@@ -138,8 +138,13 @@ TEST_F(CalcIntegration, AMissingSheetOrBadRangeClearsNothingAndAMissingWorkbookI
     EXPECT_EQ(sheetCells(badRange), untouched);
     EXPECT_TRUE(messages.isEmpty());
 
-    OpenWorkbookAndClear(root_.filePath(QStringLiteral("AnwDvo1999.xlsm")), Sheet, true, FirstCells, LastCells);
+    // Message 20 naming the workbook, with the office's reason below it.
+    const QString missing = root_.filePath(QStringLiteral("AnwDvo1999.xlsm"));
+    OpenWorkbookAndClear(missing, Sheet, true, FirstCells, LastCells);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages.at(0).kind, MessageKind::Error);
-    EXPECT_EQ(messages.at(0).text, MessageText(Msg::CannotOpen));
+    const QString text = messages.at(0).text;
+    EXPECT_TRUE(text.startsWith(MessageText(Msg::CannotOpen) + QStringLiteral("\n\n") + missing + QLatin1Char('\n')))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Mappe konnte nicht geladen werden"))) << text.toStdString();
 }

@@ -181,12 +181,16 @@ TEST(Dispatcher, HilfeOpensTheManualWithoutShowingTheDialog)
     probe.start(0);
 
     {
-        // No manual in the folder: message 20, nothing opened.
+        // No manual in the folder: message 20 naming it and saying what to
+        // do, nothing opened.
         MessageLog messages;
         OpenFormById(QStringLiteral("fmHilfe"), &help, conf);
         ASSERT_EQ(messages.shown.size(), 1);
         EXPECT_EQ(messages.shown.first().caption, QStringLiteral("HINWEIS"));
-        EXPECT_EQ(messages.shown.first().text, MessageText(Msg::CannotOpen));
+        const QString text = messages.shown.first().text;
+        EXPECT_TRUE(text.startsWith(MessageText(Msg::CannotOpen) + QLatin1Char('\n'))) << text.toStdString();
+        EXPECT_TRUE(text.contains(conf.ProgramFolder + QStringLiteral("Feldrahilfe.pdf\n"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("fehlt im Programmordner"))) << text.toStdString();
         EXPECT_TRUE(opened.isEmpty());
     }
     {
@@ -211,18 +215,34 @@ TEST(Dispatcher, HilfeSaysSoWhenNoProgramCanOpenTheManual)
     help.setObjectName(QStringLiteral("umHilfeHelp"));
 
     // The desktop's opener starts, finds no program for PDF files and ends with
-    // an error: message 20, as when the manual is missing.
-    for (const QByteArray &outcome : {QByteArray("exit 3"), QByteArray("exit 0")}) {
-        const StandInOpener opener(outcome);
+    // an error, or there is no opener at all: message 20 naming the manual and
+    // what to install.
+    struct Outcome {
+        QByteArray opener; // empty: none installed
+        QString advice;    // empty: the manual opens
+    };
+    const Outcome outcomes[] = {
+        {"exit 3", QStringLiteral("PDF-Betrachter")},
+        {"", QStringLiteral("sudo apt-get install xdg-utils")},
+        {"exit 0", QString()},
+    };
+    for (const Outcome &outcome : outcomes) {
+        SCOPED_TRACE(outcome.opener.toStdString());
+        const StandInOpener opener(outcome.opener);
         MessageLog messages;
         OpenFormById(QStringLiteral("fmHilfe"), &help, conf);
-        EXPECT_EQ(opener.opened(), manual);
-        if (outcome == "exit 0") {
+        if (!outcome.opener.isEmpty()) {
+            EXPECT_EQ(opener.opened(), manual);
+        }
+        if (outcome.advice.isEmpty()) {
             EXPECT_TRUE(messages.shown.isEmpty());
         } else {
             ASSERT_EQ(messages.shown.size(), 1);
             EXPECT_EQ(messages.shown.first().caption, QStringLiteral("HINWEIS"));
-            EXPECT_EQ(messages.shown.first().text, MessageText(Msg::CannotOpen));
+            const QString text = messages.shown.first().text;
+            EXPECT_TRUE(text.startsWith(MessageText(Msg::CannotOpen) + QLatin1Char('\n'))) << text.toStdString();
+            EXPECT_TRUE(text.contains(manual)) << text.toStdString();
+            EXPECT_TRUE(text.contains(outcome.advice)) << text.toStdString();
         }
     }
     EXPECT_FALSE(fmHilfe);

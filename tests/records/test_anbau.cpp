@@ -9,7 +9,14 @@
 #include "records/anbau.h"
 #include "records/anbzf.h"
 
+#include "c_locale_run.h"
+
+#include <QCalendarWidget>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 
 using namespace cardtest;
 
@@ -237,6 +244,59 @@ TEST_F(AnbTest, TheCatchCropDialogSavesFromPlanningAndOnlyShowsFromTheCard)
     EXPECT_EQ(readOnly.fseAZFErtr->text(), S("120,00"));
     EXPECT_FALSE(readOnly.fseAZFErtr->isEnabled());
     EXPECT_FALSE(readOnly.bbtnAZFSave->isEnabled());
+}
+
+TEST_F(AnbTest, TheCalendarOfADateSpeaksGermanOnAMachineWithoutALanguage)
+{
+    if (!RunsUnderCLocale())
+        return;
+    testdb::exec(box.databaseFile(), S("UPDATE schlag SET Zwischenfr = 'Senf' WHERE idSchlag = 11"));
+    TfmAnb &a = openAnb();
+    clickRow(0);
+
+    QString month, monday, firstDay;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(fmAZF);
+        TfmAZF &z = *fmAZF;
+        TypeInto(z.deAZFAusDat, S("15.10.2025"));
+        // The calendar button beside the date, as the user clicks it.
+        auto *pick = z.deAZFAusDat->findChild<QToolButton *>();
+        ASSERT_NE(pick, nullptr);
+        QTest::mouseClick(pick, Qt::LeftButton);
+        auto *calendar = z.deAZFAusDat->findChild<QCalendarWidget *>();
+        ASSERT_NE(calendar, nullptr);
+        ASSERT_TRUE(calendar->isVisible());
+        month = calendar->findChild<QToolButton *>(S("qt_calendar_monthbutton"))->text();
+        const QAbstractItemModel *days = calendar->findChild<QTableView *>(S("qt_calendar_calendarview"))->model();
+        // Row 0 holds the weekdays' names; column 0 the week numbers.
+        monday = days->data(days->index(0, 1)).toString();
+        firstDay = days->data(days->index(1, 1)).toString();
+        calendar->close();
+        messages.answers = {MessageAnswer::No};
+        Click(z.bbtnAZFClose);
+    });
+    Click(a.bbtnAnbZF);
+    EXPECT_EQ(month, S("Oktober"));
+    EXPECT_EQ(monday, S("Mo."));
+    // The German week starts on Monday: 29 September 2025 begins the month's grid.
+    EXPECT_EQ(firstDay, S("29"));
+}
+
+TEST_F(AnbTest, TheCatchCropButtonsShowTheirCaptionBesideTheirIcon)
+{
+    QDir().mkpath(box.programFolder() + S("/Icons"));
+    ASSERT_TRUE(QFile::copy(S(DIDUD_BIN_DIR "/Icons/Zf.png"), box.programFolder() + S("/Icons/Zf.png")));
+    TfmAnb &a = openAnb();
+    TfmKart &k = open();
+    QApplication::processEvents();
+    for (QPushButton *zf : {a.bbtnAnbZF, k.bbtnKAZF}) {
+        SCOPED_TRACE(zf->objectName().toStdString());
+        ASSERT_FALSE(zf->icon().isNull());
+        EXPECT_EQ(zf->text(), S("ZF"));
+        // Disabled as it starts, and wide enough for the icon and "ZF".
+        EXPECT_FALSE(zf->isEnabled());
+        EXPECT_GE(zf->width(), zf->sizeHint().width());
+    }
 }
 
 class TakeOverTest : public AnbTest {

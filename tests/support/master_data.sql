@@ -10,26 +10,27 @@ INSERT INTO betrieb (idBetrieb, Egnr, Vorname, Nachname, Strasse, Plz, Ort, Uaid
 
 -- Crop list with the nutrient need in kg/ha. Winter wheat has two rows with
 -- different validity years, as published lists have after a change of the
--- need values; KTyp and KGrs are the crop type and group of the list.
+-- need values. KTyp is the crop type, KGrs the land-use group ("AL" arable
+-- land, "GL" grassland), as in the transfer database's crop catalogue.
 INSERT INTO kultur (idKultur, KultCode, KultName, GVJahr, GBJahr, N, P2O5, K2O, MGO, S, CaO, KTyp, KGrs) VALUES
- (1, '000', 'Nicht bewirtschaftet', '2015', '2030', 0, 0, 0, 0, 0, 0, 'AL', 'Sonstige'),
- (2, '115', 'Winterweichweizen', '2023', '2030', 230, 70, 55, 20, 20, 0, 'AL', 'Getreide'),
- (3, '115', 'Winterweichweizen', '2015', '2022', 240, 75, 60, 20, 20, 0, 'AL', 'Getreide'),
- (4, '116', 'Sommerweichweizen', '2015', '2030', 200, 60, 50, 15, 15, 0, 'AL', 'Getreide'),
- (5, '121', 'Winterroggen', '2015', '2030', 170, 65, 60, 15, 15, 0, 'AL', 'Getreide'),
- (6, '131', 'Wintergerste', '2015', '2030', 180, 65, 60, 15, 15, 0, 'AL', 'Getreide'),
- (7, '132', 'Sommergerste', '2015', '2030', 140, 55, 50, 15, 10, 0, 'AL', 'Getreide'),
- (8, '143', 'Sommerhafer', '2015', '2030', 130, 55, 70, 15, 10, 0, 'AL', 'Getreide'),
- (9, '156', 'Wintertriticale', '2015', '2030', 190, 70, 60, 15, 15, 0, 'AL', 'Getreide'),
- (10, '171', 'Körnermais', '2015', '2030', 200, 90, 60, 25, 15, 0, 'AL', 'Mais'),
- (11, '411', 'Silomais', '2015', '2030', 200, 80, 220, 35, 20, 0, 'AL', 'Mais'),
- (12, '311', 'Winterraps', '2015', '2030', 200, 90, 80, 35, 40, 0, 'AL', 'Ölsaaten'),
- (13, '210', 'Erbsen', '2015', '2030', 0, 60, 80, 15, 10, 0, 'AL', 'Leguminosen'),
- (14, '220', 'Ackerbohnen', '2015', '2030', 0, 70, 90, 15, 10, 0, 'AL', 'Leguminosen'),
- (15, '602', 'Kartoffeln', '2015', '2030', 180, 70, 240, 30, 20, 0, 'AL', 'Hackfrüchte'),
- (16, '603', 'Zuckerrüben', '2015', '2030', 170, 80, 250, 50, 20, 1500, 'AL', 'Hackfrüchte'),
- (17, '424', 'Ackergras', '2015', '2030', 240, 90, 280, 35, 30, 0, 'AL', 'Feldfutter'),
- (18, '591', 'Ackerland aus der Erzeugung genommen', '2015', '2030', 0, 0, 0, 0, 0, 0, 'AL', 'Brache');
+ (1, '000', 'Nicht bewirtschaftet', '2015', '2030', 0, 0, 0, 0, 0, 0, 'Sonstige', 'AL'),
+ (2, '115', 'Winterweichweizen', '2023', '2030', 230, 70, 55, 20, 20, 0, 'Getreide', 'AL'),
+ (3, '115', 'Winterweichweizen', '2015', '2022', 240, 75, 60, 20, 20, 0, 'Getreide', 'AL'),
+ (4, '116', 'Sommerweichweizen', '2015', '2030', 200, 60, 50, 15, 15, 0, 'Getreide', 'AL'),
+ (5, '121', 'Winterroggen', '2015', '2030', 170, 65, 60, 15, 15, 0, 'Getreide', 'AL'),
+ (6, '131', 'Wintergerste', '2015', '2030', 180, 65, 60, 15, 15, 0, 'Getreide', 'AL'),
+ (7, '132', 'Sommergerste', '2015', '2030', 140, 55, 50, 15, 10, 0, 'Getreide', 'AL'),
+ (8, '143', 'Sommerhafer', '2015', '2030', 130, 55, 70, 15, 10, 0, 'Getreide', 'AL'),
+ (9, '156', 'Wintertriticale', '2015', '2030', 190, 70, 60, 15, 15, 0, 'Getreide', 'AL'),
+ (10, '171', 'Körnermais', '2015', '2030', 200, 90, 60, 25, 15, 0, 'Getreide', 'AL'),
+ (11, '411', 'Silomais', '2015', '2030', 200, 80, 220, 35, 20, 0, 'Ackerfutter', 'AL'),
+ (12, '311', 'Winterraps', '2015', '2030', 200, 90, 80, 35, 40, 0, 'Ölsaaten', 'AL'),
+ (13, '210', 'Erbsen', '2015', '2030', 0, 60, 80, 15, 10, 0, 'Eiweißpflanzen', 'AL'),
+ (14, '220', 'Ackerbohnen', '2015', '2030', 0, 70, 90, 15, 10, 0, 'Eiweißpflanzen', 'AL'),
+ (15, '602', 'Kartoffeln', '2015', '2030', 180, 70, 240, 30, 20, 0, 'Hackfrüchte', 'AL'),
+ (16, '603', 'Zuckerrüben', '2015', '2030', 170, 80, 250, 50, 20, 1500, 'Hackfrüchte', 'AL'),
+ (17, '424', 'Ackergras', '2015', '2030', 240, 90, 280, 35, 30, 0, 'Ackerfutter', 'AL'),
+ (18, '591', 'Ackerland aus der Erzeugung genommen', '2015', '2030', 0, 0, 0, 0, 0, 0, 'Aus der Produktion genommen', 'AL');
 
 -- Fertilisers: contents in kg per dt (mineral) or per m³ / t (organic);
 -- N is the available nitrogen, BN × NAnr / 100. Key 12 is calcium

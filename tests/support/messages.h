@@ -24,13 +24,15 @@ public:
     }
 
     // The number of each numbered message shown, in order, as the test's own
-    // message file words them ("Meldung 7"); 0 for a text the program holds
-    // itself.
+    // message file words them ("Meldung 7", details may follow on further
+    // lines); 0 for a text the program holds itself.
     QList<int> numbers() const
     {
         QList<int> result;
         for (const MessageRequest &request : shown)
-            result.append(request.text.startsWith(QStringLiteral("Meldung ")) ? request.text.mid(8).toInt() : 0);
+            result.append(request.text.startsWith(QStringLiteral("Meldung "))
+                              ? request.text.mid(8).section(QLatin1Char('\n'), 0, 0).toInt()
+                              : 0);
         return result;
     }
     bool isEmpty() const { return shown.isEmpty(); }

@@ -13,6 +13,12 @@ using TestApplication = QApplication;
 using TestApplication = QCoreApplication;
 #define DIDUD_TEST_APPLICATION 1
 #endif
+// Every test program that links the program's core runs in the program's
+// locale, set up as the program's main does it.
+#if __has_include("core/services/FormatSettings.h")
+#include "core/services/FormatSettings.h"
+#define DIDUD_GERMAN_LOCALE 1
+#endif
 
 // The sanitizers' settings are built into every test program: ctest's
 // discovered tests receive only the first entry of an environment list, so
@@ -32,6 +38,9 @@ int main(int argc, char **argv)
     // main without the test environment too.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef DIDUD_GERMAN_LOCALE
+    UseGermanLocale();
+#endif
     TestApplication app(argc, argv);
 #endif
     ::testing::InitGoogleTest(&argc, argv);

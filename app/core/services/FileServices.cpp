@@ -4,6 +4,7 @@
 #include "core/services/Platform.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
@@ -22,6 +23,14 @@ bool OpenDocument(const QString &path, QString *errorText)
 {
     const DocumentOpener &opener = CurrentOpener();
     return opener ? opener(path, errorText) : Platform::OpenWithDefaultProgram(path, errorText);
+}
+
+// A web address is no file: the platform's file opening would refuse it as
+// missing.
+bool OpenAddress(const QUrl &url)
+{
+    const DocumentOpener &opener = CurrentOpener();
+    return opener ? opener(url.toString(QUrl::FullyEncoded), nullptr) : Platform::OpenWebAddress(url);
 }
 
 } // namespace
@@ -50,12 +59,30 @@ bool IsFileLocked(const QString &path)
     return true;
 }
 
-void TryOpenDocument(const QString &path)
+void ShowCannotOpen(const QString &path, const QString &reason, MessageKind kind)
 {
+    QString text = MessageText(Msg::CannotOpen) + QStringLiteral("\n\n") + QDir::toNativeSeparators(path);
+    if (!reason.isEmpty())
+        text += QLatin1Char('\n') + reason;
+    ShowMessageKind(text, kind);
+}
+
+void TryOpenDocument(const QString &path, const QString &whenMissing)
+{
+    if (path.isEmpty()) {
+        ShowMessageNumber(Msg::CannotOpen, MessageKind::Info);
+        return;
+    }
     // Desktop openers report success for a path that does not exist, so the
     // existence is checked here.
-    if (path.isEmpty() || !QFileInfo::exists(path) || !OpenDocument(path, nullptr))
-        ShowMessageNumber(Msg::CannotOpen, MessageKind::Info);
+    if (!QFileInfo::exists(path)) {
+        ShowCannotOpen(path, whenMissing.isEmpty() ? QStringLiteral("Diese Datei oder dieser Ordner fehlt.")
+                                                   : whenMissing);
+        return;
+    }
+    QString reason;
+    if (!OpenDocument(path, &reason))
+        ShowCannotOpen(path, reason);
 }
 
 bool OpenWebAddress(const QString &address)
@@ -65,7 +92,7 @@ bool OpenWebAddress(const QString &address)
     if (!url.isValid() || url.isRelative() || url.host().isEmpty()
         || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         return false;
-    return OpenDocument(url.toString(QUrl::FullyEncoded), nullptr);
+    return OpenAddress(url);
 }
 
 bool ShellOpenAndWait(QWidget *owner, bool wait, const QString &file, const QString &parameters)
@@ -91,7 +118,8 @@ bool ShellOpenAndWait(QWidget *owner, bool wait, const QString &file, const QStr
         return false;
     }
     if (!OpenDocument(file, &errorText)) {
-        ShowMessageKind(errorText, MessageKind::Error);
+        ShowMessageKind(QStringLiteral("„%1“ konnte nicht geöffnet werden: %2").arg(file, errorText),
+                        MessageKind::Error);
         return false;
     }
     return true;

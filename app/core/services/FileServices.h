@@ -3,6 +3,8 @@
 // file, opening a document or folder with the desktop's default program, running
 // a program with an optional wait, and letting pending events be processed.
 
+#include "core/services/Messages.h"
+
 #include <QEventLoop>
 #include <QString>
 
@@ -19,10 +21,16 @@ class QWidget;
 // be inspected; Platform.h says what stays unseen).
 bool IsFileLocked(const QString &path);
 
+// Message 20 naming what could not be opened: below the message's own text the
+// path, and then `reason`, which says why and what the user can do about it.
+void ShowCannotOpen(const QString &path, const QString &reason, MessageKind kind = MessageKind::Info);
+
 // Opens a document or folder (a folder in the file manager) with the desktop's
-// default program; message 20 (kind H) when the path does not exist or the
-// desktop cannot open it.
-void TryOpenDocument(const QString &path);
+// default program. When the path does not exist, message 20 (kind H) naming
+// it, with `whenMissing` as what to do (by default only that it is missing);
+// when the desktop cannot open it, message 20 naming it with the desktop's
+// reason (no opener, no program for the type) and what to install.
+void TryOpenDocument(const QString &path, const QString &whenMissing = {});
 
 // Opens a web address with the desktop's browser, but only an absolute http or
 // https address: anything else (a program's path, a file, an empty text) opens

@@ -1,5 +1,9 @@
 #include "core/services/FormatSettings.h"
 
+#include "core/services/Platform.h"
+
+#include <QLocale>
+
 namespace {
 
 TFormatSettings &ProgramSettings()
@@ -13,6 +17,12 @@ TFormatSettings &ProgramSettings()
 }
 
 } // namespace
+
+void UseGermanLocale()
+{
+    Platform::FixQtSystemLocale("de_DE");
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+}
 
 QChar SetFormatSettings(QChar decimalSeparator)
 {

@@ -18,6 +18,14 @@ struct TFormatSettings {
     QChar ThousandSeparator; // none unless set
 };
 
+// Makes German the locale of everything Qt words or formats for the user,
+// whatever the system's language is (a fresh machine says "C.UTF-8"): the
+// month and weekday names of the calendars, the dates and sizes in the file
+// dialogs. Must run before the application object is made (Qt reads the
+// system's locale then); the program's own number and date texts above do not
+// depend on it.
+void UseGermanLocale();
+
 // Sets the program-wide settings with the given decimal separator; returns the
 // separator it replaced. The separator is "," from the start; only a stretch of
 // work that needs "." sets it, through DecimalSeparatorGuard, and no window

@@ -86,6 +86,13 @@ QString AndiDefaultDataRoot();
 // The user's interface language as a lower-case two-letter code.
 QString UserLanguageCode();
 
+// Makes `localeName` ("de_DE") the locale Qt takes for the system's (the dates
+// and sizes in Qt's file dialogs follow it), whatever the user's settings
+// are. Qt reads the system locale once, while the application object is made:
+// call this before. Neither the C library's locale nor the environment that
+// programs started from here inherit is changed.
+void FixQtSystemLocale(const char *localeName);
+
 // The system's text for an error number of the C library.
 QString SystemErrorText(int errorNumber);
 

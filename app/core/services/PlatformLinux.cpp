@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
@@ -229,14 +230,37 @@ ChildState WaitForVerdict(pid_t pid)
     return state;
 }
 
+// Why the desktop could not open `target` when its opener ran and failed,
+// and what to install: its reason depends on what was to be opened.
+QString NoProgramFor(const QString &target)
+{
+    const QFileInfo file(target);
+    const QString suffix = file.suffix().toLower();
+    if (target.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+        || target.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+        return QStringLiteral("Es ist kein Browser eingerichtet. Installieren Sie einen, zum Beispiel mit "
+                              "„sudo apt-get install firefox-esr“.");
+    if (file.isDir())
+        return QStringLiteral("Es ist kein Dateimanager eingerichtet. Installieren Sie einen, zum Beispiel mit "
+                              "„sudo apt-get install pcmanfm“, oder öffnen Sie den Ordner selbst.");
+    if (suffix == QLatin1String("pdf"))
+        return QStringLiteral("Es ist kein Programm für PDF-Dateien eingerichtet. Installieren Sie einen "
+                              "PDF-Betrachter, zum Beispiel mit „sudo apt-get install qpdfview“.");
+    if (suffix == QLatin1String("xlsx") || suffix == QLatin1String("xlsm") || suffix == QLatin1String("csv"))
+        return QStringLiteral("Es ist kein Tabellenprogramm eingerichtet. Installieren Sie LibreOffice Calc mit "
+                              "„sudo apt-get install libreoffice-calc“.");
+    return QStringLiteral("Es ist kein Programm für Dateien dieser Art eingerichtet.");
+}
+
+constexpr const char *NoOpener = "Das Programm zum Öffnen von Dateien und Ordnern (xdg-open) fehlt. Installieren "
+                                 "Sie es mit „sudo apt-get install xdg-utils“.";
+
 bool OpenWithDesktop(const QString &target, QString *errorText)
 {
     const pid_t pid = StartOpener(target);
     if (pid == 0) {
         if (errorText)
-            *errorText = QStringLiteral("„%1“ konnte nicht geöffnet werden: Das Programm zum Öffnen von Dateien "
-                                        "fehlt.")
-                             .arg(target);
+            *errorText = QString::fromUtf8(NoOpener);
         return false;
     }
     switch (WaitForVerdict(pid)) {
@@ -244,9 +268,7 @@ bool OpenWithDesktop(const QString &target, QString *errorText)
         return true;
     case ChildState::Failed:
         if (errorText)
-            *errorText = QStringLiteral("„%1“ konnte nicht geöffnet werden: Es ist kein passendes Programm "
-                                        "eingerichtet.")
-                             .arg(target);
+            *errorText = NoProgramFor(target);
         return false;
     case ChildState::Running:
         break;
@@ -343,9 +365,7 @@ bool OpenWebAddress(const QUrl &url, QString *errorText)
     if (QProcess::startDetached(QString::fromLatin1(DesktopOpener), {url.toString()}))
         return true;
     if (errorText)
-        *errorText = QStringLiteral("„%1“ konnte nicht geöffnet werden: Das Programm zum Öffnen von Dateien "
-                                    "fehlt.")
-                         .arg(url.toString());
+        *errorText = QString::fromUtf8(NoOpener);
     return false;
 }
 
@@ -459,6 +479,21 @@ QString UserLanguageCode()
             return code;
     }
     return QStringLiteral("en");
+}
+
+void FixQtSystemLocale(const char *localeName)
+{
+    // Qt's system locale on Unix is what LC_ALL (or LC_TIME, LANG, ...) names
+    // when it is first asked for; it keeps that answer. So LC_ALL names the
+    // wanted locale just for that moment, and the user's value comes back.
+    const bool wasSet = qEnvironmentVariableIsSet("LC_ALL");
+    const QByteArray previous = qgetenv("LC_ALL");
+    qputenv("LC_ALL", QByteArray(localeName) + ".UTF-8");
+    (void)QLocale::system().name();
+    if (wasSet)
+        qputenv("LC_ALL", previous);
+    else
+        qunsetenv("LC_ALL");
 }
 
 QString SystemErrorText(int errorNumber) { return qt_error_string(errorNumber); }

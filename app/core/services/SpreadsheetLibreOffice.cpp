@@ -1,5 +1,6 @@
 #include "core/services/SpreadsheetLibreOffice.h"
 
+#include "core/services/FileServices.h"
 #include "core/services/IniFile.h"
 #include "core/services/Messages.h"
 
@@ -14,6 +15,8 @@ namespace {
 
 // Installed beside the program by the build (cmake/calc_helper.cmake).
 constexpr const char *HelperFileName = "calc_workbook.py";
+constexpr const char *kInstallCalc = "Installieren Sie LibreOffice Calc mit „sudo apt-get install "
+                                     "libreoffice-calc python3-uno“.";
 // LibreOffice names its pipes per user, so one fixed name is one per user.
 constexpr const char *DailyPipeName = "didud_office";
 
@@ -114,8 +117,19 @@ void LibreOfficeCalc::OpenWorkbookAndClear(const QString &fileName, const QStrin
     const HelperRun run = runnable ? RunHelper(settings_, arguments) : HelperRun();
     switch (run.end) {
     case HelperRun::End::NotStarted:
+        ShowCannotOpen(fileName,
+                       settings_.interpreter.isEmpty()
+                           ? QStringLiteral("Python 3 fehlt, das LibreOffice Calc startet. %1").arg(QLatin1String(kInstallCalc))
+                       : !QFileInfo(settings_.helperScript).isFile()
+                           ? QStringLiteral("Das Hilfsprogramm „%1“ fehlt im Programmordner. Bauen Sie das Programm "
+                                            "neu (scripts/run.sh).")
+                                 .arg(settings_.helperScript)
+                           : QStringLiteral("Python 3 ließ sich nicht starten: %1 %2")
+                                 .arg(run.errorText, QLatin1String(kInstallCalc)),
+                       MessageKind::Error);
+        return;
     case HelperRun::End::TimedOut:
-        ShowMessageNumber(Msg::CannotOpen, MessageKind::Error);
+        ShowCannotOpen(fileName, QStringLiteral("LibreOffice Calc antwortete nicht."), MessageKind::Error);
         return;
     case HelperRun::End::Crashed:
         throw SpreadsheetError(QStringLiteral("Das Hilfsprogramm für LibreOffice ist abgestürzt: %1")
@@ -127,7 +141,9 @@ void LibreOfficeCalc::OpenWorkbookAndClear(const QString &fileName, const QStrin
     case CalcHelperExit::Done:
         return;
     case CalcHelperExit::CannotOpen:
-        ShowMessageNumber(Msg::CannotOpen, MessageKind::Error);
+        // The helper says why: no office, no Python binding, no answer, a
+        // workbook that does not load.
+        ShowCannotOpen(fileName, run.errorText, MessageKind::Error);
         return;
     case CalcHelperExit::ClearFailed:
         throw SpreadsheetError(run.errorText);

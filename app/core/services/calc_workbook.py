@@ -73,7 +73,8 @@ def connect(pipe):
 def start_office(args):
     program = office_program()
     if program is None:
-        raise Failure(EXIT_CANNOT_OPEN, "LibreOffice ist nicht installiert.")
+        raise Failure(EXIT_CANNOT_OPEN, "LibreOffice Calc ist nicht installiert. Installieren Sie es mit "
+                      "„sudo apt-get install libreoffice-calc python3-uno“.")
     command = [program, "--accept=pipe,name=%s;urp;" % args.pipe, "--nologo", "--nodefault"]
     if args.profile:
         command.append("-env:UserInstallation=" + uno.systemPathToFileUrl(os.path.abspath(args.profile)))
@@ -242,7 +243,8 @@ def arguments():
 def main():
     args = arguments()
     if uno is None:
-        sys.stderr.write("Die Python-Anbindung von LibreOffice (python3-uno) fehlt.\n")
+        sys.stderr.write("Die Python-Anbindung von LibreOffice fehlt. Installieren Sie sie mit "
+                         "„sudo apt-get install python3-uno“.\n")
         return EXIT_CANNOT_OPEN
     try:
         {"open": open_and_clear, "dump": dump, "quit": quit_office}[args.mode](args)

@@ -52,13 +52,22 @@ class QRadioButton;
 // changed() signal and properties. (The radio group colours itself from its
 // buttons' focus, see its eventFilter.)
 
-// The background shows the tooltip colour while the control has the focus.
+// The background shows the tooltip colour while the control has the focus;
+// a read-only value stays readable on a disabled panel.
 template <class Base>
 class FocusColoured : public Base {
 public:
     using Base::Base;
 
 protected:
+    void changeEvent(QEvent *event) override
+    {
+        Base::changeEvent(event);
+        if constexpr (requires(const Base &base) { base.isReadOnly(); }) {
+            if (event->type() == QEvent::ReadOnlyChange || event->type() == QEvent::PaletteChange)
+                KeepReadOnlyTextReadable(this, this->isReadOnly());
+        }
+    }
     void focusInEvent(QFocusEvent *event) override
     {
         SetFocusColor(this);

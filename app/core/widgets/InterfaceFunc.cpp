@@ -306,6 +306,19 @@ void SetDefaultColor(QWidget *control)
     control->setProperty(kSavedAutoFill, QVariant());
 }
 
+void KeepReadOnlyTextReadable(QWidget *control, bool readOnly)
+{
+    QPalette palette = control->palette();
+    const QColor wanted = readOnly ? palette.color(QPalette::Active, QPalette::Text)
+                                   : QApplication::palette(control).color(QPalette::Disabled, QPalette::Text);
+    // Setting the palette comes back here as a palette change: only a real
+    // change sets it.
+    if (palette.color(QPalette::Disabled, QPalette::Text) == wanted)
+        return;
+    palette.setColor(QPalette::Disabled, QPalette::Text, wanted);
+    control->setPalette(palette);
+}
+
 void SetDefaultPaletteColor(QWidget *control, QPalette::ColorRole role, const QColor &colour)
 {
     if (!control)

@@ -94,6 +94,12 @@ void SetDefaultColor(QWidget *control);
 // the focus background stays, and the colour shows once it is left.
 void SetDefaultPaletteColor(QWidget *control, QPalette::ColorRole role, const QColor &colour);
 
+// A read-only control shows a value the program computed on its own colour
+// (sky blue, cream); on a disabled panel its text keeps the colour it has on
+// an enabled one, where the style would grey it until it could hardly be
+// read. An editable control keeps the style's grey for disabled text.
+void KeepReadOnlyTextReadable(QWidget *control, bool readOnly);
+
 // "RRGGBB" as the colour value red + green * 256 + blue * 65536. Throws
 // ConversionError for a text that is not six hexadecimal digits there.
 quint32 HexToColor(const QString &text);

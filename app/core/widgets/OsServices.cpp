@@ -1,12 +1,14 @@
 #include "core/widgets/OsServices.h"
 
 #include "core/services/Platform.h"
+#include "core/services/struktur.h"
 #include "core/services/Texts.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -24,10 +26,34 @@ QString QtFileFilter(const QString &filter)
     return filters.join(QStringLiteral(";;"));
 }
 
+namespace {
+
+// The folder the last file dialog was closed in with a choice, while the
+// program runs.
+QString &LastUsedFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+} // namespace
+
+QString FileDialogStartFolder(const QString &wanted)
+{
+    // Only a folder that exists: Qt's dialog would split any other path into a
+    // folder somewhere above and a file name, and show that name filled in.
+    for (const QString &candidate : {wanted, LastUsedFolder(), PrgConf.DataFolder, Platform::HomeFolder()}) {
+        const QString path = TrimBlanks(candidate);
+        if (!path.isEmpty() && QFileInfo(path).isDir())
+            return QDir(path).absolutePath();
+    }
+    return QDir::rootPath();
+}
+
 QString ChooseFileOrFolder(bool folder, const QString &filter, const QString &initialFolder,
                            FileDialogOptions add, FileDialogOptions remove)
 {
-    QFileDialog dialog(QApplication::activeWindow(), QString(), initialFolder);
+    QFileDialog dialog(QApplication::activeWindow(), QString(), FileDialogStartFolder(initialFolder));
     // Qt's own dialog behaves the same on every desktop (and can be driven by
     // the tests); the options below need it.
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
@@ -49,7 +75,10 @@ QString ChooseFileOrFolder(bool folder, const QString &filter, const QString &in
     if (dialog.exec() != QDialog::Accepted)
         return {};
     const QStringList chosen = dialog.selectedFiles();
-    return chosen.isEmpty() ? QString() : TrimBlanks(QDir::toNativeSeparators(chosen.first()));
+    if (chosen.isEmpty())
+        return {};
+    LastUsedFolder() = folder ? chosen.first() : QFileInfo(chosen.first()).absolutePath();
+    return TrimBlanks(QDir::toNativeSeparators(chosen.first()));
 }
 
 void SetScreenCursor(Qt::CursorShape cursor)

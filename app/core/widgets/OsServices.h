@@ -19,11 +19,16 @@ Q_DECLARE_FLAGS(FileDialogOptions, FileDialogOption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(FileDialogOptions)
 
 // A folder dialog (folder = true) or an open-file dialog with `filter` in the
-// definitions' form ("Csv|*.csv|Alle|*.*"), starting in `initialFolder`. The
+// definitions' form ("Csv|*.csv|Alle|*.*"), starting in FileDialogStartFolder
+// (`initialFolder`) with no file name filled in. The
 // default options are PathMustExist; `add` and `remove` change them. Returns
 // the chosen path, trimmed, or the empty text when cancelled.
 QString ChooseFileOrFolder(bool folder, const QString &filter, const QString &initialFolder,
                            FileDialogOptions add = {}, FileDialogOptions remove = {});
+// Where a file dialog opens: `wanted` when it is an existing folder, else the
+// folder last chosen in a file dialog of this program, else the data folder,
+// else the home folder.
+QString FileDialogStartFolder(const QString &wanted);
 // The definitions' filter text as a Qt filter: "Csv|*.csv" gives "Csv (*.csv)".
 QString QtFileFilter(const QString &filter);
 

@@ -149,6 +149,20 @@ TEST(FieldRecordDatabase, SampleHoldsTheFarmsCropsAndRecordsOfTwoYears)
               "0");
 }
 
+TEST(FieldRecordDatabase, SampleCropsHaveTheTypesAndGroupsOfTheTransferCatalogue)
+{
+    // KTyp is the crop type, KGrs the land-use group, in both databases.
+    EXPECT_EQ(scalar(sampleDb, "SELECT count(*) FROM kultur WHERE KGrs NOT IN ('AL', 'GL')"), "0");
+    const char *listed = "SELECT group_concat(line, ';') FROM (SELECT DISTINCT KultCode || ' ' || KTyp || ' ' || KGrs "
+                         "AS line FROM kultur WHERE KultCode IN (%1) ORDER BY line)";
+    const std::string codes = scalar(sampleDb, "SELECT group_concat(DISTINCT quote(KultCode)) FROM kultur "
+                                               "WHERE KultCode <> '000'");
+    const QByteArray query = QString::fromLatin1(listed).arg(QString::fromStdString(codes)).toUtf8();
+    const std::string sample = scalar(sampleDb, query.constData());
+    EXPECT_EQ(sample, scalar(QStringLiteral(DIDUD_BIN_DIR "/AndiXml.db3"), query.constData()));
+    EXPECT_NE(sample.find("115 Getreide AL"), std::string::npos) << sample;
+}
+
 TEST(FieldRecordDatabase, YearMatchesUnquotedAndCropCode000StaysOffTheCard)
 {
     Database db;

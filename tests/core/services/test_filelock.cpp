@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -202,20 +203,29 @@ TEST(FileServices, TryOpenDocumentChecksThePathFirst)
     });
     MessageRecorder presenter;
 
-    TryOpenDocument(dir.filePath(QStringLiteral("Feldrahilfe.pdf")));
+    // Missing: message 20 naming it, with the caller's advice or a plain
+    // "missing".
+    const QString aum = dir.filePath(QStringLiteral("AUM"));
+    TryOpenDocument(aum);
+    TryOpenDocument(aum, QStringLiteral("Legen Sie den Ordner an."));
     EXPECT_TRUE(opened.isEmpty());
-    ASSERT_EQ(presenter.shown.size(), 1);
+    ASSERT_EQ(presenter.shown.size(), 2);
     EXPECT_EQ(presenter.shown.front().caption, QStringLiteral("HINWEIS"));
+    const QString named = MessageText(Msg::CannotOpen) + QStringLiteral("\n\n") + aum + QLatin1Char('\n');
+    EXPECT_EQ(presenter.shown.at(0).text, named + QStringLiteral("Diese Datei oder dieser Ordner fehlt."));
+    EXPECT_EQ(presenter.shown.at(1).text, named + QStringLiteral("Legen Sie den Ordner an."));
+    presenter.shown.clear();
 
     const QString manual = MakeFile(dir, QStringLiteral("Feldrahilfe.pdf"));
     TryOpenDocument(manual);
     TryOpenDocument(dir.path()); // a folder
     EXPECT_EQ(opened, (QStringList{manual, dir.path()}));
-    EXPECT_EQ(presenter.shown.size(), 1);
+    EXPECT_TRUE(presenter.shown.isEmpty());
 
     accept = false;
     TryOpenDocument(manual);
-    EXPECT_EQ(presenter.shown.size(), 2);
+    ASSERT_EQ(presenter.shown.size(), 1);
+    EXPECT_TRUE(presenter.shown.at(0).text.contains(QLatin1Char('\n') + manual)) << presenter.shown.at(0).text.toStdString();
 }
 
 TEST(FileServices, TryOpenDocumentReportsTheOpenersOutcomeNotItsStart)
@@ -227,13 +237,14 @@ TEST(FileServices, TryOpenDocumentReportsTheOpenersOutcomeNotItsStart)
         QByteArray opener;
         bool opens;
         bool stillRunning; // the opener runs the viewer itself
+        const char *advice; // what message 20 tells to install
     };
     const Case cases[] = {
-        {"the desktop hands it to its viewer", "exit 0", true, false},
-        {"no program for the type", "exit 3", false, false},
-        {"the opener dies", "kill -9 $$", false, false},
-        {"the viewer runs inside the opener", "exec sleep 30", true, true},
-        {"no opener installed", "", false, false},
+        {"the desktop hands it to its viewer", "exit 0", true, false, {}},
+        {"no program for the type", "exit 3", false, false, "einen PDF-Betrachter"},
+        {"the opener dies", "kill -9 $$", false, false, "einen PDF-Betrachter"},
+        {"the viewer runs inside the opener", "exec sleep 30", true, true, {}},
+        {"no opener installed", "", false, false, "sudo apt-get install xdg-utils"},
     };
     for (const Case &c : cases) {
         const StandInOpener opener(c.opener);
@@ -252,6 +263,9 @@ TEST(FileServices, TryOpenDocumentReportsTheOpenersOutcomeNotItsStart)
         EXPECT_EQ(presenter.size(), c.opens ? 0 : 1) << c.name;
         if (!c.opens && presenter.size() == 1) {
             EXPECT_EQ(presenter.at(0).caption, QStringLiteral("HINWEIS")) << c.name;
+            EXPECT_TRUE(presenter.at(0).text.startsWith(MessageText(Msg::CannotOpen) + QStringLiteral("\n\n") + manual))
+                << c.name;
+            EXPECT_TRUE(presenter.at(0).text.contains(QString::fromUtf8(c.advice))) << c.name;
         }
         if (c.stillRunning) {
             // Neither waits for the viewer to close nor freezes the window.
@@ -259,6 +273,21 @@ TEST(FileServices, TryOpenDocumentReportsTheOpenersOutcomeNotItsStart)
             EXPECT_TRUE(eventsFlowed) << c.name;
         }
     }
+}
+
+TEST(FileServices, WebAddressesGoToTheDesktopsOpener)
+{
+    const StandInOpener opener("exit 0");
+    const QString address = QStringLiteral("https://www.example.de/agrarfoerderung/schlaginfo/");
+    EXPECT_TRUE(OpenWebAddress(address));
+    // Handed over without waiting: the opener notes it a moment later.
+    QElapsedTimer clock;
+    clock.start();
+    while (opener.opened().isEmpty() && clock.elapsed() < 10000)
+        QThread::msleep(10);
+    EXPECT_EQ(opener.opened(), address);
+
+    EXPECT_FALSE(OpenWebAddress(QStringLiteral("/usr/bin/xterm")));
 }
 
 TEST(FileServices, ShellOpenAndWaitReportsTheRealOutcome)

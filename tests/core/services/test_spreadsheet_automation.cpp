@@ -197,6 +197,11 @@ TEST(LibreOfficeCalc, HelperOutcomeDecidesBetweenSuccessMessageAndException)
             EXPECT_EQ(messages.numbers(), QList<int>{20});
             ASSERT_EQ(messages.size(), 1);
             EXPECT_EQ(messages.at(0).kind, MessageKind::Error);
+            // The workbook and the reason, when the helper gave one.
+            EXPECT_TRUE(messages.at(0).text.contains(QStringLiteral("\n/daten/AnwDvo2024.xlsm\n")))
+                << messages.at(0).text.toStdString();
+            EXPECT_TRUE(messages.at(0).text.contains(QStringLiteral("antwortete nicht.")))
+                << messages.at(0).text.toStdString();
             break;
         case Outcome::Exception:
             EXPECT_TRUE(thrown.contains(c.exceptionText)) << thrown.toStdString();
@@ -216,12 +221,21 @@ TEST(LibreOfficeCalc, WithoutPythonOrHelperTheOfficeCannotBeStarted)
     LibreOfficeSettings noHelper = helper.settings();
     noHelper.helperScript += QStringLiteral(".missing");
 
-    for (const LibreOfficeSettings &settings : {noPython, noInterpreterFound, noHelper}) {
+    // Message 20 says what is missing and how to get it.
+    const std::pair<LibreOfficeSettings, QString> cases[] = {
+        {noPython, QStringLiteral("sudo apt-get install libreoffice-calc python3-uno")},
+        {noInterpreterFound, QStringLiteral("Python 3 fehlt")},
+        {noHelper, QStringLiteral(".missing“ fehlt im Programmordner")},
+    };
+    for (const auto &[settings, reason] : cases) {
         MessageRecorder messages;
         LibreOfficeCalc(settings).OpenWorkbookAndClear(QStringLiteral("/daten/AnwDvo2024.xlsm"),
                                                        QStringLiteral("Bedarf Herbst"), true, OrdinanceFirstCells,
                                                        OrdinanceLastCells);
         EXPECT_EQ(messages.numbers(), QList<int>{20}) << settings.interpreter.toStdString();
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages.at(0).text.contains(QStringLiteral("/daten/AnwDvo2024.xlsm")));
+        EXPECT_TRUE(messages.at(0).text.contains(reason)) << messages.at(0).text.toStdString();
         EXPECT_TRUE(helper.arguments().isEmpty());
     }
 }

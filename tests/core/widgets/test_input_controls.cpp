@@ -496,6 +496,55 @@ TEST_F(InputControlsTest, FocusedControlShowsTheTooltipColour)
     EXPECT_EQ(cb->palette().color(QPalette::Base), info);
 }
 
+TEST_F(InputControlsTest, ReadOnlyValuesStayReadableOnADisabledPanel)
+{
+    // As the windows' layouts make them: sky-blue read-only values (read-only
+    // set before or after the colour), one editable input, on a panel that is
+    // disabled while no record can be edited.
+    const QColor skyBlue(166, 202, 240);
+    QPalette sky;
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        sky.setColor(group, QPalette::Base, skyBlue);
+    auto *panel = add<QWidget>(QStringLiteral("pPanel"));
+    panel->setLayout(new QVBoxLayout);
+    auto *gabe = new MaskEdit(panel);
+    gabe->setReadOnly(true);
+    gabe->setPalette(sky);
+    auto *sum = new FloatSpinEdit(panel);
+    sum->setPalette(sky);
+    sum->setReadOnly(true);
+    auto *amount = new MaskEdit(panel);
+    for (QWidget *w : std::initializer_list<QWidget *>{gabe, sum, amount})
+        panel->layout()->addWidget(w);
+    gabe->setText(QStringLiteral("81,00"));
+    sum->setInputText(QStringLiteral("119,70"));
+    amount->setText(QStringLiteral("3,00"));
+    show();
+    panel->setEnabled(false);
+
+    // The darkest pixel inside the box, away from its frame: the text.
+    const auto darkestInside = [](QWidget *w) {
+        const QImage image = w->grab().toImage();
+        int darkest = 255;
+        for (int y = 4; y < image.height() - 4; ++y)
+            for (int x = 4; x < image.width() - 4; ++x)
+                darkest = qMin(darkest, qGray(image.pixel(x, y)));
+        return darkest;
+    };
+    for (QWidget *value : std::initializer_list<QWidget *>{gabe, sum}) {
+        EXPECT_EQ(value->palette().color(QPalette::Disabled, QPalette::Base), skyBlue);
+        EXPECT_EQ(value->palette().color(QPalette::Disabled, QPalette::Text),
+                  value->palette().color(QPalette::Active, QPalette::Text));
+        EXPECT_LT(darkestInside(value), 80) << value->metaObject()->className();
+    }
+    // An input that can be typed into looks disabled, as the style draws it.
+    const QColor styleGrey = QApplication::palette(amount).color(QPalette::Disabled, QPalette::Text);
+    EXPECT_EQ(amount->palette().color(QPalette::Disabled, QPalette::Text), styleGrey);
+    gabe->setReadOnly(false);
+    EXPECT_EQ(gabe->palette().color(QPalette::Disabled, QPalette::Text), styleGrey);
+    EXPECT_EQ(gabe->palette().color(QPalette::Disabled, QPalette::Base), skyBlue);
+}
+
 TEST_F(InputControlsTest, ChangeSignalFollowsProgrammaticAndTypedChanges)
 {
     auto *se = add<SpinEdit>(QStringLiteral("seX"));

@@ -9,6 +9,7 @@
 #include "core/services/DefinitionSplitter.h"
 #include "core/services/struktur.h"
 
+#include "c_locale_run.h"
 #include "window_fixture.h"
 
 #include <gtest/gtest.h>
@@ -19,10 +20,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -520,6 +523,98 @@ TEST(OsServices, ChooseFileOrFolderReturnsTheChoiceOrNothing)
     EXPECT_EQ(ChooseFileOrFolder(false, QStringLiteral("Csv|*.csv"), folder.path()), QString());
     answer(folder.path());
     EXPECT_EQ(ChooseFileOrFolder(true, QString(), folder.path()), folder.path());
+}
+
+// What the next file dialog shows as soon as it is up; the dialog is then
+// cancelled.
+struct DialogView {
+    QString folder;
+    QString fileName;
+};
+DialogView ChooseAndLook(const QString &initialFolder)
+{
+    DialogView view;
+    QTimer::singleShot(0, [&view] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        view.folder = dialog->directory().absolutePath();
+        view.fileName = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
+        dialog->reject();
+    });
+    ChooseFileOrFolder(false, QStringLiteral("ZIP-Datei|*.zip"), initialFolder, FileDialogOption::FileMustExist);
+    return view;
+}
+
+TEST(OsServices, FileDialogsStartInAFolderThatExistsWithNoFileNameFilledIn)
+{
+    QTemporaryDir root;
+    const QString data = root.filePath(QStringLiteral("Daten"));
+    const QString other = root.filePath(QStringLiteral("Andere"));
+    QDir().mkpath(data);
+    QDir().mkpath(other);
+    const QString previousData = PrgConf.DataFolder;
+    PrgConf.DataFolder = data;
+    const auto restore = qScopeGuard([previousData] { PrgConf.DataFolder = previousData; });
+
+    // A folder named after the registration number that was never made: not
+    // a file name in a folder somewhere above it.
+    const QString missing = data + QStringLiteral("/antragsdaten/1234567890");
+    DialogView view = ChooseAndLook(missing);
+    EXPECT_EQ(view.folder, data);
+    EXPECT_EQ(view.fileName, QString());
+    // No folder given (the crop import): the data folder, not the working folder.
+    EXPECT_EQ(ChooseAndLook(QString()).folder, data);
+    EXPECT_EQ(ChooseAndLook(other).folder, other);
+
+    // Once the user chose something elsewhere, that folder comes before the
+    // data folder.
+    QTimer::singleShot(0, [other] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(other);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    EXPECT_EQ(ChooseFileOrFolder(true, QString(), data), other);
+    EXPECT_EQ(FileDialogStartFolder(missing), other);
+    EXPECT_EQ(FileDialogStartFolder(data), data);
+
+    // Neither the last folder nor the data folder is there any more: home.
+    root.remove();
+    EXPECT_EQ(FileDialogStartFolder(missing), QDir::homePath());
+}
+
+TEST(OsServices, FileDialogsListDatesAndSizesInGermanOnAMachineWithoutALanguage)
+{
+    if (!RunsUnderCLocale())
+        return;
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("Abgabe.zip"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("abc");
+    }
+    {
+        // Dated once written: closing after a write would date it anew.
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2025, 10, 15), QTime(12, 30)), QFileDevice::FileModificationTime));
+    }
+    QString date, size;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto *files = dialog->findChild<QFileSystemModel *>();
+        ASSERT_NE(files, nullptr);
+        // The dialog reads the folder in the background.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !files->data(files->index(file, 3)).toString().isEmpty(); }));
+        size = files->data(files->index(file, 1)).toString();
+        date = files->data(files->index(file, 3)).toString();
+        dialog->reject();
+    });
+    ChooseFileOrFolder(false, QStringLiteral("ZIP-Datei|*.zip"), folder.path());
+    EXPECT_EQ(date, QStringLiteral("15.10.25 12:30"));
+    EXPECT_EQ(size, QStringLiteral("3 Bytes"));
 }
 
 TEST(OsServices, SetScreenCursorSetsAndRestores)
