@@ -131,7 +131,9 @@ void TfmKart::bbtnKAumAndiClick()
         ShowMessageNumber(Msg::CannotOpen, MessageKind::Info);
         return;
     }
-    TryOpenDocument(QDir(PrgConf.DataFolder).filePath(S("AUM")));
+    TryOpenDocument(QDir(PrgConf.DataFolder).filePath(S("AUM")),
+                    S("Legen Sie im Datenordner den Ordner AUM an und legen Sie die Unterlagen zu den "
+                      "Agrarumweltmaßnahmen darin ab."));
 }
 
 void TfmKart::bbtnKAZFClick()
@@ -161,7 +163,8 @@ void TfmKart::bbtnKDgDvoClick()
     if (!QFileInfo(workbook).exists()) {
         QFile::copy(folder.filePath(S("Bedarfsmappe.xlsm")), workbook);
         if (!QFileInfo(workbook).exists()) {
-            ShowMessageNumber(Msg::CannotOpen, MessageKind::Info);
+            ShowCannotOpen(workbook, S("Die Vorlage fehlt. Legen Sie sie als \u201E%1\u201C ab.")
+                                         .arg(QDir::toNativeSeparators(folder.filePath(S("Bedarfsmappe.xlsm")))));
             return;
         }
     }

@@ -281,7 +281,8 @@ void TfmKart::CheckKartPending()
 
 void TfmKart::RefreshKartView()
 {
-    const BusyScope busy;
+    // A move takes a few milliseconds: no wait cursor, and no extra pass of
+    // the event loop drawing the card half-way.
     const DefinitionsLibraryHold definitions;
     // Unsaved input is saved into the field it was typed for, and the card
     // then shows that field again (the save stands the list there).

@@ -26,7 +26,7 @@ qint64 countOf(const Dataset *dataset) { return dataset && dataset->isActive() ?
 qint64 lookupCount(const QWidget *window, const QStringList &needed, const char *name)
 {
     const QString wanted = QLatin1String(name);
-    const auto *dataset = window->findChild<Dataset *>(wanted);
+    const auto *dataset = FindChildCached<Dataset>(window, wanted);
     if (!dataset && needed.contains(wanted))
         throw MissingComponentError(QStringLiteral("Dem Fenster %1 fehlt die Liste %2.")
                                         .arg(window->objectName(), wanted)
@@ -36,7 +36,7 @@ qint64 lookupCount(const QWidget *window, const QStringList &needed, const char 
 
 TfrmDBG *frameNamed(const QWidget *window, const QString &name)
 {
-    return window->findChild<TfrmDBG *>(name);
+    return FindChildCached<TfrmDBG>(window, name);
 }
 
 // The tab widget that holds a page, if the page is one.
@@ -83,7 +83,7 @@ void UpdateEditButtons(QWidget *window, const QString &formKey, int mode, const 
     in.detailCount = countOf(detail);
     // The editor grid: a data grid always stands on a data row, also on an
     // empty list, so only a grid that was moved off its rows counts as none.
-    if (TfrmDBG *frame = window->findChild<TfrmDBG *>())
+    if (TfrmDBG *frame = FindChildCached<TfrmDBG>(window))
         in.editorRowValid = frame->CurrentGridRow() >= 1;
     if (dmDidud && dmDidud->uqBetr)
         in.farmCount = countOf(dmDidud->uqBetr);
@@ -110,7 +110,7 @@ void UpdateKarteiButtons(QWidget *card)
 {
     if (!card)
         return;
-    auto *fields = card->findChild<Dataset *>(QStringLiteral("uqSchlag"));
+    auto *fields = FindChildCached<Dataset>(card, QStringLiteral("uqSchlag"));
     UpdateEditButtons(card, QStringLiteral("Kartei"), 0, fields, nullptr);
     UpdateKarteiPanelButtons(card);
     if (TfrmDBG *grid = frameNamed(card, QStringLiteral("frmKart")))
@@ -123,10 +123,10 @@ void UpdateKarteiPanelButtons(QWidget *card)
         return;
     static const char *const details[] = {"uqBUnt", "uqNmin",  "uqBBea",  "uqDgAnw",
                                           "uqPsmAnw", "uqBereg", "uqErnte", "uqAum"};
-    auto *fields = card->findChild<Dataset *>(QStringLiteral("uqSchlag"));
+    auto *fields = FindChildCached<Dataset>(card, QStringLiteral("uqSchlag"));
     const QStringList &keys = KarteiPanelKeys();
     for (int i = 0; i < keys.size(); ++i) {
-        auto *detail = card->findChild<Dataset *>(QLatin1String(details[i]));
+        auto *detail = FindChildCached<Dataset>(card, QLatin1String(details[i]));
         UpdateEditButtons(card, keys[i], 0, fields, detail);
     }
 }

@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QHash>
+#include <QPointer>
 #include <QSet>
 #include <QTextEdit>
 #include <QWidget>
@@ -92,11 +94,68 @@ bool NameOccursIn(const QString &name, const QString &text)
     return !trimmed.isEmpty() && text.contains(trimmed);
 }
 
+namespace {
+
+// QObject::findChild's order: a parent's own children first, then each
+// child's descendants.
+QObject *findChildOf(const QObject *parent, const QMetaObject &type, const QString &name)
+{
+    const QObjectList &children = parent->children();
+    for (QObject *child : children)
+        if (type.cast(child) && (name.isEmpty() || child->objectName() == name))
+            return child;
+    for (QObject *child : children)
+        if (QObject *found = findChildOf(child, type, name))
+            return found;
+    return nullptr;
+}
+
+// Per window: "<class>/<name>" -> what was found. A window's entries go with
+// the window.
+QHash<const QObject *, QHash<QString, QPointer<QObject>>> &childCache()
+{
+    static QHash<const QObject *, QHash<QString, QPointer<QObject>>> cache;
+    return cache;
+}
+
+bool stillFits(const QObject *object, const QObject *window, const QMetaObject &type, const QString &name)
+{
+    if (!object || !type.cast(const_cast<QObject *>(object)))
+        return false;
+    if (!name.isEmpty() && object->objectName() != name)
+        return false;
+    for (const QObject *up = object->parent(); up; up = up->parent())
+        if (up == window)
+            return true;
+    return false;
+}
+
+} // namespace
+
+QObject *FindChildCached(const QObject *window, const QMetaObject &type, const QString &name)
+{
+    if (!window)
+        return nullptr;
+    auto &cache = childCache();
+    auto entries = cache.find(window);
+    if (entries == cache.end()) {
+        entries = cache.insert(window, {});
+        QObject::connect(window, &QObject::destroyed, [window] { childCache().remove(window); });
+    }
+    const QString key = QLatin1String(type.className()) + QLatin1Char('/') + name;
+    QPointer<QObject> &kept = (*entries)[key];
+    if (stillFits(kept.data(), window, type, name))
+        return kept.data();
+    QObject *found = findChildOf(window, type, name);
+    kept = found;
+    return found;
+}
+
 QWidget *RequireNamed(QWidget *window, const QString &name)
 {
     if (window && window->objectName() == name && !name.isEmpty())
         return window;
-    QWidget *found = window ? window->findChild<QWidget *>(name) : nullptr;
+    QWidget *found = window && !name.isEmpty() ? FindChildCached<QWidget>(window, name) : nullptr;
     if (!found || name.isEmpty())
         throw MissingComponentError(QStringLiteral("Das Fenster %1 hat kein Element %2.")
                                         .arg(window ? window->objectName() : QString(), name)

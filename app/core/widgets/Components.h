@@ -15,6 +15,7 @@
 // - separate windows (dialogs) are not walked into.
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -46,6 +47,17 @@ QWidget *FindComponentIn(const QList<QWidget *> &components, const QString &name
 // The descendant of `window` named exactly `name` (the window itself when it
 // has that name); throws MissingComponentError naming both when there is none.
 QWidget *RequireNamed(QWidget *window, const QString &name);
+
+// The child of `window` of class T named `name` (an empty name: the first
+// child of class T), as QObject::findChild finds it. Windows ask for the same
+// controls and lists on every move, so what was found is kept per window and
+// found again only when it is gone, was renamed or left the window.
+QObject *FindChildCached(const QObject *window, const QMetaObject &type, const QString &name);
+template <class T>
+T *FindChildCached(const QObject *window, const QString &name = {})
+{
+    return static_cast<T *>(FindChildCached(window, T::staticMetaObject, name));
+}
 // Every name must be there; the error lists all that are missing.
 void RequireNames(QWidget *window, const QStringList &names);
 
