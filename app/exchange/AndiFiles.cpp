@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -217,7 +218,7 @@ std::vector<CheckedEntry> CheckEntries(zip_t *zip, const QString &zipPath)
     if (count < 0 || count > kMaxEntries)
         throw ExchangeError(QStringLiteral("Die ZIP-Datei %1 wird nicht entpackt: Sie hat mehr als %2 Einträge, "
                                            "eine Abgabedatei der Antragssoftware hat etwa zehn. Bitte die "
-                                           "richtige Abgabedatei wählen.")
+                                           "richtige Abgabedatei wählen; es wurde nichts geschrieben.")
                                 .arg(QDir::toNativeSeparators(zipPath))
                                 .arg(kMaxEntries));
     qint64 declaredTotal = 0;
@@ -421,15 +422,23 @@ QString GetAndiDataPath(int year)
 namespace {
 
 constexpr char kMarkName[] = ".didud-arbeitsordner";
+constexpr char kMarkText[] = "Arbeitsordner von didud: wird vom Programm entfernt.\n";
 
-// A mark that no living run holds: the run that made it was ended from
-// outside. A mark that cannot be opened is no proof and counts as held.
-bool IsAbandoned(const QString &markPath)
+// A file that no living run holds: the run that made it was ended from
+// outside. With `text`, only a file that starts with it (a mark, not a file
+// the user named alike). A file that cannot be opened counts as held.
+bool IsAbandoned(const QString &path, const char *text = nullptr)
 {
-    const int handle = ::open(QFile::encodeName(markPath).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int handle = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (handle < 0)
         return false;
-    const bool free = ::flock(handle, LOCK_EX | LOCK_NB) == 0;
+    bool ours = true;
+    if (text) {
+        const size_t length = std::strlen(text);
+        std::vector<char> start(length);
+        ours = ::read(handle, start.data(), length) == ssize_t(length) && std::memcmp(start.data(), text, length) == 0;
+    }
+    const bool free = ours && ::flock(handle, LOCK_EX | LOCK_NB) == 0;
     ::close(handle);
     return free;
 }
@@ -447,8 +456,7 @@ FolderMark::FolderMark(const QString &folder)
     m_handle = ::open(pendingName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (m_handle < 0)
         return;
-    static constexpr char kText[] = "Arbeitsordner von didud: wird vom Programm entfernt.\n";
-    if (::flock(m_handle, LOCK_EX) != 0 || ::write(m_handle, kText, sizeof kText - 1) < 0
+    if (::flock(m_handle, LOCK_EX) != 0 || ::write(m_handle, kMarkText, sizeof kMarkText - 1) < 0
         || ::rename(pendingName.constData(), QFile::encodeName(mark).constData()) != 0) {
         ::unlink(pendingName.constData());
         ::close(m_handle);
@@ -472,7 +480,7 @@ void RemoveLeftoverFolders(const QString &parent, const QString &nameFilter)
         const QString folder = QDir(parent).filePath(name);
         const QString mark = QDir(folder).filePath(QLatin1String(kMarkName));
         const QFileInfo markInfo(mark);
-        if (!markInfo.isFile() || markInfo.isSymLink() || !IsAbandoned(mark))
+        if (!markInfo.isFile() || markInfo.isSymLink() || !IsAbandoned(mark, kMarkText))
             continue;
         QDir(folder).removeRecursively();
     }
