@@ -1,5 +1,6 @@
 #include "exchange/AndiSheet.h"
 
+#include "core/services/FileServices.h"
 #include "exchange/AndiExchange.h"
 
 #include <QDir>
@@ -9,11 +10,13 @@
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <memory>
 
 #include <locale.h>
+#include <unistd.h>
 
 // ------------------------------------------------------------- the model
 
@@ -36,11 +39,34 @@ const SheetCell *SheetModel::findCell(int row, int column) const
     return column <= int(cells.size()) ? &cells[size_t(column - 1)] : nullptr;
 }
 
+QString CutToCellLimit(const QString &text, bool *cut)
+{
+    if (cut)
+        *cut = false;
+    // Fewer UTF-16 units than the limit are fewer characters too.
+    if (text.size() <= kMaxCellCharacters)
+        return text;
+    qsizetype characters = 0;
+    qsizetype at = 0;
+    while (at < text.size() && characters < kMaxCellCharacters) {
+        at += text.at(at).isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate() ? 2 : 1;
+        ++characters;
+    }
+    if (at >= text.size())
+        return text;
+    if (cut)
+        *cut = true;
+    return text.left(at);
+}
+
 void SheetModel::setText(int row, int column, const QString &text)
 {
     SheetCell &target = cell(row, column);
     target.kind = text.isEmpty() ? SheetCell::Kind::Blank : SheetCell::Kind::Text;
-    target.text = text;
+    bool cut = false;
+    target.text = CutToCellLimit(text, &cut);
+    if (cut)
+        ++cutTexts_;
 }
 
 void SheetModel::setBlank(int row, int column)
@@ -186,12 +212,76 @@ private:
     locale_t previous_ = LC_GLOBAL_LOCALE;
 };
 
+// The writer's error in the user's words, with what to do; the writer's
+// own text in brackets. Errors of creating the file come with the system's
+// error number, which says why.
+[[noreturn]] void fail(lxw_error error, const QString &path, int errorNumber)
+{
+    QString reason;
+    switch (error) {
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+        reason = FileWriteErrorText(errorNumber);
+        if (errorNumber == ENOSPC || errorNumber == EFBIG || errorNumber == EDQUOT)
+            reason += QStringLiteral(" Bitte Platz auf dem Datenträger schaffen oder einen anderen Ausgabeordner "
+                                     "wählen und es dann noch einmal versuchen.");
+        else
+            reason += QStringLiteral(" Bitte den Ausgabeordner und den Platz auf dem Datenträger prüfen.");
+        break;
+    case LXW_ERROR_MEMORY_MALLOC_FAILED:
+        reason = QStringLiteral("Der Arbeitsspeicher hat nicht gereicht. Bitte andere Programme schließen und es "
+                                "noch einmal versuchen.");
+        break;
+    default:
+        reason = QStringLiteral("Die Liste enthält einen Wert, den die Arbeitsmappe nicht aufnehmen kann.");
+        break;
+    }
+    throw ExchangeError(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden. %2 (%3)")
+                            .arg(QDir::toNativeSeparators(path), reason, QString::fromUtf8(lxw_strerror(error))));
+}
+
 void check(lxw_error error, const QString &path)
 {
     if (error != LXW_NO_ERROR)
-        throw ExchangeError(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden: %2")
-                                .arg(QDir::toNativeSeparators(path), QString::fromUtf8(lxw_strerror(error))));
+        fail(error, path, errno);
 }
+
+// The writer prints its errors to the error stream ("[ERROR] ... packager.c")
+// before it returns them: for the time of a write that stream goes to a
+// scratch file, whose text is dropped; the error returned is told in German.
+class QuietErrorStream {
+public:
+    QuietErrorStream()
+    {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        std::FILE *scratch = std::tmpfile();
+        if (saved_ < 0 || !scratch) {
+            if (scratch)
+                std::fclose(scratch);
+            return;
+        }
+        ::dup2(::fileno(scratch), STDERR_FILENO);
+        std::fclose(scratch);
+    }
+    ~QuietErrorStream()
+    {
+        if (saved_ < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    QuietErrorStream(const QuietErrorStream &) = delete;
+    QuietErrorStream &operator=(const QuietErrorStream &) = delete;
+
+private:
+    int saved_ = -1;
+};
 
 // A sheet name of digits alone ("2024") must be quoted where a formula or a
 // defined name refers to it, or the spreadsheet programs read a number.
@@ -214,10 +304,12 @@ void WriteSheetWorkbook(const SheetModel &sheet, const QString &path)
                                 .arg(QDir::toNativeSeparators(target.absolutePath())));
     QTemporaryFile scratch(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
     if (!scratch.open())
-        throw ExchangeError(QStringLiteral("Die Datei %1 konnte nicht angelegt werden: %2")
-                                .arg(QDir::toNativeSeparators(path), scratch.errorString()));
+        fail(LXW_ERROR_CREATING_XLSX_FILE, path, errno);
+    // Held open and locked to the end: a run killed meanwhile leaves a
+    // scratch file that nobody holds, which the next run removes
+    // (RemoveLeftoverFiles); one still being written is left alone.
+    HoldScratchFile(scratch.handle());
     const QString scratchPath = scratch.fileName();
-    scratch.close();
     const QByteArray scratchName = QFile::encodeName(scratchPath);
     const CNumbers numbers;
 
@@ -340,10 +432,17 @@ void WriteSheetWorkbook(const SheetModel &sheet, const QString &path)
                                    &options);
     }
 
-    const lxw_error closed = workbook_close(workbook.release());
+    lxw_error closed = LXW_NO_ERROR;
+    int closeErrno = 0;
+    {
+        const QuietErrorStream quiet;
+        errno = 0;
+        closed = workbook_close(workbook.release());
+        closeErrno = errno;
+    }
     if (closed != LXW_NO_ERROR) {
         QFile::remove(scratchPath);
-        check(closed, path);
+        fail(closed, path, closeErrno);
     }
     // The scratch file is the owner's alone; the list gets the rights of the
     // file it replaces, or the usual ones of a new file.
@@ -353,8 +452,8 @@ void WriteSheetWorkbook(const SheetModel &sheet, const QString &path)
     QFile::setPermissions(scratchPath, rights);
     // rename() replaces the target in one step.
     if (std::rename(scratchName.constData(), QFile::encodeName(path).constData()) != 0) {
+        const int renameErrno = errno;
         QFile::remove(scratchPath);
-        throw ExchangeError(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.")
-                                .arg(QDir::toNativeSeparators(path)));
+        fail(LXW_ERROR_CREATING_XLSX_FILE, path, renameErrno);
     }
 }

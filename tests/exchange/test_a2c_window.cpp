@@ -487,10 +487,10 @@ TEST_F(A2CWindowTest, UmwandelnWritesTheListsTheWindowsChoicesName)
              pdfs << QFileInfo(stem).fileName() + S(" ") + QString::number(paper);
          }});
     QStringList opened;
-    const ScopedDocumentOpener opener([&opened](const QString &path, QString *) {
-        opened << QFileInfo(path).fileName();
-        return true;
-    });
+    const ScopedAndiWorkbookOpener opener({.available = [] { return true; },
+                                           .open = [&opened](const QString &path) {
+                                               opened << QFileInfo(path).fileName();
+                                           }});
     TfmA2C &w = openOnOlderExport(S("451"));
     const QString output = folder(S("aus"));
     QDir().mkpath(output);
@@ -507,9 +507,7 @@ TEST_F(A2CWindowTest, UmwandelnWritesTheListsTheWindowsChoicesName)
               QStringList({"1234567890_2018.xlsx", "1234567890_2018_PLAN2019.xlsx", "1234567890_GRS_2018.xlsx",
                            "1234567890_Weide_2018.xlsx"}));
     EXPECT_EQ(pdfs, QStringList({"1234567890_2018 8", "1234567890_2018_PLAN2019 9"}));
-    if (IsProgIdRegistered(S("com.sun.star.ServiceManager"))) {
-        EXPECT_EQ(opened, QStringList{S("1234567890_GRS_2018.xlsx")});
-    }
+    EXPECT_EQ(opened, QStringList{S("1234567890_GRS_2018.xlsx")});
 
     // A second run in the same opening, as text: the rows of this run only.
     messages.clear();
