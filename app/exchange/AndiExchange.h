@@ -166,10 +166,14 @@ inline constexpr char kTransferDatabaseName[] = "AndiXml.db3";
 // the copy fails, DatabaseError when the file cannot be opened or emptied.
 void OpenTransferDatabase(Database &transferDb, const QString &dataFolder, const QString &programFolder = {});
 
-// The error of a transfer database that cannot be opened or emptied (a
-// damaged file, not a database): what happened and the remedy, to remove
-// that copy so that the program copies the shipped one again.
+// The error of a transfer database that is damaged (IsDamagedDatabase):
+// what happened and the remedy, to remove that copy so that the program
+// copies the shipped one again. OpenTransferDatabase throws it.
 ExchangeError DamagedTransferDatabase(const QString &path, const DatabaseError &error);
+
+// True for the errors of a file that is no (transfer) database or a damaged
+// one; false for a locked database, a full disk and the like.
+bool IsDamagedDatabase(const DatabaseError &error);
 
 // The message of a run that ran out of memory (std::bad_alloc), in German.
 QString OutOfMemoryText();

@@ -108,7 +108,24 @@ void OpenTransferDatabase(Database &transferDb, const QString &dataFolder, const
         ClearTransferTable(transferDb);
     } catch (const DatabaseError &error) {
         transferDb.close();
+        if (!IsDamagedDatabase(error))
+            throw;
         throw DamagedTransferDatabase(target, error);
+    }
+}
+
+bool IsDamagedDatabase(const DatabaseError &error)
+{
+    // Not a database, a damaged one, or one without the transfer table (an
+    // empty or foreign file): a locked or full disk is none of these.
+    switch (error.sqliteCode() & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return true;
+    case SQLITE_ERROR:
+        return error.sqliteText().startsWith(QLatin1String("no such table"));
+    default:
+        return false;
     }
 }
 
@@ -122,7 +139,7 @@ ExchangeError DamagedTransferDatabase(const QString &path, const DatabaseError &
                                         "kopiert das Programm die mitgelieferte Übergabedatenbank wieder dorthin. "
                                         "(%3)")
                              .arg(QDir::toNativeSeparators(path),
-                                  error.sqliteCode() == SQLITE_NOTADB || error.sqliteCode() == SQLITE_CORRUPT
+                                  (error.sqliteCode() & 0xff) == SQLITE_NOTADB || (error.sqliteCode() & 0xff) == SQLITE_CORRUPT
                                       ? QStringLiteral("Sie ist beschädigt.")
                                       : QStringLiteral("Sie ist beschädigt oder gehört zu einer anderen "
                                                        "Programmversion."),

@@ -86,6 +86,11 @@ QString AndiDefaultDataRoot();
 // The user's interface language as a lower-case two-letter code.
 QString UserLanguageCode();
 
+// Makes a write beyond the process's file-size limit fail with an error (as
+// on a full disk: EFBIG) instead of ending the program by a signal. Called
+// once at start by each program.
+void IgnoreFileSizeSignal();
+
 // The system's text for an error number of the C library.
 QString SystemErrorText(int errorNumber);
 

@@ -463,6 +463,8 @@ QString UserLanguageCode()
 
 QString SystemErrorText(int errorNumber) { return qt_error_string(errorNumber); }
 
+void IgnoreFileSizeSignal() { ::signal(SIGXFSZ, SIG_IGN); }
+
 } // namespace Platform
 
 #endif // !Q_OS_WIN
