@@ -31,6 +31,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -707,6 +708,26 @@ TEST(A2CFromTheMenu, OpensForTheCurrentFarmOrWithoutImport)
         EXPECT_FALSE(fmA2C);
         EXPECT_EQ(messages.errors(), QString());
     }
+}
+
+TEST(A2CManual, TheBuildPlacesTheTransferManualBesideTheProgram)
+{
+    // Where the window's "Hilfe" looks: the program folder, as the build made it.
+    const QString manual = QStringLiteral(DIDUD_BIN_DIR "/A2CHilfe.pdf");
+    QFile file(manual);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the build renders docs/manual/A2CHilfe.html";
+    EXPECT_TRUE(file.read(5) == "%PDF-");
+    QProcess text;
+    text.start(S("pdftotext"), {S("-layout"), manual, S("-")});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    const QString content = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+    // The window, its fields and buttons, the year groups, the lists, the
+    // transfer, and the messages with what to do.
+    for (const char *part : {"ANDI zu CSV - Konverter", "RegNr", "incl. PDF-Datei", "Umwandeln", "Import", "LEA",
+                             "2016 – 2018", "ab 2023", "PLAN2025", "Gewässerrandstreifen",
+                             "Übernahme in die Anbauplanung", "Meldungen und was zu tun ist", "gesperrt",
+                             "didud-transfer"})
+        EXPECT_TRUE(content.contains(S(part))) << part;
 }
 
 } // namespace
