@@ -584,8 +584,10 @@ AndiListOutcome WriteAndiListFiles(Dataset &uqAndi, const AndiListRun &run)
     AndiListOutcome outcome;
     currentOutcome = &outcome;
     const auto detach = qScopeGuard([] { currentOutcome = nullptr; });
-    // Scratch workbooks of this applicant's lists that a killed run left.
+    // Scratch workbooks of this applicant's lists and scratch folders of the
+    // pdf step (with a copy of a workbook) that a killed run left.
     RemoveLeftoverFiles(run.outputFolder, S(".") + regNr10 + S("_*.xlsx.??????"));
+    RemoveLeftoverFolders(QDir::tempPath(), S(kPdfScratchPrefix) + S("*"));
 
     // Each list and each pdf on its own: one that fails is told at the end,
     // after all the others are written.

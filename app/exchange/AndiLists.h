@@ -59,6 +59,10 @@ inline constexpr int kPaperA3 = 8;
 inline constexpr int kPaperA4 = 9;
 inline constexpr int kLandscape = 2;
 
+// The scratch folders of the pdf step lie in the system's temporary folder
+// under this prefix; each carries the run's mark (FolderMark).
+inline constexpr char kPdfScratchPrefix[] = "didud-pdf-";
+
 // Prints <stem>.xlsx to <stem>.pdf on the given paper, fitted to one page
 // wide, on as many pages as the rows need. The workbook itself is not changed: the office converts a copy with that
 // page setup, with a profile of its own, in a folder of its own. Throws when

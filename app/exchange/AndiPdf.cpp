@@ -46,9 +46,6 @@ constexpr int kConversionTimeoutMs = 3 * 60 * 1000;
 constexpr int kOfficeRestartCode = 81;
 constexpr int kOfficeStarts = 3;
 
-// The scratch folders of the conversions, in the system's temporary folder.
-constexpr char kScratchPrefix[] = "didud-pdf-";
-
 // The office program itself beside its starter ("soffice" is a script that
 // starts a splash program, which starts "soffice.bin"): started directly,
 // the office is our own child and ends with us (see startOffice). The
@@ -201,12 +198,12 @@ void ConvertXlsxToPdf(const QString &stem, int paperSize, int orientation)
 
     // Scratch folders of conversions that were killed halfway (with a copy
     // of the applicant's workbook in them).
-    RemoveLeftoverFolders(QDir::tempPath(), S(kScratchPrefix) + S("*"));
+    RemoveLeftoverFolders(QDir::tempPath(), S(kPdfScratchPrefix) + S("*"));
     // A folder of its own for the copy, the pdf and the office's profile: an
     // office the user has open, or another conversion, never shares them.
     // Marked as this run's, so that a later run removes it if this one is
     // killed before it can.
-    QTemporaryDir scratch(QDir(QDir::tempPath()).filePath(S(kScratchPrefix) + S("XXXXXX")));
+    QTemporaryDir scratch(QDir(QDir::tempPath()).filePath(S(kPdfScratchPrefix) + S("XXXXXX")));
     if (!scratch.isValid())
         fail(stem, scratch.errorString());
     const FolderMark mark(scratch.path());

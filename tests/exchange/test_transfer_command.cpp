@@ -16,6 +16,7 @@
 #include <sys/resource.h>
 
 #include <QProcess>
+#include <QThread>
 #include <QDate>
 #include <QStandardPaths>
 
@@ -336,6 +337,69 @@ TEST(TransferCommand, ADamagedTransferDatabaseSaysWhatToDo)
     EXPECT_TRUE(outcome.errors.contains("beschädigt")) << outcome.errors.toStdString();
     EXPECT_TRUE(outcome.errors.contains("Kopie der mitgelieferten AndiXml.db3")) << outcome.errors.toStdString();
     EXPECT_FALSE(outcome.errors.contains("[Datei]")) << outcome.errors.toStdString();
+}
+
+// True while the process runs (a zombie has ended).
+bool isRunning(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype state = text.lastIndexOf(')') + 2;
+    return state < text.size() && text.at(state) != 'Z' && text.at(state) != 'X';
+}
+
+TEST(TransferCommand, AKillDuringThePdfStepTakesTheOfficeAlongAndTheNextRunCleansUp)
+{
+    xtest::Sandbox sandbox;
+    sandbox.db();
+    const QString source = placeExport(
+        sandbox, 2021, andixml::toXml(andixml::standardExport(2021, {andixml::standardField(2021, "12", "115", "Am Weg")})));
+    const QString output = sandbox.path(QStringLiteral("aus"));
+    const QString temp = sandbox.path(QStringLiteral("tmp"));
+    const QString bin = sandbox.path(QStringLiteral("bin"));
+    for (const QString &folder : {output, temp, bin})
+        QDir().mkpath(folder);
+    // An office that never finishes, and says who it is.
+    const QString officePid = sandbox.path(QStringLiteral("office.pid"));
+    xtest::writeFile(bin + QStringLiteral("/soffice"),
+                     "#!/bin/sh\necho $$ > " + officePid.toUtf8() + ".part\n/bin/mv " + officePid.toUtf8()
+                         + ".part " + officePid.toUtf8() + "\nexec /bin/sleep 120\n");
+    QFile::setPermissions(bin + QStringLiteral("/soffice"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), temp);
+    environment.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+    const QStringList run{"--year", "2021", "--regnr", kRegNr15, "--source", source, "--output", output,
+                          "--transfer-db", sandbox.transferDbPath(), "--convert", "xlsx"};
+
+    QProcess transfer;
+    transfer.setProcessEnvironment(environment);
+    transfer.start(QStringLiteral(DIDUD_TRANSFER_PROGRAM), run + QStringList{"--pdf"});
+    ASSERT_TRUE(transfer.waitForStarted());
+    for (int i = 0; i < 6000 && !QFileInfo::exists(officePid) && transfer.state() != QProcess::NotRunning; ++i)
+        QThread::msleep(10);
+    QFile pidFile(officePid);
+    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly)) << "the run never reached the pdf step";
+    const qint64 office = pidFile.readAll().trimmed().toLongLong();
+    ASSERT_TRUE(isRunning(office));
+    transfer.kill();
+    transfer.waitForFinished();
+
+    // The office ends with the run.
+    for (int i = 0; i < 500 && isRunning(office); ++i)
+        QThread::msleep(10);
+    EXPECT_FALSE(isRunning(office)) << "the office is still running";
+    // Its scratch folder, with a copy of the workbook, is left behind ...
+    EXPECT_EQ(QDir(temp).entryList({QStringLiteral("didud-pdf-*")}, QDir::Dirs).size(), 1);
+
+    // ... until the next run that writes lists.
+    QProcess next;
+    next.setProcessEnvironment(environment);
+    next.start(QStringLiteral(DIDUD_TRANSFER_PROGRAM), run);
+    ASSERT_TRUE(next.waitForFinished(120000));
+    EXPECT_EQ(next.exitCode(), 0) << next.readAllStandardError().toStdString();
+    EXPECT_EQ(QDir(temp).entryList({QStringLiteral("didud-pdf-*")}, QDir::Dirs), QStringList());
 }
 
 } // namespace
