@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing didud need.
+# Installs the Debian packages that building, running and testing didud need;
+# with --benchmarks also what the benchmarks compare against.
 set -euo pipefail
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
@@ -22,6 +23,11 @@ if dpkg-query -W -f='${Status}' libreoffice-core 2>/dev/null | grep -q "install 
   PACKAGES+=(libreoffice-calc)
 else
   PACKAGES+=(libreoffice-calc-nogui)
+fi
+# Only for the benchmarks (scripts/deps.sh --benchmarks): GDAL's converter is
+# the yardstick of bench_andi_import. Building and testing do without it.
+if [ "${1:-}" = "--benchmarks" ]; then
+  PACKAGES+=(gdal-bin)
 fi
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -2,6 +2,7 @@
 // the registration number, the source file chosen or offered, the output
 // folder, the run buttons, a run with its messages, clearing, the manual and
 // the field-information page, and opening it from the main menu.
+#include "core/widgets/GuardedCall.h"
 #include "exchange/A2CMain.h"
 
 #include "core/FormDispatcher.h"
@@ -708,6 +709,24 @@ TEST(A2CFromTheMenu, OpensForTheCurrentFarmOrWithoutImport)
         EXPECT_FALSE(fmA2C);
         EXPECT_EQ(messages.errors(), QString());
     }
+}
+
+TEST_F(A2CWindowTest, ADamagedTransferDatabaseOrALackOfMemoryIsToldWithItsRemedy)
+{
+    // The data folder's working copy is damaged: the window says to remove
+    // it, not to change the settings file.
+    sandbox::writeBytes(folder(S("data/AndiXml.db3")), QByteArray(8192, 'x'));
+    open(3, false);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.at(0).kind, MessageKind::Error);
+    EXPECT_TRUE(messages.at(0).text.contains(S("diese Datei löschen"))) << str(messages.at(0).text);
+    EXPECT_FALSE(messages.at(0).text.contains(S("[Datei]"))) << str(messages.at(0).text);
+
+    // A run that runs out of memory says so in German.
+    messages.clear();
+    RunGuarded(nullptr, [] { throw std::bad_alloc(); });
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.at(0).text.contains(S("Der Arbeitsspeicher hat nicht gereicht"))) << str(messages.at(0).text);
 }
 
 TEST(A2CManual, TheBuildPlacesTheTransferManualBesideTheProgram)
