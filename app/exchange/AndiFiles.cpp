@@ -193,11 +193,12 @@ bool IsLinkEntry(zip_t *zip, zip_uint64_t index)
     return ((attributes >> 16) & S_IFMT) == S_IFLNK;
 }
 
-QString TooLargeText(const QString &zipPath, const QString &entryName)
+QString TooLargeText(const QString &zipPath, const QString &entryName, const QString &why = {})
 {
     const QString what = entryName.isEmpty()
         ? QStringLiteral("Ihr Inhalt wäre entpackt größer als %1 MB").arg(kMaxArchiveBytes >> 20)
-        : QStringLiteral("Der Eintrag \u201E%1\u201C wäre entpackt zu groß").arg(entryName);
+        : QStringLiteral("Der Eintrag \u201E%1\u201C %2")
+              .arg(entryName, why.isEmpty() ? QStringLiteral("wäre entpackt zu groß") : why);
     return QStringLiteral("Die ZIP-Datei %1 wird nicht entpackt: %2, eine Abgabedatei der Antragssoftware ist nur "
                           "wenige Megabyte groß. Bitte die richtige Abgabedatei wählen; es wurde nichts "
                           "geschrieben.")
@@ -261,7 +262,11 @@ std::vector<CheckedEntry> CheckEntries(zip_t *zip, const QString &zipPath)
             // A bomb: a few kilobytes that unpack to gigabytes of one byte.
             if (entry.declaredBytes > kRatioCheckedFrom
                 && (stat.comp_size == 0 || stat.size / stat.comp_size > zip_uint64_t(kMaxCompressionRatio)))
-                throw ExchangeError(TooLargeText(zipPath, entry.name));
+                throw ExchangeError(
+                    TooLargeText(zipPath, entry.name,
+                                 QStringLiteral("ist stärker gepackt, als es eine Datei der Antragssoftware je ist "
+                                                "(mehr als %1 zu 1)")
+                                     .arg(kMaxCompressionRatio)));
             declaredTotal += entry.declaredBytes;
             if (declaredTotal > kMaxArchiveBytes)
                 throw ExchangeError(TooLargeText(zipPath, {}));

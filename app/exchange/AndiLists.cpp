@@ -610,6 +610,11 @@ AndiListOutcome WriteAndiListFiles(Dataset &uqAndi, const AndiListRun &run)
                 outcome.locked << stem + S(".pdf");
             return;
         }
+        // A pdf open in a viewer that locks it is skipped as a workbook is.
+        if (IsFileLocked(stem + S(".pdf"))) {
+            outcome.locked << stem + S(".pdf");
+            return;
+        }
         step([&] {
             pdf.convert(stem, paper, kLandscape);
             outcome.written << stem + S(".pdf");

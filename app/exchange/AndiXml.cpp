@@ -59,14 +59,15 @@ constexpr const char *kFlikParts = "flik_detn";
 //  - a sub-field at position 999 at most, so 1,000 rows per field: a field
 //    has a handful of sub-fields, and every position up to the last makes a
 //    row, so another element among them must not leave a gap of millions;
-//  - 100,000 rows and 64 MiB of row text (every row repeats its field's
-//    texts) in all: what the transfer table holds in memory stays some
-//    hundred megabytes at worst.
+//  - 50,000 rows (ten times a farm of 2,000 fields of a few sub-fields)
+//    and 64 MiB of row text (every row repeats its field's texts) in all:
+//    the import then holds about 100 MB at worst, and the lists written
+//    from the rows some hundred megabytes.
 constexpr qint64 kMaxXmlBytes = qint64(64) << 20;
 constexpr size_t kMaxTreeBytes = size_t(256) << 20;
 constexpr qsizetype kMaxFields = 10000;
 constexpr int kMaxSubFieldPosition = 999;
-constexpr qint64 kMaxRows = 100000;
+constexpr qint64 kMaxRows = 50000;
 constexpr qint64 kMaxRowTextBytes = qint64(64) << 20;
 
 // The reader's memory, counted while an export is read: past the budget an

@@ -208,7 +208,7 @@ TEST(AndiXml, RefusesAnExportBeyondTheLimitsBeforeHandingOnAnyField)
         // Other elements before the sub-field: every position makes a row.
         {"a sub-field at position 1001", hostileExport(1, 1000), "an Stelle 1001"},
         {"10,001 fields", hostileExport(10001, 0), "mehr als 10000 Schläge"},
-        {"101,000 rows", hostileExport(101, 999), "mehr als 100000 Zeilen"},
+        {"51,000 rows", hostileExport(51, 999), "mehr als 50000 Zeilen"},
         // Each of the 1,000 rows repeats the field's 70,000 characters.
         {"70 MB of row text", hostileExport(1, 999, QByteArray(70000, 'a')), "MB Text"},
         // A tree of millions of elements needs far more than the file's size.
