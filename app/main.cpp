@@ -1,10 +1,14 @@
 #include "core/Application.h"
 #include "core/Startup.h"
 #include "core/services/FormatSettings.h"
+#include "core/services/Platform.h"
 #include "core/widgets/MessageBox.h"
 
 int main(int argc, char **argv)
 {
+    // A file-size limit makes a write fail like a full disk, with its message,
+    // instead of ending the program by a signal.
+    Platform::IgnoreFileSizeSignal();
     TDidudApplication::setApplicationName(QStringLiteral("didud"));
     UseGermanLocale();
     TDidudApplication app(argc, argv);

@@ -1,8 +1,10 @@
 # The info dialog's logo (bin/Icons/Rvm.jpg), the transfer window's background
 # picture (bin/Icons/splash.jpg), the riparian-strip form's emblem
-# (bin/Icons/Trn_Gr.jpg) and the user manual (bin/Feldrahilfe.pdf), all
-# made at build time: the pictures drawn by a small Qt tool of ours, the manual
-# rendered from its HTML source in docs/manual/.
+# (bin/Icons/Trn_Gr.jpg), the user manual (bin/Feldrahilfe.pdf) and the
+# transfer window's manual (bin/A2CHilfe.pdf), all made at build time: the
+# pictures drawn by a small Qt tool of ours, the user manual laid out by
+# weasyprint from its HTML source in docs/manual/, the transfer window's
+# manual rendered from its own by the same Qt tool.
 
 find_package(Qt6 REQUIRED COMPONENTS Gui)
 
@@ -58,9 +60,17 @@ add_custom_command(
   COMMENT "Rendering the user manual Feldrahilfe.pdf"
   VERBATIM)
 
+set(DIDUD_A2C_MANUAL_HTML ${CMAKE_SOURCE_DIR}/docs/manual/A2CHilfe.html)
+add_custom_command(
+  OUTPUT ${DIDUD_BIN_DIR}/A2CHilfe.pdf
+  COMMAND ${DIDUD_DOCGEN_RUN} manual ${DIDUD_A2C_MANUAL_HTML} ${DIDUD_BIN_DIR}/A2CHilfe.pdf
+  DEPENDS didud_docgen ${DIDUD_A2C_MANUAL_HTML}
+  COMMENT "Rendering the transfer window's manual A2CHilfe.pdf"
+  VERBATIM)
+
 add_custom_target(didud_manual ALL
   DEPENDS ${DIDUD_BIN_DIR}/Icons/Rvm.jpg ${DIDUD_BIN_DIR}/Icons/splash.jpg ${DIDUD_BIN_DIR}/Icons/Trn_Gr.jpg
-          ${DIDUD_BIN_DIR}/Feldrahilfe.pdf)
+          ${DIDUD_BIN_DIR}/Feldrahilfe.pdf ${DIDUD_BIN_DIR}/A2CHilfe.pdf)
 
 if(TARGET didud)
   add_dependencies(didud didud_manual)

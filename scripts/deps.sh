@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing didud need; with
-# --run also what a user needs to work with it (scripts/run.sh passes it).
+# --run also what a user needs to work with it (scripts/run.sh passes it),
+# with --benchmarks also what the benchmarks compare against.
 set -euo pipefail
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 run=false
-if [ "${1:-}" = "--run" ]; then run=true; fi
+benchmarks=false
+for arg in "$@"; do
+  case "$arg" in
+    --run) run=true ;;
+    --benchmarks) benchmarks=true ;;
+  esac
+done
 
 PACKAGES=(
   cmake ninja-build g++ pkg-config
@@ -56,6 +63,11 @@ apt_get() {
   rm -f "$log"
 }
 
+# Only for the benchmarks (scripts/deps.sh --benchmarks): GDAL's converter is
+# the yardstick of bench_andi_import. Building and testing do without it.
+if $benchmarks; then
+  PACKAGES+=(gdal-bin)
+fi
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -20,6 +20,7 @@
 #include <stdexcept>
 
 class Database;
+class DatabaseError;
 class Dataset;
 
 // An error of the exchange a user can read (German text).
@@ -37,9 +38,39 @@ public:
 // "/antragsdaten/". Always ends with a separator.
 QString GetAndiDataPath(int year);
 
+// The mark a run puts into a folder it makes for itself (the work folder of
+// the unpacked export, the pdf step's scratch folder): a file
+// ".didud-arbeitsordner" that the run holds locked while it lives. A run
+// ended from outside (killed, a power cut) leaves the folder behind with a
+// mark nobody holds; a later run removes such folders, and never one
+// without the mark: a folder the user made has none.
+class FolderMark {
+public:
+    explicit FolderMark(const QString &folder);
+    ~FolderMark();
+    FolderMark(const FolderMark &) = delete;
+    FolderMark &operator=(const FolderMark &) = delete;
+
+private:
+    int m_handle = -1;
+};
+
+// Removes the folders directly below `parent` (those whose names match the
+// wildcard `nameFilter`, empty: all) that carry a mark no running run holds.
+// Links are not followed; what cannot be removed stays without a word.
+void RemoveLeftoverFolders(const QString &parent, const QString &nameFilter = {});
+
+// Removes the files in `folder` matching the wildcard `nameFilter` that no
+// running run holds (HoldScratchFile): scratch files of killed runs.
+void RemoveLeftoverFiles(const QString &folder, const QString &nameFilter);
+// Holds the open scratch file `handle` for this run until it is closed, so
+// that RemoveLeftoverFiles of another run leaves it alone.
+bool HoldScratchFile(int handle);
+
 // A folder made by one run for unpacking, removed with its contents when the
 // object goes, and only then: a folder that existed before is never used and
-// never removed (a fresh, unique name beside it is taken instead).
+// never removed (a fresh, unique name beside it is taken instead). It carries
+// the run's mark (FolderMark).
 class WorkFolder {
 public:
     // Creates `wanted`, or when that exists already a fresh sibling
@@ -52,20 +83,26 @@ public:
 
 private:
     QString m_path;
+    std::unique_ptr<FolderMark> m_mark;
 };
 
 // Unpacks every entry of the ZIP file into `folder` (made when missing; its
 // parent must exist), creating sub-folders; files already there are
 // overwritten. Refuses the whole archive (ExchangeError, nothing written)
 // when any entry has an absolute name, a drive letter, a ".." segment, or is
-// a link, or when the archive cannot be read. "\" in entry names counts as a
-// separator. A file larger than 2 GiB, more than 4 GiB in all, a read or
-// write error halfway: ExchangeError, and what this call had created is
-// removed again. Never follows a link already lying in `folder`.
+// a link, or when the archive cannot be read; and, on the sizes the archive
+// declares, before anything is written: more than 1,000 entries, an entry of
+// more than 128 MiB, more than 256 MiB in all, or an entry above 1 MiB packed
+// more than 250 to 1. "\" in entry names counts as a separator. A stream
+// that delivers more than its entry declared, a read or write error
+// halfway: ExchangeError, and what this call had created is removed again.
+// Never follows a link already lying in `folder`. Every message is German
+// and says what to do; the library's text follows in brackets.
 void UnzipAll(const QString &zipPath, const QString &folder);
 
-// folder + "/" + name + ".xml" after unpacking the archive into `folder`
-// (the XML itself is not looked for). Throws as UnzipAll.
+// The XML <folder>/<name>.xml after unpacking the archive into `folder`,
+// its name matched without regard to case ("<name>.XML" as well); the path
+// with ".xml" when there is none. Throws as UnzipAll.
 QString ExtractAndiXml(const QString &zipPath, const QString &folder, const QString &name);
 
 // The path of `relativePath` ("geometrien/teilschlaege.dbf", "/" or "\"
@@ -128,6 +165,18 @@ inline constexpr char kTransferDatabaseName[] = "AndiXml.db3";
 // never overwritten. Throws ExchangeError when there is nothing to copy or
 // the copy fails, DatabaseError when the file cannot be opened or emptied.
 void OpenTransferDatabase(Database &transferDb, const QString &dataFolder, const QString &programFolder = {});
+
+// The error of a transfer database that is damaged (IsDamagedDatabase):
+// what happened and the remedy, to remove that copy so that the program
+// copies the shipped one again. OpenTransferDatabase throws it.
+ExchangeError DamagedTransferDatabase(const QString &path, const DatabaseError &error);
+
+// True for the errors of a file that is no (transfer) database or a damaged
+// one; false for a locked database, a full disk and the like.
+bool IsDamagedDatabase(const DatabaseError &error);
+
+// The message of a run that ran out of memory (std::bad_alloc), in German.
+QString OutOfMemoryText();
 
 // Empties t_andi and resets its key counter: the definition DELDAT, whose
 // two statements both run. Throws ExchangeError when the definitions give no

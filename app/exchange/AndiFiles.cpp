@@ -7,6 +7,7 @@
 // recursively at the end of a run, so it must be one that this run created.
 #include "exchange/AndiExchange.h"
 
+#include "core/services/FileServices.h"
 #include "core/services/Platform.h"
 #include "core/services/Texts.h"
 
@@ -16,7 +17,13 @@
 
 #include <zip.h>
 
+#include <sys/file.h>
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -24,13 +31,93 @@
 
 namespace {
 
-// Limits for what one archive may unpack to. The declared sizes in the
-// archive are not trusted (a deflate stream can expand far beyond them); the
-// bytes are counted as they are written. An export is a few megabytes.
-constexpr qint64 kMaxEntryBytes = qint64(2) << 30;   // 2 GiB per file
-constexpr qint64 kMaxArchiveBytes = qint64(4) << 30; // 4 GiB in all
-constexpr zip_int64_t kMaxEntries = 100000;
+// Limits for what one archive may unpack to, checked on the sizes the
+// archive declares before anything is written, and again on the bytes as
+// they come (a stream may deliver more than its entry declared). A real
+// export is the applicant's XML (a few megabytes even for the largest
+// farms), the geometry files of the fields and sub-fields (some megabytes)
+// and the application as pdf (some megabytes): some ten entries.
+//  - 128 MiB per entry: ten times the largest part a farm of thousands of
+//    fields makes; a larger one is no export;
+//  - 256 MiB in all: what a refused archive may at worst have cost the disk
+//    is harmless on any machine the program runs on;
+//  - 1,000 entries: a hundred times what an export holds;
+//  - 250 to 1 for an entry of more than 1 MiB: exports compress about 5 to 30
+//    to 1 (blank-padded dBase tables the most); a stream of zeros or blanks
+//    compresses 1,000 to 1. Small entries may compress as they like.
+constexpr qint64 kMaxEntryBytes = qint64(128) << 20;
+constexpr qint64 kMaxArchiveBytes = qint64(256) << 20;
+constexpr zip_int64_t kMaxEntries = 1000;
+constexpr qint64 kRatioCheckedFrom = qint64(1) << 20;
+constexpr qint64 kMaxCompressionRatio = 250;
 constexpr qsizetype kChunkBytes = 64 * 1024;
+
+// libzip's error in the user's words, with what to do; the library's own
+// text follows in brackets.
+QString ZipReasonText(int code, const QString &libraryText)
+{
+    QString reason;
+    switch (code) {
+    case ZIP_ER_NOZIP:
+        reason = QStringLiteral("Sie ist keine ZIP-Datei. Bitte die Abgabedatei \u201EAbgabe_<Registriernummer>.zip\u201C "
+                                "wählen, die die Antragssoftware erstellt hat.");
+        break;
+    case ZIP_ER_INCONS:
+    case ZIP_ER_CRC:
+    case ZIP_ER_ZLIB:
+    case ZIP_ER_EOF:
+    case ZIP_ER_COMPNOTSUPP:
+        reason = QStringLiteral("Sie ist beschädigt oder unvollständig. Bitte die Abgabedatei noch einmal aus der "
+                                "Antragssoftware exportieren oder neu kopieren.");
+        break;
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD:
+        reason = QStringLiteral("Sie ist verschlüsselt. Bitte die unverschlüsselte Abgabedatei der Antragssoftware "
+                                "wählen.");
+        break;
+    case ZIP_ER_OPEN:
+    case ZIP_ER_NOENT:
+    case ZIP_ER_READ:
+    case ZIP_ER_SEEK:
+        reason = QStringLiteral("Sie kann nicht gelesen werden. Bitte prüfen, ob die Datei noch da ist und gelesen "
+                                "werden darf.");
+        break;
+    case ZIP_ER_MEMORY:
+        reason = QStringLiteral("Der Arbeitsspeicher reicht nicht aus. Bitte andere Programme schließen und es noch "
+                                "einmal versuchen.");
+        break;
+    default:
+        reason = QStringLiteral("Sie kann nicht gelesen werden. Bitte die Abgabedatei noch einmal aus der "
+                                "Antragssoftware exportieren.");
+        break;
+    }
+    return libraryText.isEmpty() ? reason : reason + QStringLiteral(" (") + libraryText + u')';
+}
+
+QString UnreadableZipText(const QString &zipPath, int code, const QString &libraryText)
+{
+    return QStringLiteral("Die ZIP-Datei %1 kann nicht entpackt werden. %2")
+        .arg(QDir::toNativeSeparators(zipPath), ZipReasonText(code, libraryText));
+}
+
+// The error of the archive as a whole, or of one entry's stream.
+QString UnreadableZipText(const QString &zipPath, zip_error_t *error)
+{
+    return UnreadableZipText(zipPath, zip_error_code_zip(error), QString::fromUtf8(zip_error_strerror(error)));
+}
+
+// Why a file could not be written, from the system's error number, in the
+// user's words; the system's own text in brackets.
+QString WriteFailureText(const QString &path, int errorNumber)
+{
+    QString text = QStringLiteral("Die Datei %1 kann nicht geschrieben werden. %2")
+                       .arg(QDir::toNativeSeparators(path), FileWriteErrorText(errorNumber));
+    if (errorNumber == ENOSPC || errorNumber == EFBIG || errorNumber == EDQUOT)
+        text += QStringLiteral(" Bitte Platz auf dem Datenträger schaffen oder einen anderen Ausgabeordner wählen "
+                               "und es dann noch einmal versuchen.");
+    return text;
+}
 
 // The archive, opened read-only and released on every path out.
 class Archive {
@@ -42,7 +129,7 @@ public:
         if (!zip_) {
             zip_error_t zipError;
             zip_error_init_with_code(&zipError, error);
-            reason_ = QString::fromUtf8(zip_error_strerror(&zipError));
+            reason_ = UnreadableZipText(path, &zipError);
             zip_error_fini(&zipError);
         }
     }
@@ -83,6 +170,7 @@ struct CheckedEntry {
     QString name;         // as the archive gives it, for messages
     QStringList segments; // the relative path below the folder, never empty for a file
     bool directory = false;
+    qint64 declaredBytes = 0; // the unpacked size the archive declares
 };
 
 bool StartsWithDriveLetter(const QString &name)
@@ -105,6 +193,18 @@ bool IsLinkEntry(zip_t *zip, zip_uint64_t index)
     return ((attributes >> 16) & S_IFMT) == S_IFLNK;
 }
 
+QString TooLargeText(const QString &zipPath, const QString &entryName, const QString &why = {})
+{
+    const QString what = entryName.isEmpty()
+        ? QStringLiteral("Ihr Inhalt wäre entpackt größer als %1 MB").arg(kMaxArchiveBytes >> 20)
+        : QStringLiteral("Der Eintrag \u201E%1\u201C %2")
+              .arg(entryName, why.isEmpty() ? QStringLiteral("wäre entpackt zu groß") : why);
+    return QStringLiteral("Die ZIP-Datei %1 wird nicht entpackt: %2, eine Abgabedatei der Antragssoftware ist nur "
+                          "wenige Megabyte groß. Bitte die richtige Abgabedatei wählen; es wurde nichts "
+                          "geschrieben.")
+        .arg(QDir::toNativeSeparators(zipPath), what);
+}
+
 QString RefusalText(const QString &zipPath, const QString &entryName, const QString &why)
 {
     return QStringLiteral("Die ZIP-Datei %1 wird nicht entpackt: der Eintrag \"%2\" %3.")
@@ -117,16 +217,18 @@ std::vector<CheckedEntry> CheckEntries(zip_t *zip, const QString &zipPath)
 {
     const zip_int64_t count = zip_get_num_entries(zip, 0);
     if (count < 0 || count > kMaxEntries)
-        throw ExchangeError(QStringLiteral("Die ZIP-Datei %1 hat zu viele Einträge.")
-                                .arg(QDir::toNativeSeparators(zipPath)));
+        throw ExchangeError(QStringLiteral("Die ZIP-Datei %1 wird nicht entpackt: Sie hat mehr als %2 Einträge, "
+                                           "eine Abgabedatei der Antragssoftware hat etwa zehn. Bitte die "
+                                           "richtige Abgabedatei wählen; es wurde nichts geschrieben.")
+                                .arg(QDir::toNativeSeparators(zipPath))
+                                .arg(kMaxEntries));
+    qint64 declaredTotal = 0;
     std::vector<CheckedEntry> entries;
     entries.reserve(static_cast<size_t>(count));
     for (zip_uint64_t index = 0; index < static_cast<zip_uint64_t>(count); ++index) {
         const char *rawName = zip_get_name(zip, index, ZIP_FL_ENC_GUESS);
         if (!rawName)
-            throw ExchangeError(QStringLiteral("Die ZIP-Datei %1 kann nicht gelesen werden: %2")
-                                    .arg(QDir::toNativeSeparators(zipPath),
-                                         QString::fromUtf8(zip_strerror(zip))));
+            throw ExchangeError(UnreadableZipText(zipPath, zip_get_error(zip)));
         CheckedEntry entry;
         entry.index = index;
         entry.name = QString::fromUtf8(rawName);
@@ -148,11 +250,27 @@ std::vector<CheckedEntry> CheckEntries(zip_t *zip, const QString &zipPath)
             throw ExchangeError(RefusalText(zipPath, entry.name, QStringLiteral("ist eine Verknüpfung")));
         if (!entry.directory && entry.segments.isEmpty())
             throw ExchangeError(RefusalText(zipPath, entry.name, QStringLiteral("hat keinen Dateinamen")));
-        zip_stat_t stat;
-        zip_stat_init(&stat);
-        if (!entry.directory && zip_stat_index(zip, index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE)
-            && stat.size > static_cast<zip_uint64_t>(kMaxEntryBytes))
-            throw ExchangeError(RefusalText(zipPath, entry.name, QStringLiteral("ist zu groß")));
+        if (!entry.directory) {
+            zip_stat_t stat;
+            zip_stat_init(&stat);
+            if (zip_stat_index(zip, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)
+                || !(stat.valid & ZIP_STAT_COMP_SIZE))
+                throw ExchangeError(UnreadableZipText(zipPath, zip_get_error(zip)));
+            if (stat.size > static_cast<zip_uint64_t>(kMaxEntryBytes))
+                throw ExchangeError(TooLargeText(zipPath, entry.name));
+            entry.declaredBytes = qint64(stat.size);
+            // A bomb: a few kilobytes that unpack to gigabytes of one byte.
+            if (entry.declaredBytes > kRatioCheckedFrom
+                && (stat.comp_size == 0 || stat.size / stat.comp_size > zip_uint64_t(kMaxCompressionRatio)))
+                throw ExchangeError(
+                    TooLargeText(zipPath, entry.name,
+                                 QStringLiteral("ist stärker gepackt, als es eine Datei der Antragssoftware je ist "
+                                                "(mehr als %1 zu 1)")
+                                     .arg(kMaxCompressionRatio)));
+            declaredTotal += entry.declaredBytes;
+            if (declaredTotal > kMaxArchiveBytes)
+                throw ExchangeError(TooLargeText(zipPath, {}));
+        }
         entries.push_back(std::move(entry));
     }
     return entries;
@@ -231,14 +349,22 @@ void WriteEntry(zip_t *zip, const QString &zipPath, const CheckedEntry &entry, c
         throw ExchangeError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(shownTarget));
     EntryStream stream(zip, entry.index);
     if (!stream.get())
-        throw ExchangeError(QStringLiteral("Der Eintrag \"%1\" der ZIP-Datei %2 kann nicht gelesen werden: %3")
-                                .arg(entry.name, QDir::toNativeSeparators(zipPath),
-                                     QString::fromUtf8(zip_strerror(zip))));
+        throw ExchangeError(UnreadableZipText(zipPath, zip_get_error(zip)));
     const bool existed = info.exists();
-    QFile file(target);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw ExchangeError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
-                                .arg(shownTarget, file.errorString()));
+    // Written through the descriptor itself, so that the system's reason of
+    // a failed write (a full disk, a file-size limit) is the one reported.
+    const QByteArray name = QFile::encodeName(target);
+    const int handle = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (handle < 0)
+        throw ExchangeError(WriteFailureText(target, errno));
+    struct Closer {
+        int handle;
+        ~Closer()
+        {
+            if (handle >= 0)
+                ::close(handle);
+        }
+    } closer{handle};
     if (!existed)
         created.addFile(target);
     std::array<char, kChunkBytes> buffer;
@@ -246,23 +372,27 @@ void WriteEntry(zip_t *zip, const QString &zipPath, const CheckedEntry &entry, c
     for (;;) {
         const zip_int64_t read = zip_fread(stream.get(), buffer.data(), buffer.size());
         if (read < 0)
-            throw ExchangeError(QStringLiteral("Der Eintrag \"%1\" der ZIP-Datei %2 kann nicht gelesen werden: %3")
-                                    .arg(entry.name, QDir::toNativeSeparators(zipPath),
-                                         QString::fromUtf8(zip_file_strerror(stream.get()))));
+            throw ExchangeError(UnreadableZipText(zipPath, zip_file_get_error(stream.get())));
         if (read == 0)
             break;
         entryBytes += read;
         archiveBytes += read;
-        if (entryBytes > kMaxEntryBytes || archiveBytes > kMaxArchiveBytes)
-            throw ExchangeError(RefusalText(zipPath, entry.name, QStringLiteral("ist zu groß")));
-        if (file.write(buffer.data(), read) != read)
-            throw ExchangeError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
-                                    .arg(shownTarget, file.errorString()));
+        // The declared sizes were checked against the limits; a stream that
+        // delivers more than declared is refused at once.
+        if (entryBytes > entry.declaredBytes || archiveBytes > kMaxArchiveBytes)
+            throw ExchangeError(TooLargeText(zipPath, entry.name));
+        for (qint64 done = 0; done < read;) {
+            const ssize_t written = ::write(handle, buffer.data() + done, size_t(read - done));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                throw ExchangeError(WriteFailureText(target, written < 0 ? errno : ENOSPC));
+            done += written;
+        }
     }
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        throw ExchangeError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
-                                .arg(shownTarget, file.errorString()));
+    closer.handle = -1;
+    if (::close(handle) != 0)
+        throw ExchangeError(WriteFailureText(target, errno));
 }
 
 // Letters compared as the program compares them everywhere: a to z only.
@@ -294,6 +424,89 @@ QString GetAndiDataPath(int year)
     return Platform::AndiDefaultDataRoot() + QString::number(year) + QStringLiteral("/antragsdaten/");
 }
 
+namespace {
+
+constexpr char kMarkName[] = ".didud-arbeitsordner";
+constexpr char kMarkText[] = "Arbeitsordner von didud: wird vom Programm entfernt.\n";
+
+// A file that no living run holds: the run that made it was ended from
+// outside. With `text`, only a file that starts with it (a mark, not a file
+// the user named alike). A file that cannot be opened counts as held.
+bool IsAbandoned(const QString &path, const char *text = nullptr)
+{
+    const int handle = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (handle < 0)
+        return false;
+    bool ours = true;
+    if (text) {
+        const size_t length = std::strlen(text);
+        std::vector<char> start(length);
+        ours = ::read(handle, start.data(), length) == ssize_t(length) && std::memcmp(start.data(), text, length) == 0;
+    }
+    const bool free = ours && ::flock(handle, LOCK_EX | LOCK_NB) == 0;
+    ::close(handle);
+    return free;
+}
+
+} // namespace
+
+FolderMark::FolderMark(const QString &folder)
+{
+    // Made under another name and locked before it gets its own: a mark
+    // under its name is always held while its run lives, so another run
+    // never takes a folder in use for a leftover.
+    const QString mark = QDir(folder).filePath(QLatin1String(kMarkName));
+    const QString pending = mark + QStringLiteral(".neu");
+    const QByteArray pendingName = QFile::encodeName(pending);
+    m_handle = ::open(pendingName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_handle < 0)
+        return;
+    if (::flock(m_handle, LOCK_EX) != 0 || ::write(m_handle, kMarkText, sizeof kMarkText - 1) < 0
+        || ::rename(pendingName.constData(), QFile::encodeName(mark).constData()) != 0) {
+        ::unlink(pendingName.constData());
+        ::close(m_handle);
+        m_handle = -1;
+    }
+}
+
+FolderMark::~FolderMark()
+{
+    if (m_handle >= 0)
+        ::close(m_handle);
+}
+
+void RemoveLeftoverFolders(const QString &parent, const QString &nameFilter)
+{
+    // Links are never followed: a leftover is a folder of its own here.
+    const QStringList filters = nameFilter.isEmpty() ? QStringList() : QStringList(nameFilter);
+    const QStringList names =
+        QDir(parent).entryList(filters, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QString &name : names) {
+        const QString folder = QDir(parent).filePath(name);
+        const QString mark = QDir(folder).filePath(QLatin1String(kMarkName));
+        const QFileInfo markInfo(mark);
+        if (!markInfo.isFile() || markInfo.isSymLink() || !IsAbandoned(mark, kMarkText))
+            continue;
+        QDir(folder).removeRecursively();
+    }
+}
+
+void RemoveLeftoverFiles(const QString &folder, const QString &nameFilter)
+{
+    const QStringList names =
+        QDir(folder).entryList({nameFilter}, QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::System);
+    for (const QString &name : names) {
+        const QString path = QDir(folder).filePath(name);
+        if (IsAbandoned(path))
+            QFile::remove(path);
+    }
+}
+
+bool HoldScratchFile(int handle)
+{
+    return ::flock(handle, LOCK_EX) == 0;
+}
+
 WorkFolder::WorkFolder(const QString &wanted)
 {
     const QString base = QDir::cleanPath(wanted);
@@ -306,6 +519,7 @@ WorkFolder::WorkFolder(const QString &wanted)
             continue;
         if (QDir().mkdir(candidate)) {
             m_path = candidate;
+            m_mark = std::make_unique<FolderMark>(candidate);
             return;
         }
         if (!QFileInfo(candidate).exists())
@@ -319,14 +533,14 @@ WorkFolder::~WorkFolder()
 {
     // Links inside are removed as links; nothing outside the folder is touched.
     QDir(m_path).removeRecursively();
+    m_mark.reset();
 }
 
 void UnzipAll(const QString &zipPath, const QString &folder)
 {
     const Archive archive(zipPath);
     if (!archive.get())
-        throw ExchangeError(QStringLiteral("Die ZIP-Datei %1 kann nicht gelesen werden: %2")
-                                .arg(QDir::toNativeSeparators(zipPath), archive.reason()));
+        throw ExchangeError(archive.reason());
     const std::vector<CheckedEntry> entries = CheckEntries(archive.get(), zipPath);
 
     CreatedPaths created;
@@ -358,7 +572,11 @@ void UnzipAll(const QString &zipPath, const QString &folder)
 QString ExtractAndiXml(const QString &zipPath, const QString &folder, const QString &name)
 {
     UnzipAll(zipPath, folder);
-    return folder + u'/' + name + QStringLiteral(".xml");
+    // Made on Windows, the archive may spell the name in another case
+    // ("276031234567890.XML"), as it may the geometry files.
+    const QString wanted = name + QStringLiteral(".xml");
+    const QString found = FindEntryIgnoringCase(folder, wanted);
+    return found.isEmpty() ? folder + u'/' + wanted : found;
 }
 
 QString FindEntryIgnoringCase(const QString &folder, const QString &relativePath)

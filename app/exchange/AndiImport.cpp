@@ -14,6 +14,7 @@
 #include "exchange/AndiExchange.h"
 
 #include "core/data/DBFunc.h"
+#include "core/data/Database.h"
 #include "core/services/DllFunc.h"
 #include "core/services/IniFile.h"
 #include "core/services/Messages.h"
@@ -22,6 +23,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <new>
 
 namespace {
 
@@ -53,6 +58,13 @@ AndiRunResult refuse(AndiRunResult result, Msg message)
 }
 
 } // namespace
+
+QString OutOfMemoryText()
+{
+    return QStringLiteral("Der Arbeitsspeicher hat nicht gereicht: Es wurde nichts übernommen, die Übergabetabelle "
+                          "bleibt, wie sie war. Bitte andere Programme schließen und es noch einmal versuchen. "
+                          "(std::bad_alloc)");
+}
 
 QString RegNr10(const QString &regNr15)
 {
@@ -91,8 +103,47 @@ void OpenTransferDatabase(Database &transferDb, const QString &dataFolder, const
         QFile(target).setPermissions(QFile(target).permissions() | QFile::ReadOwner | QFile::WriteOwner);
     }
     transferDb.close();
-    transferDb.open(target);
-    ClearTransferTable(transferDb);
+    try {
+        transferDb.open(target);
+        ClearTransferTable(transferDb);
+    } catch (const DatabaseError &error) {
+        transferDb.close();
+        if (!IsDamagedDatabase(error))
+            throw;
+        throw DamagedTransferDatabase(target, error);
+    }
+}
+
+bool IsDamagedDatabase(const DatabaseError &error)
+{
+    // Not a database, a damaged one, or one without the transfer table (an
+    // empty or foreign file): a locked or full disk is none of these.
+    switch (error.sqliteCode() & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return true;
+    case SQLITE_ERROR:
+        return error.sqliteText().startsWith(QLatin1String("no such table"));
+    default:
+        return false;
+    }
+}
+
+ExchangeError DamagedTransferDatabase(const QString &path, const DatabaseError &error)
+{
+    // The working copy is the program's own: removed, it is copied again
+    // from the program folder on the next opening. The settings file has
+    // nothing to do with it.
+    return ExchangeError(QStringLiteral("Die Übergabedatenbank \u201E%1\u201C kann nicht benutzt werden: %2 Bitte "
+                                        "das Fenster schließen und diese Datei löschen; beim nächsten Öffnen "
+                                        "kopiert das Programm die mitgelieferte Übergabedatenbank wieder dorthin. "
+                                        "(%3)")
+                             .arg(QDir::toNativeSeparators(path),
+                                  (error.sqliteCode() & 0xff) == SQLITE_NOTADB || (error.sqliteCode() & 0xff) == SQLITE_CORRUPT
+                                      ? QStringLiteral("Sie ist beschädigt.")
+                                      : QStringLiteral("Sie ist beschädigt oder gehört zu einer anderen "
+                                                       "Programmversion."),
+                                  error.sqliteText().isEmpty() ? error.message() : error.sqliteText()));
 }
 
 AndiRunResult RunAndiImport(Database &transferDb, const AndiRunInput &input)
@@ -110,6 +161,9 @@ AndiRunResult RunAndiImport(Database &transferDb, const AndiRunInput &input)
         return refuse(result, Msg::PathLacksRegistration);
     if (hasRefusedCharacter(plannedXml) || hasRefusedCharacter(transferStem))
         return refuse(result, Msg::PathInvalidCharacter);
+
+    // Work folders of runs that were killed before they could remove theirs.
+    RemoveLeftoverFolders(input.outputFolder);
 
     // Lives to the end of the run: its folder goes with it, whatever happens.
     std::optional<WorkFolder> work;
@@ -136,6 +190,9 @@ AndiRunResult RunAndiImport(Database &transferDb, const AndiRunInput &input)
         writer.flush();
         result.rows = writer.rows();
         transferDb.commit();
+    } catch (const std::bad_alloc &) {
+        transferDb.rollback();
+        throw ExchangeError(OutOfMemoryText());
     } catch (...) {
         transferDb.rollback();
         throw;

@@ -1,6 +1,7 @@
 #include "exchange/AndiLists.h"
 
 #include "core/data/DBFunc.h"
+#include "core/data/Database.h"
 #include "core/data/Dataset.h"
 #include "core/data/Field.h"
 #include "core/data/FieldValue.h"
@@ -8,7 +9,9 @@
 #include "core/services/DllFunc.h"
 #include "core/services/FileServices.h"
 #include "core/services/Numbers.h"
+#include "core/services/Messages.h"
 #include "core/services/OsFolders.h"
+#include "core/services/Platform.h"
 #include "core/services/Texts.h"
 #include "exchange/AndiExchange.h"
 #include "exchange/AndiSheet.h"
@@ -16,8 +19,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
 
+#include <cerrno>
 #include <cmath>
+#include <new>
 
 namespace {
 
@@ -125,13 +131,35 @@ void SetListPage(SheetModel &sheet, int repeatedRows)
     page.paperSize = kPaperA4;
 }
 
+// What the lists of the current run came to; nothing when a list is
+// written on its own.
+AndiListOutcome *currentOutcome = nullptr;
+
 // Writes the list unless its file is locked (which has been told then).
 bool WriteUnlessLocked(const SheetModel &sheet, const QString &fileName)
 {
-    if (IsFileLocked(fileName))
+    if (IsFileLocked(fileName)) {
+        if (currentOutcome)
+            currentOutcome->locked << fileName;
         return false;
+    }
     WriteSheetWorkbook(sheet, fileName);
+    if (currentOutcome) {
+        currentOutcome->written << fileName;
+        currentOutcome->cutTexts += sheet.cutTexts();
+    }
     return true;
+}
+
+// The text of a failed list for the run's closing message.
+QString FailureText(const std::exception &error)
+{
+    if (const auto *database = dynamic_cast<const DatabaseError *>(&error))
+        return database->message();
+    if (dynamic_cast<const std::bad_alloc *>(&error))
+        return QStringLiteral("Der Arbeitsspeicher hat nicht gereicht. Bitte andere Programme schließen und es noch "
+                              "einmal versuchen. (std::bad_alloc)");
+    return QString::fromUtf8(error.what());
 }
 
 // Banker's rounding of a half, as the layout's middle column is found.
@@ -140,10 +168,25 @@ int HalfToEven(int n)
     return int(std::nearbyint(n / 2.0));
 }
 
+AndiWorkbookOpener &workbookOpener()
+{
+    static AndiWorkbookOpener current{
+        .available = [] { return !AndiOfficeProgram().isEmpty(); },
+        .open =
+            [](const QString &file) {
+                // Not waited for: the user works in the workbook after the run.
+                const Platform::ProgramRun run = Platform::RunProgram(AndiOfficeProgram(), {file}, false);
+                if (!run.started)
+                    ShowMessageNumber(Msg::CannotOpen, MessageKind::Error);
+            },
+    };
+    return current;
+}
+
 AndiPdfConverter &pdfConverter()
 {
     static AndiPdfConverter current{
-        .available = [] { return IsProgIdRegistered(S("Excel.Application")); },
+        .available = [] { return !AndiOfficeProgram().isEmpty(); },
         .convert = [](const QString &stem, int paper, int orientation) { ConvertXlsxToPdf(stem, paper, orientation); },
     };
     return current;
@@ -157,6 +200,13 @@ ScopedAndiPdfConverter::ScopedAndiPdfConverter(AndiPdfConverter converter)
 }
 
 ScopedAndiPdfConverter::~ScopedAndiPdfConverter() { pdfConverter() = std::move(previous_); }
+
+ScopedAndiWorkbookOpener::ScopedAndiWorkbookOpener(AndiWorkbookOpener opener)
+    : previous_(std::exchange(workbookOpener(), std::move(opener)))
+{
+}
+
+ScopedAndiWorkbookOpener::~ScopedAndiWorkbookOpener() { workbookOpener() = std::move(previous_); }
 
 // ------------------------------------------------------------- the transfer table
 
@@ -173,6 +223,8 @@ bool ExportAndiXlsx(Dataset &uqAndi, const QString &path)
     RunSql(uqAndi, GetSql(S("ANDI")), true);
     if (IsFileLocked(path)) {
         uqAndi.first();
+        if (currentOutcome)
+            currentOutcome->locked << path;
         return false;
     }
 
@@ -197,6 +249,10 @@ bool ExportAndiXlsx(Dataset &uqAndi, const QString &path)
     }
     uqAndi.first();
     sheet.finish();
+    if (currentOutcome) {
+        currentOutcome->written << path;
+        currentOutcome->cutTexts += sheet.cutTexts();
+    }
     return true;
 }
 
@@ -215,14 +271,27 @@ bool ExportAndiCsv(Dataset &uqAndi, const QString &path)
             text += FieldValues::toText(uqAndi.valueAt(r, c), uqAndi.field(c).type()) + separator;
         text += lineEnd;
     }
-    if (IsFileLocked(path))
+    if (IsFileLocked(path)) {
+        if (currentOutcome)
+            currentOutcome->locked << path;
         return false;
+    }
     // Saved whole or not at all: a failed write keeps the previous file.
     QSaveFile file(path);
     const QByteArray bytes = text.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw ExchangeError(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden: %2")
-                                .arg(QDir::toNativeSeparators(path), file.errorString()));
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        const int errorNumber = errno;
+        QString reason = FileWriteErrorText(errorNumber);
+        if (errorNumber == ENOSPC || errorNumber == EFBIG || errorNumber == EDQUOT)
+            reason += S(" Bitte Platz auf dem Datenträger schaffen oder einen anderen Ausgabeordner wählen und es "
+                        "dann noch einmal versuchen.");
+        throw ExchangeError(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden. %2 Die vorige Datei "
+                                           "bleibt, wie sie war. (%3)")
+                                .arg(QDir::toNativeSeparators(path), reason, file.errorString()));
+    }
+    if (currentOutcome)
+        currentOutcome->written << path;
     return true;
 }
 
@@ -511,10 +580,11 @@ bool ExportRiparianStripList(Dataset &uqAndi, const QString &layoutKey, const QS
 
 // ------------------------------------------------------------- the run's files
 
-void WriteAndiListFiles(Dataset &uqAndi, const AndiListRun &run)
+AndiListOutcome WriteAndiListFiles(Dataset &uqAndi, const AndiListRun &run)
 {
     const QString year = QString::number(run.year);
-    const QString base = QDir(run.outputFolder).filePath(RegNr10(run.regNr15));
+    const QString regNr10 = RegNr10(run.regNr15);
+    const QString base = QDir(run.outputFolder).filePath(regNr10);
     const QString transferStem = base + S("_") + year;
     const QString planStem = transferStem + S("_PLAN") + QString::number(run.year + 1);
     const QString grazingStem = base + S("_Weide_") + year;
@@ -523,31 +593,86 @@ void WriteAndiListFiles(Dataset &uqAndi, const AndiListRun &run)
     const AndiListChoices &choices = run.choices;
     const AndiPdfConverter &pdf = pdfConverter();
 
-    if (choices.format == AndiListChoices::Format::Csv) {
-        ExportAndiCsv(uqAndi, transferStem + S(".csv"));
-        return;
-    }
-    const auto toPdf = [&](const QString &stem, int paper) {
-        if (choices.pdf && pdf.available && pdf.available() && QFileInfo::exists(stem + S(".xlsx")))
-            pdf.convert(stem, paper, kLandscape);
+    AndiListOutcome outcome;
+    currentOutcome = &outcome;
+    const auto detach = qScopeGuard([] { currentOutcome = nullptr; });
+    // Scratch workbooks of this applicant's lists and scratch folders of the
+    // pdf step (with a copy of a workbook) that a killed run left.
+    RemoveLeftoverFiles(run.outputFolder, S(".") + regNr10 + S("_*.xlsx.??????"));
+    RemoveLeftoverFolders(QDir::tempPath(), S(kPdfScratchPrefix) + S("*"));
+
+    // Each list and each pdf on its own: one that fails is told at the end,
+    // after all the others are written.
+    QStringList failures;
+    const auto step = [&failures](const auto &write) {
+        try {
+            return write();
+        } catch (const std::exception &error) {
+            failures << FailureText(error);
+        }
+        return false;
     };
-    if (!choices.items[AndiListChoices::OnlyPlan]) {
-        ExportAndiXlsx(uqAndi, transferStem + S(".xlsx"));
-        toPdf(transferStem, kPaperA3);
+    const auto toPdf = [&](const QString &stem, bool workbookWritten, int paper) {
+        if (!choices.pdf || !pdf.available || !pdf.available())
+            return;
+        // A workbook skipped for its lock has said so; its pdf would print
+        // the old workbook, which no longer matches the import.
+        if (!workbookWritten) {
+            if (outcome.locked.contains(stem + S(".xlsx")))
+                outcome.locked << stem + S(".pdf");
+            return;
+        }
+        // A pdf open in a viewer that locks it is skipped as a workbook is.
+        if (IsFileLocked(stem + S(".pdf"))) {
+            outcome.locked << stem + S(".pdf");
+            return;
+        }
+        step([&] {
+            pdf.convert(stem, paper, kLandscape);
+            outcome.written << stem + S(".pdf");
+            return true;
+        });
+    };
+
+    if (choices.format == AndiListChoices::Format::Csv) {
+        step([&] { return ExportAndiCsv(uqAndi, transferStem + S(".csv")); });
+    } else {
+        if (!choices.items[AndiListChoices::OnlyPlan]) {
+            const bool written = step([&] { return ExportAndiXlsx(uqAndi, transferStem + S(".xlsx")); });
+            toPdf(transferStem, written, kPaperA3);
+        }
+        if (choices.items[AndiListChoices::WithPlan] || choices.items[AndiListChoices::OnlyPlan]) {
+            const bool written = step(
+                [&] { return ExportPlanList(uqAndi, S("ANDINJ"), planStem + S(".xlsx"), S("ANDI") + year, header); });
+            toPdf(planStem, written, kPaperA4);
+        }
+        if (choices.items[AndiListChoices::Grazing])
+            step([&] { return ExportGrazingList(uqAndi, S("WEIDEHB"), grazingStem + S(".xlsx"), year, header); });
+        if (choices.items[AndiListChoices::Riparian]) {
+            const QString file = riparianStem + S(".xlsx");
+            step([&] {
+                return ExportRiparianStripList(uqAndi, S("GRSLST"), file, year, header, run.programFolder);
+            });
+            // Also after a locked file was skipped: the one there is then
+            // shown. Checked and opened through the same opener.
+            const AndiWorkbookOpener &opener = workbookOpener();
+            if (run.openRiparianList && opener.available && opener.available() && QFileInfo::exists(file))
+                step([&] {
+                    opener.open(file);
+                    return true;
+                });
+        }
     }
-    if (choices.items[AndiListChoices::WithPlan] || choices.items[AndiListChoices::OnlyPlan]) {
-        ExportPlanList(uqAndi, S("ANDINJ"), planStem + S(".xlsx"), S("ANDI") + year, header);
-        toPdf(planStem, kPaperA4);
-    }
-    if (choices.items[AndiListChoices::Grazing])
-        ExportGrazingList(uqAndi, S("WEIDEHB"), grazingStem + S(".xlsx"), year, header);
-    if (choices.items[AndiListChoices::Riparian]) {
-        const QString file = riparianStem + S(".xlsx");
-        ExportRiparianStripList(uqAndi, S("GRSLST"), file, year, header, run.programFolder);
-        // Also after a locked file was skipped: the one there is then shown.
-        if (run.openRiparianList
-            && (IsProgIdRegistered(S("Excel.Application")) || IsProgIdRegistered(S("com.sun.star.ServiceManager")))
-            && QFileInfo::exists(file))
-            ShellOpenAndWait(nullptr, false, file);
-    }
+
+    if (outcome.cutTexts > 0)
+        ShowMessageKind(QStringLiteral("%1 Text(e) waren länger als die %2 Zeichen, die eine Zelle aufnimmt, und "
+                                       "wurden in den Listen auf diese Länge gekürzt. Die Übergabetabelle und die "
+                                       "CSV-Datei enthalten sie vollständig.")
+                            .arg(outcome.cutTexts)
+                            .arg(kMaxCellCharacters),
+                        MessageKind::Warning);
+    if (!failures.isEmpty())
+        throw ExchangeError(S("Nicht alle Dateien konnten geschrieben werden; die übrigen sind geschrieben.\n")
+                            + failures.join(S("\n")));
+    return outcome;
 }

@@ -7,8 +7,10 @@
 // Every export reads the transfer dataset (uqAndi) as it stands. A target
 // file that is locked (open in a spreadsheet program) is skipped with
 // "Datei <path> gesperrt!" and the run goes on; any other failure throws.
+// A text longer than a cell holds is cut to the limit (32,767 characters).
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -57,6 +59,10 @@ inline constexpr int kPaperA3 = 8;
 inline constexpr int kPaperA4 = 9;
 inline constexpr int kLandscape = 2;
 
+// The scratch folders of the pdf step lie in the system's temporary folder
+// under this prefix; each carries the run's mark (FolderMark).
+inline constexpr char kPdfScratchPrefix[] = "didud-pdf-";
+
 // Prints <stem>.xlsx to <stem>.pdf on the given paper, fitted to one page
 // wide, on as many pages as the rows need. The workbook itself is not changed: the office converts a copy with that
 // page setup, with a profile of its own, in a folder of its own. Throws when
@@ -85,10 +91,49 @@ struct AndiListRun {
     bool openRiparianList = true;
 };
 
+// What the files of one run came to.
+struct AndiListOutcome {
+    QStringList written; // the files written, in the order of writing
+    // Skipped because they were locked ("gesperrt" was shown): the workbook,
+    // and its pdf, which is then not printed from the old workbook either.
+    QStringList locked;
+    int cutTexts = 0;    // cells whose text was cut to the limit
+};
+
 // The files of "Umwandeln" after an import, named after the output folder,
 // the registration number and the year. The riparian-strip list is opened in
-// the spreadsheet program afterwards.
-void WriteAndiListFiles(Dataset &uqAndi, const AndiListRun &run);
+// the spreadsheet program afterwards (AndiWorkbookOpener).
+//
+// Each list and each pdf is written on its own: a locked or failing one
+// never stops the others. Scratch workbooks that a killed run left in the
+// output folder are removed first. Texts cut to a cell's limit are told
+// once (a warning). When any list or pdf failed, an ExchangeError naming
+// each failure is thrown after all the others are written.
+AndiListOutcome WriteAndiListFiles(Dataset &uqAndi, const AndiListRun &run);
+
+// The office program that prints the pdf and shows workbooks to the user
+// (LibreOffice, "soffice" on the search path); empty when there is none.
+QString AndiOfficeProgram();
+
+// Shows a written workbook to the user in the spreadsheet program. Whether
+// one is there and how it is started come from the same place: by default
+// the office AndiOfficeProgram finds, started with the workbook; tests put
+// stand-ins in place. Message 20 when it cannot be started.
+struct AndiWorkbookOpener {
+    std::function<bool()> available;
+    std::function<void(const QString &file)> open;
+};
+
+class ScopedAndiWorkbookOpener {
+public:
+    explicit ScopedAndiWorkbookOpener(AndiWorkbookOpener opener);
+    ~ScopedAndiWorkbookOpener();
+    ScopedAndiWorkbookOpener(const ScopedAndiWorkbookOpener &) = delete;
+    ScopedAndiWorkbookOpener &operator=(const ScopedAndiWorkbookOpener &) = delete;
+
+private:
+    AndiWorkbookOpener previous_;
+};
 
 // What turns a workbook into a pdf, and whether that is possible here: the
 // office on the search path by default; tests put stand-ins in place.

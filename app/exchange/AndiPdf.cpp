@@ -24,10 +24,14 @@
 #include <pugixml.hpp>
 #include <zip.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <sstream>
+
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -36,6 +40,22 @@ QString S(const char *text) { return QString::fromUtf8(text); }
 // A first start of the office builds its profile, which takes a while on a
 // slow machine; a conversion that has not ended by then never will.
 constexpr int kConversionTimeoutMs = 3 * 60 * 1000;
+
+// The office's own program asks to be started again once it has made a new
+// profile (which each conversion has); its starter does so, and so do we.
+constexpr int kOfficeRestartCode = 81;
+constexpr int kOfficeStarts = 3;
+
+// The office program itself beside its starter ("soffice" is a script that
+// starts a splash program, which starts "soffice.bin"): started directly,
+// the office is our own child and ends with us (see startOffice). The
+// starter when there is no such program beside it.
+QString OfficeBinary(const QString &starter)
+{
+    const QFileInfo resolved(QFileInfo(starter).canonicalFilePath());
+    const QString binary = resolved.dir().filePath(S("soffice.bin"));
+    return QFileInfo(binary).isExecutable() ? binary : starter;
+}
 
 [[noreturn]] void fail(const QString &stem, const QString &reason)
 {
@@ -138,7 +158,27 @@ void CopyWithPageSetup(const QString &source, const QString &target, int paperSi
     }
 }
 
-QString OfficeProgram()
+// Starts the office so that it ends with this process: killed, the run
+// takes its office along instead of leaving it running without anyone to
+// wait for it.
+void startOffice(QProcess &process, const QString &binary, const QStringList &arguments)
+{
+    const pid_t parent = ::getpid();
+    process.setProgram(binary);
+    process.setArguments(arguments);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // Ended already between the fork and the line above.
+        if (::getppid() != parent)
+            ::_exit(1);
+    });
+    process.start();
+}
+
+} // namespace
+
+QString AndiOfficeProgram()
 {
     for (const char *name : {"soffice", "libreoffice"}) {
         const QString found = QStandardPaths::findExecutable(S(name));
@@ -148,39 +188,47 @@ QString OfficeProgram()
     return {};
 }
 
-} // namespace
-
 void ConvertXlsxToPdf(const QString &stem, int paperSize, int orientation)
 {
     const QString workbook = stem + S(".xlsx");
     const QString pdf = stem + S(".pdf");
-    const QString office = OfficeProgram();
+    const QString office = AndiOfficeProgram();
     if (office.isEmpty())
         fail(stem, S("LibreOffice ist nicht installiert."));
 
+    // Scratch folders of conversions that were killed halfway (with a copy
+    // of the applicant's workbook in them).
+    RemoveLeftoverFolders(QDir::tempPath(), S(kPdfScratchPrefix) + S("*"));
     // A folder of its own for the copy, the pdf and the office's profile: an
     // office the user has open, or another conversion, never shares them.
-    QTemporaryDir scratch;
+    // Marked as this run's, so that a later run removes it if this one is
+    // killed before it can.
+    QTemporaryDir scratch(QDir(QDir::tempPath()).filePath(S(kPdfScratchPrefix) + S("XXXXXX")));
     if (!scratch.isValid())
         fail(stem, scratch.errorString());
+    const FolderMark mark(scratch.path());
     const QString name = QFileInfo(stem).fileName();
     const QString copy = QDir(scratch.path()).filePath(name + S(".xlsx"));
     CopyWithPageSetup(workbook, copy, paperSize, orientation, stem);
 
     const QString outFolder = QDir(scratch.path()).filePath(S("out"));
+    const QString binary = OfficeBinary(office);
+    const QStringList arguments{
+        S("-env:UserInstallation=") + QUrl::fromLocalFile(QDir(scratch.path()).filePath(S("profile"))).toString(),
+        S("--headless"), S("--norestore"), S("--nolockcheck"), S("--convert-to"), S("pdf"),
+        S("--outdir"), outFolder, copy};
     QProcess process;
-    process.setProgram(office);
-    process.setArguments({S("-env:UserInstallation=") + QUrl::fromLocalFile(QDir(scratch.path()).filePath(S("profile"))).toString(),
-                          S("--headless"), S("--norestore"), S("--nolockcheck"), S("--convert-to"), S("pdf"),
-                          S("--outdir"), outFolder, copy});
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start();
-    if (!process.waitForStarted())
-        fail(stem, process.errorString());
-    if (!process.waitForFinished(kConversionTimeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        fail(stem, S("LibreOffice hat nicht rechtzeitig geantwortet."));
+    for (int start = 0; start < kOfficeStarts; ++start) {
+        startOffice(process, binary, arguments);
+        if (!process.waitForStarted())
+            fail(stem, process.errorString());
+        if (!process.waitForFinished(kConversionTimeoutMs)) {
+            process.kill();
+            process.waitForFinished();
+            fail(stem, S("LibreOffice hat nicht rechtzeitig geantwortet."));
+        }
+        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != kOfficeRestartCode)
+            break;
     }
     // The office may end with 0 without having written anything.
     const QString made = QDir(outFolder).filePath(name + S(".pdf"));

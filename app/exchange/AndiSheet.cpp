@@ -2,6 +2,8 @@
 
 #include "exchange/AndiExchange.h"
 
+#include "core/services/FileServices.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,12 +11,14 @@
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <memory>
 #include <utility>
 
 #include <locale.h>
+#include <unistd.h>
 
 // ------------------------------------------------------------- the model
 
@@ -37,11 +41,34 @@ const SheetCell *SheetModel::findCell(int row, int column) const
     return column <= int(cells.size()) ? &cells[size_t(column - 1)] : nullptr;
 }
 
+QString CutToCellLimit(const QString &text, bool *cut)
+{
+    if (cut)
+        *cut = false;
+    // Fewer UTF-16 units than the limit are fewer characters too.
+    if (text.size() <= kMaxCellCharacters)
+        return text;
+    qsizetype characters = 0;
+    qsizetype at = 0;
+    while (at < text.size() && characters < kMaxCellCharacters) {
+        at += text.at(at).isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate() ? 2 : 1;
+        ++characters;
+    }
+    if (at >= text.size())
+        return text;
+    if (cut)
+        *cut = true;
+    return text.left(at);
+}
+
 void SheetModel::setText(int row, int column, const QString &text)
 {
     SheetCell &target = cell(row, column);
     target.kind = text.isEmpty() ? SheetCell::Kind::Blank : SheetCell::Kind::Text;
-    target.text = text;
+    bool cut = false;
+    target.text = CutToCellLimit(text, &cut);
+    if (cut)
+        ++cutTexts_;
 }
 
 void SheetModel::setBlank(int row, int column)
@@ -187,12 +214,76 @@ private:
     locale_t previous_ = LC_GLOBAL_LOCALE;
 };
 
+// The writer's error in the user's words, with what to do; the writer's
+// own text in brackets. Errors of creating the file come with the system's
+// error number, which says why.
+[[noreturn]] void fail(lxw_error error, const QString &path, int errorNumber)
+{
+    QString reason;
+    switch (error) {
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+        reason = FileWriteErrorText(errorNumber);
+        if (errorNumber == ENOSPC || errorNumber == EFBIG || errorNumber == EDQUOT)
+            reason += QStringLiteral(" Bitte Platz auf dem Datenträger schaffen oder einen anderen Ausgabeordner "
+                                     "wählen und es dann noch einmal versuchen.");
+        else
+            reason += QStringLiteral(" Bitte den Ausgabeordner und den Platz auf dem Datenträger prüfen.");
+        break;
+    case LXW_ERROR_MEMORY_MALLOC_FAILED:
+        reason = QStringLiteral("Der Arbeitsspeicher hat nicht gereicht. Bitte andere Programme schließen und es "
+                                "noch einmal versuchen.");
+        break;
+    default:
+        reason = QStringLiteral("Die Liste enthält einen Wert, den die Arbeitsmappe nicht aufnehmen kann.");
+        break;
+    }
+    throw ExchangeError(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden. %2 (%3)")
+                            .arg(QDir::toNativeSeparators(path), reason, QString::fromUtf8(lxw_strerror(error))));
+}
+
 void check(lxw_error error, const QString &path)
 {
     if (error != LXW_NO_ERROR)
-        throw ExchangeError(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden: %2")
-                                .arg(QDir::toNativeSeparators(path), QString::fromUtf8(lxw_strerror(error))));
+        fail(error, path, errno);
 }
+
+// The writer prints its errors to the error stream ("[ERROR] ... packager.c")
+// before it returns them: for the time of a write that stream goes to a
+// scratch file, whose text is dropped; the error returned is told in German.
+class QuietErrorStream {
+public:
+    QuietErrorStream()
+    {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        std::FILE *scratch = std::tmpfile();
+        if (saved_ < 0 || !scratch) {
+            if (scratch)
+                std::fclose(scratch);
+            return;
+        }
+        ::dup2(::fileno(scratch), STDERR_FILENO);
+        std::fclose(scratch);
+    }
+    ~QuietErrorStream()
+    {
+        if (saved_ < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    QuietErrorStream(const QuietErrorStream &) = delete;
+    QuietErrorStream &operator=(const QuietErrorStream &) = delete;
+
+private:
+    int saved_ = -1;
+};
 
 // A sheet name of digits alone ("2024") must be quoted where a formula or a
 // defined name refers to it, or the spreadsheet programs read a number.
@@ -215,25 +306,47 @@ void MoveOverTarget(const QString &scratchPath, const QString &path)
     QFile::setPermissions(scratchPath, rights);
     // rename() replaces the target in one step.
     if (std::rename(QFile::encodeName(scratchPath).constData(), QFile::encodeName(path).constData()) != 0) {
+        const int renameErrno = errno;
         QFile::remove(scratchPath);
-        throw ExchangeError(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.")
-                                .arg(QDir::toNativeSeparators(path)));
+        fail(LXW_ERROR_CREATING_XLSX_FILE, path, renameErrno);
     }
 }
 
-// A scratch file beside the target, closed, for the writer to fill.
-QString ScratchBeside(const QString &path)
+// A scratch file beside the target for the writer to fill, held open and
+// locked until it is moved over the target or dropped: a run killed meanwhile
+// leaves a scratch file that nobody holds, which the next run removes
+// (RemoveLeftoverFiles); one still being written is left alone. Removed when
+// it is freed unless it was moved.
+std::unique_ptr<QTemporaryFile> HeldScratchBeside(const QString &path)
 {
     const QFileInfo target(path);
     if (!target.absoluteDir().exists())
         throw ExchangeError(QStringLiteral("Der Ordner %1 existiert nicht.")
                                 .arg(QDir::toNativeSeparators(target.absolutePath())));
-    QTemporaryFile scratch(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
-    scratch.setAutoRemove(false);
-    if (!scratch.open())
-        throw ExchangeError(QStringLiteral("Die Datei %1 konnte nicht angelegt werden: %2")
-                                .arg(QDir::toNativeSeparators(path), scratch.errorString()));
-    return scratch.fileName();
+    auto scratch = std::make_unique<QTemporaryFile>(
+        target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
+    if (!scratch->open())
+        fail(LXW_ERROR_CREATING_XLSX_FILE, path, errno);
+    HoldScratchFile(scratch->handle());
+    return scratch;
+}
+
+// Closes the workbook; its complaints on the error stream are dropped and its
+// error is told in German.
+void CloseWorkbook(lxw_workbook *workbook, const QString &scratchPath, const QString &path)
+{
+    lxw_error closed = LXW_NO_ERROR;
+    int closeErrno = 0;
+    {
+        const QuietErrorStream quiet;
+        errno = 0;
+        closed = workbook_close(workbook);
+        closeErrno = errno;
+    }
+    if (closed != LXW_NO_ERROR) {
+        QFile::remove(scratchPath);
+        fail(closed, path, closeErrno);
+    }
 }
 
 } // namespace
@@ -242,16 +355,8 @@ void WriteSheetWorkbook(const SheetModel &sheet, const QString &path)
 {
     // Written beside the target and moved over it when complete: a failure
     // leaves the previous file as it was, never half a workbook.
-    const QFileInfo target(path);
-    if (!target.absoluteDir().exists())
-        throw ExchangeError(QStringLiteral("Der Ordner %1 existiert nicht.")
-                                .arg(QDir::toNativeSeparators(target.absolutePath())));
-    QTemporaryFile scratch(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
-    if (!scratch.open())
-        throw ExchangeError(QStringLiteral("Die Datei %1 konnte nicht angelegt werden: %2")
-                                .arg(QDir::toNativeSeparators(path), scratch.errorString()));
-    const QString scratchPath = scratch.fileName();
-    scratch.close();
+    const std::unique_ptr<QTemporaryFile> scratch = HeldScratchBeside(path);
+    const QString scratchPath = scratch->fileName();
     const QByteArray scratchName = QFile::encodeName(scratchPath);
     const CNumbers numbers;
 
@@ -374,11 +479,7 @@ void WriteSheetWorkbook(const SheetModel &sheet, const QString &path)
                                    &options);
     }
 
-    const lxw_error closed = workbook_close(workbook.release());
-    if (closed != LXW_NO_ERROR) {
-        QFile::remove(scratchPath);
-        check(closed, path);
-    }
+    CloseWorkbook(workbook.release(), scratchPath, path);
     MoveOverTarget(scratchPath, path);
 }
 
@@ -386,7 +487,9 @@ void WriteSheetWorkbook(const SheetModel &sheet, const QString &path)
 
 struct SheetStreamWriter::State {
     QString path;
+    std::unique_ptr<QTemporaryFile> scratch;
     QString scratchPath;
+    int cutTexts = 0;
     CNumbers numbers;
     lxw_workbook *workbook = nullptr;
     lxw_worksheet *sheet = nullptr;
@@ -396,7 +499,8 @@ SheetStreamWriter::SheetStreamWriter(const QString &path, const QString &sheetNa
     : state_(std::make_unique<State>())
 {
     state_->path = path;
-    state_->scratchPath = ScratchBeside(path);
+    state_->scratch = HeldScratchBeside(path);
+    state_->scratchPath = state_->scratch->fileName();
     const QByteArray scratchName = QFile::encodeName(state_->scratchPath);
     // Constant memory: each row goes to the writer's own temporary file as
     // soon as the next one starts (its texts stored in the cells).
@@ -429,10 +533,15 @@ void SheetStreamWriter::setText(int row, int column, const QString &text)
 {
     if (text.isEmpty())
         return; // an empty text without a format is no cell at all
-    const QByteArray bytes = text.toUtf8();
+    bool cut = false;
+    const QByteArray bytes = CutToCellLimit(text, &cut).toUtf8();
+    if (cut)
+        ++state_->cutTexts;
     check(worksheet_write_string(state_->sheet, lxw_row_t(row - 1), lxw_col_t(column - 1), bytes.constData(), nullptr),
           state_->path);
 }
+
+int SheetStreamWriter::cutTexts() const { return state_->cutTexts; }
 
 void SheetStreamWriter::setNumber(int row, int column, double value)
 {
@@ -442,11 +551,6 @@ void SheetStreamWriter::setNumber(int row, int column, double value)
 
 void SheetStreamWriter::finish()
 {
-    lxw_workbook *workbook = std::exchange(state_->workbook, nullptr);
-    const lxw_error closed = workbook_close(workbook);
-    if (closed != LXW_NO_ERROR) {
-        QFile::remove(state_->scratchPath);
-        check(closed, state_->path);
-    }
+    CloseWorkbook(std::exchange(state_->workbook, nullptr), state_->scratchPath, state_->path);
     MoveOverTarget(state_->scratchPath, state_->path);
 }

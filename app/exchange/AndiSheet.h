@@ -77,6 +77,14 @@ struct SheetPage {
     int paperSize = 0;                              // the spreadsheet programs' paper codes; 0: default
 };
 
+// The most characters a cell holds in the spreadsheet programs (and the
+// writer refuses more).
+inline constexpr qsizetype kMaxCellCharacters = 32767;
+
+// `text` cut to kMaxCellCharacters characters (a character outside the
+// basic plane counts once and is never split); `cut` tells whether it was.
+QString CutToCellLimit(const QString &text, bool *cut = nullptr);
+
 class SheetModel {
 public:
     explicit SheetModel(QString name) : name_(std::move(name)) {}
@@ -87,7 +95,10 @@ public:
     const SheetCell *findCell(int row, int column) const;
     SheetStyle &style(int row, int column) { return cell(row, column).style; }
 
+    // A text longer than a cell holds is cut to kMaxCellCharacters
+    // (cutTexts counts such cells).
     void setText(int row, int column, const QString &text);
+    int cutTexts() const { return cutTexts_; }
     void setBlank(int row, int column);
     void setNumber(int row, int column, double value);
     // The formula in the file's own notation ("," between arguments), with or
@@ -119,11 +130,14 @@ private:
     SheetPage page_;
     std::optional<SheetProtection> protection_;
     std::optional<SheetPicture> picture_;
+    int cutTexts_ = 0;
 };
 
 // Writes the sheet as the only worksheet of a new workbook, replacing a file
 // of that name. A picture that cannot be read is left out without a word.
-// Throws ExchangeError when the file cannot be written.
+// Throws ExchangeError when the file cannot be written, in German with what
+// to do; what the writer prints on the error stream meanwhile is kept from
+// the user's terminal.
 void WriteSheetWorkbook(const SheetModel &sheet, const QString &path);
 
 // A plain table written straight into an .xlsx workbook, row after row,
@@ -142,8 +156,11 @@ public:
     SheetStreamWriter(const SheetStreamWriter &) = delete;
     SheetStreamWriter &operator=(const SheetStreamWriter &) = delete;
 
+    // A text longer than a cell holds is cut as SheetModel cuts it.
     void setText(int row, int column, const QString &text);
     void setNumber(int row, int column, double value);
+    // Cells whose text was cut.
+    int cutTexts() const;
     void finish();
 
 private:

@@ -2,6 +2,7 @@
 // the registration number, the source file chosen or offered, the output
 // folder, the run buttons, a run with its messages, clearing, the manual and
 // the field-information page, and opening it from the main menu.
+#include "core/widgets/GuardedCall.h"
 #include "exchange/A2CMain.h"
 
 #include "core/FormDispatcher.h"
@@ -31,6 +32,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -487,10 +489,10 @@ TEST_F(A2CWindowTest, UmwandelnWritesTheListsTheWindowsChoicesName)
              pdfs << QFileInfo(stem).fileName() + S(" ") + QString::number(paper);
          }});
     QStringList opened;
-    const ScopedDocumentOpener opener([&opened](const QString &path, QString *) {
-        opened << QFileInfo(path).fileName();
-        return true;
-    });
+    const ScopedAndiWorkbookOpener opener({.available = [] { return true; },
+                                           .open = [&opened](const QString &path) {
+                                               opened << QFileInfo(path).fileName();
+                                           }});
     TfmA2C &w = openOnOlderExport(S("451"));
     const QString output = folder(S("aus"));
     QDir().mkpath(output);
@@ -507,9 +509,7 @@ TEST_F(A2CWindowTest, UmwandelnWritesTheListsTheWindowsChoicesName)
               QStringList({"1234567890_2018.xlsx", "1234567890_2018_PLAN2019.xlsx", "1234567890_GRS_2018.xlsx",
                            "1234567890_Weide_2018.xlsx"}));
     EXPECT_EQ(pdfs, QStringList({"1234567890_2018 8", "1234567890_2018_PLAN2019 9"}));
-    if (IsProgIdRegistered(S("com.sun.star.ServiceManager"))) {
-        EXPECT_EQ(opened, QStringList{S("1234567890_GRS_2018.xlsx")});
-    }
+    EXPECT_EQ(opened, QStringList{S("1234567890_GRS_2018.xlsx")});
 
     // A second run in the same opening, as text: the rows of this run only.
     messages.clear();
@@ -709,6 +709,44 @@ TEST(A2CFromTheMenu, OpensForTheCurrentFarmOrWithoutImport)
         EXPECT_FALSE(fmA2C);
         EXPECT_EQ(messages.errors(), QString());
     }
+}
+
+TEST_F(A2CWindowTest, ADamagedTransferDatabaseOrALackOfMemoryIsToldWithItsRemedy)
+{
+    // The data folder's working copy is damaged: the window says to remove
+    // it, not to change the settings file.
+    sandbox::writeBytes(folder(S("data/AndiXml.db3")), QByteArray(8192, 'x'));
+    open(3, false);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.at(0).kind, MessageKind::Error);
+    EXPECT_TRUE(messages.at(0).text.contains(S("diese Datei löschen"))) << str(messages.at(0).text);
+    EXPECT_FALSE(messages.at(0).text.contains(S("[Datei]"))) << str(messages.at(0).text);
+
+    // A run that runs out of memory says so in German.
+    messages.clear();
+    RunGuarded(nullptr, [] { throw std::bad_alloc(); });
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.at(0).text.contains(S("Der Arbeitsspeicher hat nicht gereicht"))) << str(messages.at(0).text);
+}
+
+TEST(A2CManual, TheBuildPlacesTheTransferManualBesideTheProgram)
+{
+    // Where the window's "Hilfe" looks: the program folder, as the build made it.
+    const QString manual = QStringLiteral(DIDUD_BIN_DIR "/A2CHilfe.pdf");
+    QFile file(manual);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the build renders docs/manual/A2CHilfe.html";
+    EXPECT_TRUE(file.read(5) == "%PDF-");
+    QProcess text;
+    text.start(S("pdftotext"), {S("-layout"), manual, S("-")});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    const QString content = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+    // The window, its fields and buttons, the year groups, the lists, the
+    // transfer, and the messages with what to do.
+    for (const char *part : {"ANDI zu CSV - Konverter", "RegNr", "incl. PDF-Datei", "Umwandeln", "Import", "LEA",
+                             "2016 – 2018", "ab 2023", "PLAN2025", "Gewässerrandstreifen",
+                             "Übernahme in die Anbauplanung", "Meldungen und was zu tun ist", "gesperrt",
+                             "didud-transfer"})
+        EXPECT_TRUE(content.contains(S(part))) << part;
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -223,6 +224,173 @@ TEST(UnzipAll, AFullDiskLeavesNothingBehind)
     EXPECT_EQ(Listing(box.work()), QStringList());
 }
 
+// The unpacked size an archive declares for `name`, set to `bytes` in its
+// local and its central header: an archive that lies about its content.
+QByteArray WithDeclaredSize(QByteArray zip, const QByteArray &name, quint32 bytes)
+{
+    const auto put = [&zip](qsizetype at, quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            zip[at + i] = char((value >> (8 * i)) & 0xff);
+    };
+    for (const auto &[signature, nameAt, sizeAt] : {std::tuple{QByteArray("PK\x03\x04", 4), 30, 22},
+                                                     std::tuple{QByteArray("PK\x01\x02", 4), 46, 24}}) {
+        for (qsizetype at = zip.indexOf(signature); at >= 0; at = zip.indexOf(signature, at + 4)) {
+            if (zip.mid(at + nameAt, name.size()) == name)
+                put(at + sizeAt, bytes);
+        }
+    }
+    return zip;
+}
+
+// Bytes that do not compress: a run of a simple generator.
+QByteArray Noise(qsizetype bytes)
+{
+    QByteArray noise(bytes, Qt::Uninitialized);
+    quint32 state = 2463534242u;
+    for (char &c : noise) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        c = char(state);
+    }
+    return noise;
+}
+
+TEST(UnzipAll, RefusesABombOnWhatItDeclaresBeforeWritingAnything)
+{
+    struct Case {
+        const char *what;
+        std::function<QByteArray(const QString &scratch)> archive;
+    };
+    const auto built = [](const ZipBuilder &zip, const QString &scratch) {
+        EXPECT_TRUE(zip.write(scratch));
+        return ReadAll(scratch);
+    };
+    const Case cases[] = {
+        {"zeros, packed a thousand to one",
+         [&](const QString &scratch) {
+             return built(ZipBuilder().file("276031234567890.xml", "<x/>").file("leer.bin", QByteArray(8 << 20, '\0')),
+                          scratch);
+         }},
+        {"blanks, packed a thousand to one",
+         [&](const QString &scratch) {
+             return built(ZipBuilder().file("276031234567890.xml", "<x/>" + QByteArray(4 << 20, ' ')), scratch);
+         }},
+        {"more entries than an export",
+         [&](const QString &scratch) {
+             ZipBuilder zip;
+             for (int i = 0; i <= 1000; ++i)
+                 zip.file(QStringLiteral("f%1.txt").arg(i), "x");
+             return built(zip, scratch);
+         }},
+        {"one entry declared larger than an export",
+         [&](const QString &scratch) {
+             return WithDeclaredSize(built(ZipBuilder().file("big.bin", Noise(4096)), scratch), "big.bin",
+                                     200u << 20);
+         }},
+        {"entries declared larger than an export in all",
+         [&](const QString &scratch) {
+             ZipBuilder zip;
+             for (const char *name : {"a.bin", "b.bin", "c.bin"})
+                 zip.file(name, Noise(1 << 20));
+             QByteArray bytes = built(zip, scratch);
+             for (const char *name : {"a.bin", "b.bin", "c.bin"})
+                 bytes = WithDeclaredSize(bytes, name, 100u << 20);
+             return bytes;
+         }},
+    };
+    for (const Case &c : cases) {
+        const Sandbox box;
+        WriteFile(box.archive(), c.archive(box.path() + "/scratch.zip"));
+        QFile::remove(box.path() + "/scratch.zip");
+
+        try {
+            UnzipAll(box.archive(), box.work());
+            ADD_FAILURE() << c.what << ": unpacked";
+        } catch (const ExchangeError &error) {
+            const QString text = QString::fromStdString(error.what());
+            EXPECT_TRUE(text.contains("wird nicht entpackt")) << c.what << ": " << error.what();
+            EXPECT_TRUE(text.contains("nichts geschrieben")) << c.what << ": " << error.what();
+        }
+        EXPECT_EQ(Listing(box.work()), QStringList()) << c.what;
+    }
+}
+
+TEST(UnzipAll, StopsAStreamThatDeliversMoreThanItsEntryDeclared)
+{
+    const Sandbox box;
+    ASSERT_TRUE(ZipBuilder().file("first.txt", "1").file("geometrien/teilschlaege.shp", Noise(256 * 1024)).write(
+        box.archive()));
+    WriteFile(box.archive(), WithDeclaredSize(ReadAll(box.archive()), "geometrien/teilschlaege.shp", 1000));
+
+    EXPECT_THROW(UnzipAll(box.archive(), box.work()), ExchangeError);
+
+    EXPECT_EQ(Listing(box.work()), QStringList());
+}
+
+TEST(UnzipAll, SaysInGermanWhatHappenedAndWhatToDo)
+{
+    struct Case {
+        const char *what;
+        QByteArray archive;
+        const char *says;
+        const char *library; // the library's own text, in brackets
+    };
+    const QByteArray content(4096, 'A');
+    QByteArray damaged;
+    {
+        const Sandbox box;
+        ASSERT_TRUE(ZipBuilder().file("a.txt", content).write(box.archive()));
+        damaged = ReadAll(box.archive());
+        // Inside the packed bytes: the stream no longer inflates.
+        const qsizetype at = damaged.indexOf("a.txt") + 5;
+        for (int i = 2; i < 12; ++i)
+            damaged[at + i] = char(0xff);
+    }
+    const Case cases[] = {
+        {"not a ZIP", "<xml/>", "keine ZIP-Datei", "(Not a zip archive)"},
+        {"damaged data", damaged, "beschädigt", "("},
+    };
+    for (const Case &c : cases) {
+        const Sandbox box;
+        WriteFile(box.archive(), c.archive);
+        try {
+            UnzipAll(box.archive(), box.work());
+            ADD_FAILURE() << c.what;
+        } catch (const ExchangeError &error) {
+            const QString text = QString::fromStdString(error.what());
+            EXPECT_TRUE(text.startsWith("Die ZIP-Datei ")) << error.what();
+            EXPECT_TRUE(text.contains(c.says)) << error.what();
+            EXPECT_TRUE(text.contains("Bitte")) << error.what();
+            EXPECT_TRUE(text.contains(c.library)) << error.what();
+        }
+    }
+
+    // A full disk is told as such, with what to do.
+    const Sandbox box;
+    ASSERT_TRUE(ZipBuilder().file("geometrien/teilschlaege.shp", Noise(256 * 1024)).write(box.archive()));
+    const ScopedFileSizeLimit limit(1000);
+    try {
+        UnzipAll(box.archive(), box.work());
+        ADD_FAILURE() << "written beyond the limit";
+    } catch (const ExchangeError &error) {
+        const QString text = QString::fromStdString(error.what());
+        EXPECT_TRUE(text.contains("Größe") || text.contains("voll")) << error.what();
+        EXPECT_TRUE(text.contains("Platz auf dem Datenträger schaffen")) << error.what();
+    }
+}
+
+TEST(ExtractAndiXml, FindsTheXmlWhateverTheCaseOfItsName)
+{
+    const Sandbox box;
+    ASSERT_TRUE(ZipBuilder().file("276031234567890.XML", "<x/>").write(box.archive()));
+
+    const QString xml = ExtractAndiXml(box.archive(), box.work(), "276031234567890");
+
+    EXPECT_EQ(xml, box.work() + "/276031234567890.XML");
+    EXPECT_EQ(ReadAll(xml), "<x/>");
+}
+
 TEST(ExtractAndiXml, NamesTheXmlAfterUnpackingWithoutLookingForIt)
 {
     const Sandbox box;
@@ -263,6 +431,36 @@ TEST(WorkFolder, AFolderThatExistedBeforeKeepsItsContents)
     }
     EXPECT_EQ(Listing(output.path()),
               QStringList({"1234567890/", "1234567890/1234567890_work_2018.xml", "1234567890_1/"}));
+}
+
+TEST(WorkFolder, ALaterRunRemovesTheLeftoversOfKilledRunsAndNothingElse)
+{
+    const QTemporaryDir output;
+    const QString parent = output.path();
+    // Left by a run that ended without removing it: its mark is held by no one.
+    const auto leftover = [&](const QString &name) {
+        ASSERT_TRUE(QDir(parent).mkdir(name));
+        WriteFile(parent + "/" + name + "/276031234567890.xml", "the applicant's data");
+        const FolderMark mark(parent + "/" + name);
+    };
+    leftover("1234567890");
+    leftover("1234567890_1");
+    leftover("9876543210");
+    // The user's folder, one of a run still at work, and a link to a leftover.
+    ASSERT_TRUE(QDir(parent).mkpath("1234567890_2/geometrien"));
+    WriteFile(parent + "/1234567890_2/.didud-arbeitsordner", "a file the user named so");
+    const WorkFolder running(parent + "/laufend");
+    const QTemporaryDir elsewhere;
+    ASSERT_TRUE(QDir(elsewhere.path()).mkdir("1234567890"));
+    { const FolderMark mark(elsewhere.path() + "/1234567890"); }
+    ASSERT_TRUE(QFile::link(elsewhere.path() + "/1234567890", parent + "/verweis"));
+
+    RemoveLeftoverFolders(parent);
+
+    EXPECT_EQ(QDir(parent).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              QStringList({"1234567890_2", "laufend", "verweis"}));
+    EXPECT_TRUE(QFileInfo::exists(elsewhere.path() + "/1234567890/.didud-arbeitsordner"));
+    EXPECT_EQ(ReadAll(parent + "/1234567890_2/.didud-arbeitsordner"), "a file the user named so");
 }
 
 TEST(WorkFolder, ThrowsWhenNoFolderCanBeMade)

@@ -8,7 +8,9 @@
 #include "core/services/FileServices.h"
 #include "core/services/FormatSettings.h"
 #include "core/services/OsFolders.h"
+#include "exchange/AndiExchange.h"
 #include "exchange/AndiLists.h"
+#include "exchange/AndiSheet.h"
 
 #include "exchange_fixture.h"
 #include "scoped_settings.h"
@@ -22,6 +24,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 namespace {
 
@@ -76,6 +79,14 @@ QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+XlsxSheet readOnlySheet(const QString &path)
+{
+    const XlsxBook book = ReadXlsx(path);
+    EXPECT_TRUE(book.ok) << str(book.error);
+    EXPECT_EQ(book.sheets.size(), 1);
+    return book.sheets.value(0);
 }
 
 // ------------------------------------------------------------- the text file
@@ -164,10 +175,8 @@ TEST(AndiListRun, WritesTheFilesTheChoicesNameAndNothingElse)
                                                                 + QString::number(paper);
                                                 }});
         QStringList opened;
-        const ScopedDocumentOpener opener([&opened](const QString &path, QString *) {
-            opened << path;
-            return true;
-        });
+        const ScopedAndiWorkbookOpener opener(
+            {.available = [] { return true; }, .open = [&opened](const QString &path) { opened << path; }});
         AndiListRun run{.year = 2024,
                         .regNr15 = kR15,
                         .outputFolder = f.output(),
@@ -179,8 +188,7 @@ TEST(AndiListRun, WritesTheFilesTheChoicesNameAndNothingElse)
         EXPECT_EQ(f.files(), c.files);
         EXPECT_EQ(pdfs, c.pdfs);
         // The riparian form is shown where a spreadsheet program can show it.
-        const bool shows = c.format == Format::Xlsx && c.items[AndiListChoices::Riparian]
-            && IsProgIdRegistered(S("com.sun.star.ServiceManager"));
+        const bool shows = c.format == Format::Xlsx && c.items[AndiListChoices::Riparian];
         EXPECT_EQ(opened, shows ? QStringList{f.file(S("1234567890_GRS_2024.xlsx"))} : QStringList{});
         EXPECT_TRUE(f.messages.isEmpty()) << str(f.messages.errors());
     }
@@ -209,6 +217,183 @@ TEST(AndiListRun, ALockedFileIsSkippedAndTheRunGoesOn)
     EXPECT_TRUE(QFileInfo::exists(f.file(S("1234567890_2024_PLAN2025.xlsx"))));
 }
 
+TEST(AndiListRun, ALockedWorkbookIsNotPrintedAndAFailingStepStopsNoOther)
+{
+    // The transfer table is locked: its pdf is not printed from the old
+    // workbook, and the outcome names both.
+    {
+        ListFixture f;
+        f.add({{"SchlagNr", "'1'"}, {"TSchlagName", "'A'"}});
+        const QString transfer = f.file(S("1234567890_2024.xlsx"));
+        xtest::writeFile(transfer, "alt");
+        xtest::writeFile(f.file(S(".~lock.1234567890_2024.xlsx#")), "");
+        QStringList pdfs;
+        const ScopedAndiPdfConverter converter(
+            {.available = [] { return true; },
+             .convert = [&pdfs](const QString &stem, int, int) { pdfs << QFileInfo(stem).fileName(); }});
+
+        const AndiListOutcome outcome = WriteAndiListFiles(f.rows(), {.year = 2024,
+                                                                      .regNr15 = kR15,
+                                                                      .outputFolder = f.output(),
+                                                                      .applicantName = {},
+                                                                      .programFolder = {},
+                                                                      .choices = {.pdf = true,
+                                                                                  .items = {true, false, false, false}}});
+
+        EXPECT_EQ(pdfs, QStringList{S("1234567890_2024_PLAN2025")});
+        EXPECT_EQ(outcome.locked, QStringList({transfer, f.file(S("1234567890_2024.pdf"))}));
+        EXPECT_EQ(outcome.written,
+                  QStringList({f.file(S("1234567890_2024_PLAN2025.xlsx")), f.file(S("1234567890_2024_PLAN2025.pdf"))}));
+        ASSERT_EQ(f.messages.size(), 1);
+        EXPECT_EQ(str(f.messages.at(0).text), str(S("Datei ") + transfer + S(" gesperrt!")));
+        EXPECT_EQ(readAll(transfer), "alt");
+    }
+    // The first pdf fails: every other list and pdf is still written, and
+    // the run ends naming the failure.
+    {
+        ListFixture f;
+        f.add({{"SchlagNr", "'1'"}, {"TSchlagName", "'A'"}});
+        QStringList pdfs;
+        const ScopedAndiPdfConverter converter({.available = [] { return true; },
+                                                .convert = [&pdfs](const QString &stem, int, int) {
+                                                    if (stem.endsWith(S("_2024")))
+                                                        throw ExchangeError(S("Kein Drucker für ") + stem);
+                                                    pdfs << QFileInfo(stem).fileName();
+                                                }});
+        const ScopedAndiWorkbookOpener opener({.available = [] { return false; }, .open = {}});
+        try {
+            WriteAndiListFiles(f.rows(), {.year = 2024,
+                                          .regNr15 = kR15,
+                                          .outputFolder = f.output(),
+                                          .applicantName = {},
+                                          .programFolder = {},
+                                          .choices = {.pdf = true, .items = {true, false, true, true}}});
+            ADD_FAILURE() << "no failure reported";
+        } catch (const ExchangeError &error) {
+            const QString text = QString::fromStdString(error.what());
+            EXPECT_TRUE(text.contains(S("Kein Drucker für ") + f.file(S("1234567890_2024")))) << error.what();
+        }
+        EXPECT_EQ(pdfs, QStringList{S("1234567890_2024_PLAN2025")});
+        EXPECT_EQ(f.files(), QStringList({"1234567890_2024.xlsx", "1234567890_2024_PLAN2025.xlsx",
+                                          "1234567890_GRS_2024.xlsx", "1234567890_Weide_2024.xlsx"}));
+    }
+}
+
+TEST(AndiListRun, CutsATextLongerThanACellHoldsAndSaysSoOnce)
+{
+    ListFixture f;
+    const QString longName(40000, u'x');
+    f.add({{"SchlagNr", "'1'"}, {"SchlagName", "'" + longName + "'"}, {"Code", "'451'"}, {"KGrs", "'451 GL'"},
+           {"Flik", "'DETNHB" + QString(40000, u'1') + "'"}, {"TSchlagName", "'A'"}, {"TSchlagGr", "1.5"}});
+    const ScopedAndiWorkbookOpener opener({.available = [] { return false; }, .open = {}});
+
+    const AndiListOutcome outcome = WriteAndiListFiles(f.rows(), {.year = 2024,
+                                                                  .regNr15 = kR15,
+                                                                  .outputFolder = f.output(),
+                                                                  .applicantName = S("Erika Muster"),
+                                                                  .programFolder = {},
+                                                                  .choices = {.items = {true, false, true, true}}});
+
+    EXPECT_EQ(f.files(), QStringList({"1234567890_2024.xlsx", "1234567890_2024_PLAN2025.xlsx",
+                                      "1234567890_GRS_2024.xlsx", "1234567890_Weide_2024.xlsx"}));
+    EXPECT_GT(outcome.cutTexts, 0);
+    ASSERT_EQ(f.messages.size(), 1) << str(f.messages.errors());
+    EXPECT_EQ(f.messages.at(0).kind, MessageKind::Warning);
+    EXPECT_TRUE(f.messages.at(0).text.contains(S("32767 Zeichen"))) << str(f.messages.at(0).text);
+    const XlsxSheet plan = readOnlySheet(f.file(S("1234567890_2024_PLAN2025.xlsx")));
+    EXPECT_EQ(plan.cellText(S("C4")), longName.left(kMaxCellCharacters));
+    const XlsxSheet grazing = readOnlySheet(f.file(S("1234567890_Weide_2024.xlsx")));
+    EXPECT_EQ(grazing.cellText(S("B4")).size(), kMaxCellCharacters);
+}
+
+TEST(CutToCellLimit, CutsAtTheLimitWithoutSplittingACharacter)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x8C\xBE"); // outside the basic plane: two UTF-16 units
+    struct Case {
+        QString text;
+        QString expected;
+        bool cut;
+    } const cases[] = {
+        {QString(kMaxCellCharacters, u'a'), QString(kMaxCellCharacters, u'a'), false},
+        {QString(kMaxCellCharacters + 1, u'a'), QString(kMaxCellCharacters, u'a'), true},
+        // 32,767 characters in 32,768 units: nothing to cut.
+        {QString(kMaxCellCharacters - 1, u'a') + emoji, QString(kMaxCellCharacters - 1, u'a') + emoji, false},
+        {QString(kMaxCellCharacters - 1, u'a') + emoji + emoji, QString(kMaxCellCharacters - 1, u'a') + emoji, true},
+    };
+    for (const Case &c : cases) {
+        bool cut = !c.cut;
+        EXPECT_EQ(CutToCellLimit(c.text, &cut), c.expected);
+        EXPECT_EQ(cut, c.cut);
+    }
+}
+
+TEST(AndiListRun, RemovesScratchWorkbooksOfKilledRunsOnly)
+{
+    ListFixture f;
+    f.add({{"SchlagNr", "'1'"}, {"TSchlagName", "'A'"}});
+    const QString leftover = f.file(S(".1234567890_2024.xlsx.Ab12Cd"));
+    const QString otherApplicant = f.file(S(".9876543210_2024.xlsx.Ab12Cd"));
+    const QString running = f.file(S(".1234567890_GRS_2024.xlsx.xY34zW"));
+    for (const QString &path : {leftover, otherApplicant, running})
+        xtest::writeFile(path, "half a workbook");
+    // One still being written by a run: held open.
+    QFile held(running);
+    ASSERT_TRUE(held.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(HoldScratchFile(held.handle()));
+
+    WriteAndiListFiles(f.rows(), {.year = 2024,
+                                  .regNr15 = kR15,
+                                  .outputFolder = f.output(),
+                                  .applicantName = {},
+                                  .programFolder = {},
+                                  .choices = {.format = AndiListChoices::Format::Csv}});
+
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    EXPECT_TRUE(QFileInfo::exists(otherApplicant));
+    EXPECT_TRUE(QFileInfo::exists(running));
+    EXPECT_EQ(QDir(f.output()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              QStringList({".1234567890_GRS_2024.xlsx.xY34zW", ".9876543210_2024.xlsx.Ab12Cd", "1234567890_2024.csv"}));
+}
+
+TEST(AndiListRun, OpensTheRiparianFormWithTheOfficeItFound)
+{
+    // An office on the search path and no desktop opener at all: the
+    // workbook is opened by that office.
+    const QTemporaryDir bin;
+    const QString record = bin.filePath(S("opened.txt"));
+    xtest::writeFile(bin.filePath(S("soffice")), "#!/bin/sh\necho \"$@\" > " + record.toUtf8() + ".part && /bin/mv "
+                                                       + record.toUtf8() + ".part " + record.toUtf8() + "\n");
+    QFile::setPermissions(bin.filePath(S("soffice")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const ScopedEnvironmentVariable path("PATH", QFile::encodeName(bin.path()));
+    ListFixture f;
+    f.add({{"SchlagNr", "'1'"}, {"TSchlagName", "'A'"}});
+
+    WriteAndiListFiles(f.rows(), {.year = 2024,
+                                  .regNr15 = kR15,
+                                  .outputFolder = f.output(),
+                                  .applicantName = {},
+                                  .programFolder = {},
+                                  .choices = {.items = {false, true, false, true}}});
+
+    for (int i = 0; i < 500 && !QFileInfo::exists(record); ++i)
+        QThread::msleep(10);
+    EXPECT_EQ(readAll(record).trimmed(), QFile::encodeName(f.file(S("1234567890_GRS_2024.xlsx"))));
+    EXPECT_TRUE(f.messages.isEmpty()) << str(f.messages.errors());
+
+    // Without an office nothing is opened, and nothing is said.
+    QFile::remove(bin.filePath(S("soffice")));
+    QFile::remove(record);
+    WriteAndiListFiles(f.rows(), {.year = 2024,
+                                  .regNr15 = kR15,
+                                  .outputFolder = f.output(),
+                                  .applicantName = {},
+                                  .programFolder = {},
+                                  .choices = {.items = {false, true, false, true}}});
+    QThread::msleep(100);
+    EXPECT_FALSE(QFileInfo::exists(record));
+    EXPECT_TRUE(f.messages.isEmpty()) << str(f.messages.errors());
+}
+
 TEST(AndiListRun, AFolderThatIsGoneEndsTheRunWithItsReason)
 {
     ListFixture f;
@@ -219,14 +404,6 @@ TEST(AndiListRun, AFolderThatIsGoneEndsTheRunWithItsReason)
 }
 
 // ------------------------------------------------------------- the workbooks
-
-XlsxSheet readOnlySheet(const QString &path)
-{
-    const XlsxBook book = ReadXlsx(path);
-    EXPECT_TRUE(book.ok) << str(book.error);
-    EXPECT_EQ(book.sheets.size(), 1);
-    return book.sheets.value(0);
-}
 
 bool framed(const XlsxCell &cell)
 {
@@ -497,7 +674,7 @@ TEST(AndiListsInLibreOffice, OpenWithoutRepairAndPrintOnThePapersAsked)
                {"KGrs", i % 2 ? S("'451 GL'") : S("'115 AL'")},
                {"TSchlagName", S("'A'")},
                {"TSchlagGr", QString::number(i * 0.25)}});
-    const ScopedDocumentOpener opener([](const QString &, QString *) { return true; });
+    const ScopedAndiWorkbookOpener opener({.available = [] { return true; }, .open = [](const QString &) {}});
     WriteAndiListFiles(f.rows(), {.year = 2024,
                                   .regNr15 = kR15,
                                   .outputFolder = f.output(),

@@ -6,6 +6,7 @@
 
 #include "andi_xml_fixture.h"
 #include "exchange_fixture.h"
+#include "zip_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,76 @@ TEST(AndiRun, RefusesBeforeUnpackingOrWritingAnything)
         ASSERT_EQ(sandbox.rows().size(), 1u) << "t_andi untouched";
         EXPECT_EQ(entriesBelow(output), QStringList()) << "no work folder";
     }
+}
+
+TEST(AndiRun, AnExportBeyondTheLimitsLeavesTheTableAsItWasAndNothingBehind)
+{
+    xtest::Sandbox sandbox;
+    MessageRecorder messages;
+    sandbox.db();
+    sandbox.exec("INSERT INTO t_andi (SchlagNr) VALUES ('vorher')");
+    // A few kilobytes: one sub-field behind 2,000 other elements would make
+    // 2,001 rows.
+    QByteArray xml = "<ns2:hauptantrag xmlns:ns2=\"urn:x\"><schlag_liste><schlag gela_objekt_id=\"1\">"
+                     "<teilschlag_liste>";
+    xml += QByteArray("<x/>").repeated(2000) + "<teilschlag bezeichnung=\"A\"/></teilschlag_liste></schlag>"
+                                              "</schlag_liste></ns2:hauptantrag>";
+    const QString source = sandbox.path(QStringLiteral("ab/Abgabe_%1.zip").arg(kRegNr15));
+    QDir().mkpath(sandbox.path(QStringLiteral("ab")));
+    ASSERT_TRUE(ZipBuilder().file(kRegNr15 + QStringLiteral(".xml"), xml).write(source));
+    const QString output = sandbox.path(QStringLiteral("aus"));
+    QDir().mkpath(output);
+
+    EXPECT_THROW(RunAndiImport(sandbox.db(), {.year = 2021,
+                                              .regNr15 = kRegNr15,
+                                              .sourceFile = source,
+                                              .outputFolder = output,
+                                              .applicantName = {}}),
+                 ExchangeError);
+
+    const std::vector<xtest::Row> rows = sandbox.rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].at("SchlagNr").toString(), "vorher");
+    EXPECT_EQ(entriesBelow(output), QStringList()) << "the work folder goes";
+}
+
+TEST(AndiRun, ALaterRunRemovesTheWorkFolderAKilledRunLeft)
+{
+    xtest::Sandbox sandbox;
+    MessageRecorder messages;
+    const QString output = sandbox.path(QStringLiteral("aus"));
+    QDir().mkpath(output + QStringLiteral("/1234567890/geometrien"));
+    xtest::writeFile(output + QStringLiteral("/1234567890/276031234567890.xml"), "the applicant's data");
+    { const FolderMark leftBehind(output + QStringLiteral("/1234567890")); }
+    // The user's own folder of that name elsewhere stays.
+    QDir().mkpath(output + QStringLiteral("/1234567890_eigen"));
+    const QString source = placeXml(sandbox, 2017, standardXml(2017));
+
+    const AndiRunResult result = RunAndiImport(
+        sandbox.db(), {.year = 2017, .regNr15 = kRegNr15, .sourceFile = source, .outputFolder = output, .applicantName = {}});
+
+    EXPECT_TRUE(result.imported);
+    EXPECT_EQ(entriesBelow(output), QStringList{QStringLiteral("1234567890_eigen")});
+}
+
+TEST(AndiRun, ADamagedTransferDatabaseNamesItsRemedy)
+{
+    xtest::Sandbox sandbox;
+    xtest::writeFile(sandbox.transferDbPath(), QByteArray(8192, 'x'));
+    Database db;
+    try {
+        OpenTransferDatabase(db, sandbox.dataFolder());
+        ADD_FAILURE() << "opened";
+    } catch (const ExchangeError &error) {
+        const QString text = QString::fromStdString(error.what());
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(sandbox.transferDbPath()))) << error.what();
+        EXPECT_TRUE(text.contains("diese Datei löschen")) << error.what();
+        EXPECT_TRUE(text.contains("kopiert das Programm die mitgelieferte Übergabedatenbank")) << error.what();
+        EXPECT_FALSE(text.contains("[Datei]")) << error.what();
+    }
+    // The remedy works.
+    ASSERT_TRUE(QFile::remove(sandbox.transferDbPath()));
+    EXPECT_NO_THROW(OpenTransferDatabase(db, sandbox.dataFolder()));
 }
 
 TEST(AndiRun, ImportsTheSourceXmlBefore2019)

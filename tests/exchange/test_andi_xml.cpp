@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -178,6 +180,94 @@ TEST(AndiXml, UnreadableOrMalformedFileIsAnError)
     EXPECT_THROW(ImportAndiXmlData("<import><antragsdaten>", 2016, name, ignore), ExchangeError);
     EXPECT_THROW(ImportAndiXml(QStringLiteral("/nonexistent/276031234567890.xml"), 2020, name, ignore),
                  ExchangeError);
+}
+
+// A 2020 export with `fields` fields; each gets `filler` other elements in
+// its sub-field list before one sub-field, and the attribute text `extra`.
+QByteArray hostileExport(int fields, int filler, const QByteArray &extra = {})
+{
+    QByteArray field = "<schlag gela_objekt_id=\"1\" bezeichnung=\"" + extra + "\"><teilschlag_liste>";
+    for (int i = 0; i < filler; ++i)
+        field += "<x/>";
+    field += "<teilschlag bezeichnung=\"A\"/></teilschlag_liste></schlag>";
+    QByteArray xml = "<ns2:hauptantrag xmlns:ns2=\"urn:x\"><schlag_liste>";
+    xml.reserve(xml.size() + field.size() * fields + 64);
+    for (int i = 0; i < fields; ++i)
+        xml += field;
+    return xml + "</schlag_liste></ns2:hauptantrag>";
+}
+
+TEST(AndiXml, RefusesAnExportBeyondTheLimitsBeforeHandingOnAnyField)
+{
+    struct Case {
+        const char *what;
+        QByteArray xml;
+        const char *says;
+    };
+    const Case cases[] = {
+        // Other elements before the sub-field: every position makes a row.
+        {"a sub-field at position 1001", hostileExport(1, 1000), "an Stelle 1001"},
+        {"10,001 fields", hostileExport(10001, 0), "mehr als 10000 Schläge"},
+        {"51,000 rows", hostileExport(51, 999), "mehr als 50000 Zeilen"},
+        // Each of the 1,000 rows repeats the field's 70,000 characters.
+        {"70 MB of row text", hostileExport(1, 999, QByteArray(70000, 'a')), "MB Text"},
+        // A tree of millions of elements needs far more than the file's size.
+        {"a tree beyond the reader's budget", "<a>" + QByteArray("<b/>").repeated(15 << 20) + "</a>",
+         "Arbeitsspeicher"},
+    };
+    for (const Case &c : cases) {
+        QString name;
+        int handedOn = 0;
+        try {
+            ImportAndiXmlData(c.xml, 2020, name, [&handedOn](const AndiFieldAttrs &) { ++handedOn; });
+            ADD_FAILURE() << c.what << ": imported";
+        } catch (const ExchangeError &error) {
+            const QString text = QString::fromStdString(error.what());
+            EXPECT_TRUE(text.contains(QString::fromUtf8(c.says))) << c.what << ": " << error.what();
+            EXPECT_TRUE(text.contains("bleibt, wie sie war")) << c.what << ": " << error.what();
+        }
+        EXPECT_EQ(handedOn, 0) << c.what;
+    }
+
+    // Within the limits the same shapes are read: 1,000 rows of one field.
+    QString name;
+    int handedOn = 0;
+    ImportAndiXmlData(hostileExport(1, 999), 2020, name, [&handedOn](const AndiFieldAttrs &) { ++handedOn; });
+    EXPECT_EQ(handedOn, 1);
+}
+
+TEST(AndiXml, AFileLargerThanAnyExportIsNotRead)
+{
+    const QTemporaryDir dir;
+    const QString path = dir.filePath("276031234567890.xml");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<ns2:hauptantrag xmlns:ns2=\"urn:x\"><schlag_liste><schlag bezeichnung=\"A\"/>");
+    // Blanks to 65 MiB, without writing them: the file has a hole.
+    ASSERT_TRUE(file.resize(qint64(65) << 20));
+    file.close();
+
+    QString name;
+    try {
+        ImportAndiXml(path, 2020, name, [](const AndiFieldAttrs &) {});
+        ADD_FAILURE() << "read";
+    } catch (const ExchangeError &error) {
+        EXPECT_TRUE(QString::fromStdString(error.what()).contains("größer als 64 MB")) << error.what();
+    }
+}
+
+TEST(AndiXml, SaysInGermanWhatIsWrongWithTheFileAndWhatToDo)
+{
+    QString name;
+    try {
+        ImportAndiXmlData("<import><antragsdaten></schlaege></import>", 2016, name, [](const AndiFieldAttrs &) {});
+        ADD_FAILURE() << "read";
+    } catch (const ExchangeError &error) {
+        EXPECT_EQ(QString::fromStdString(error.what()),
+                  "Die Antragsdatei ist keine gültige XML-Datei: Ein Element wird nicht oder mit einem anderen Namen "
+                  "geschlossen (an Stelle 24). Sie ist wohl beschädigt oder unvollständig; bitte sie noch einmal aus "
+                  "der Antragssoftware exportieren. (Start-end tags mismatch)");
+    }
 }
 
 TEST(AndiXml, ReadsAnExportDeclaredInLatin1)

@@ -13,7 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <QProcess>
+#include <QThread>
+#include <QDate>
 #include <QStandardPaths>
 
 namespace {
@@ -26,12 +30,20 @@ struct Outcome {
     QString errors;
 };
 
-Outcome runTransfer(const QStringList &arguments)
+Outcome runTransfer(const QStringList &arguments, rlim_t fileSizeLimit = RLIM_INFINITY, QString *out = nullptr)
 {
     QProcess process;
+    if (fileSizeLimit != RLIM_INFINITY) {
+        process.setChildProcessModifier([fileSizeLimit] {
+            rlimit limit{fileSizeLimit, fileSizeLimit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    }
     process.start(QStringLiteral(DIDUD_TRANSFER_PROGRAM), arguments);
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
         return {};
+    if (out)
+        *out = QString::fromLocal8Bit(process.readAllStandardOutput());
     return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardError())};
 }
 
@@ -160,7 +172,7 @@ TEST(TransferCommand, TurnsAnExportIntoTheListsAndIntoTheFieldsOfACropYear)
 
     // "Import": one new field per field of the export, for farm 4 in 2022.
     dbtest::TempDatabases databases;
-    const QString fieldsPath = databases.withSchema();
+    const QString fieldsPath = databases.withSchema("INSERT INTO betrieb (idBetrieb, Nachname) VALUES (4, 'Hof Vier');");
     const Outcome import = runTransfer(run + QStringList{"--import", "--db", fieldsPath, "--farm", "4", "--crop-year",
                                                          "2022"});
     ASSERT_EQ(import.exitCode, 0) << import.errors.toStdString();
@@ -178,6 +190,216 @@ TEST(TransferCommand, TurnsAnExportIntoTheListsAndIntoTheFieldsOfACropYear)
         const Outcome refused = runTransfer(run + wrong);
         EXPECT_EQ(refused.exitCode, 1) << wrong.join(' ').toStdString();
     }
+}
+
+TEST(TransferCommand, RefusesEveryArgumentTheWindowRefusesBeforeWritingAnything)
+{
+    xtest::Sandbox sandbox;
+    sandbox.db();
+    sandbox.exec("INSERT INTO t_andi (SchlagNr) VALUES ('alt')");
+    const QString source = placeExport(
+        sandbox, 2021, andixml::toXml(andixml::standardExport(2021, {andixml::standardField(2021, "12", "115", "Am Weg")})));
+    const QString output = sandbox.path(QStringLiteral("aus"));
+    QDir().mkpath(output);
+    dbtest::TempDatabases databases;
+    const QString fieldsPath = databases.withSchema("INSERT INTO betrieb (idBetrieb, Nachname) VALUES (4, 'Hof Vier');");
+    const QString cropYear = QString::number(QDate::currentDate().year() - 1);
+    const auto with = [&](const QString &option, const QString &value) {
+        QStringList arguments{"--year", "2021", "--regnr", kRegNr15, "--source", source, "--output", output,
+                              "--transfer-db", sandbox.transferDbPath(), "--import", "--db", fieldsPath,
+                              "--farm", "4", "--crop-year", cropYear};
+        const qsizetype at = arguments.indexOf(option);
+        if (at >= 0)
+            arguments[at + 1] = value;
+        return arguments;
+    };
+    struct Case {
+        QStringList arguments;
+        const char *names; // what the message must name
+    } const cases[] = {
+        {with("--regnr", "27603123456789"), "--regnr"},
+        {with("--regnr", "2760312345678901"), "--regnr"},
+        {with("--regnr", "27603123456789a"), "--regnr"},
+        {with("--year", "2008"), "--year"},
+        {with("--year", "99999"), "--year"},
+        {with("--year", "zwei"), "--year"},
+        {with("--farm", "999"), "--farm"},
+        {with("--farm", "-4"), "--farm"},
+        {with("--crop-year", "-5"), "--crop-year"},
+        {with("--crop-year", "1800"), "--crop-year"},
+        {with("--crop-year", "99999"), "--crop-year"},
+        {with("--source", sandbox.path("fehlt.zip")), "--source"},
+        {with("--output", sandbox.path("fehlt")), "--output"},
+        {with("--db", sandbox.path("fehlt.db3")), "--db"},
+        {with("--year", "2021") << "--gruss", "--gruss"},
+        {with("--year", "2021") << "übrig", "übrig"},
+        {with("--year", "2021") << "--lists" << "plan", "--lists"},
+        {QStringList{"--year", "2021", "--regnr", kRegNr15, "--source", source, "--output", output, "--transfer-db",
+                     sandbox.transferDbPath(), "--convert", "csv", "--pdf"},
+         "--pdf"},
+        {QStringList{"--year", "2021", "--regnr", kRegNr15, "--source", source, "--output", output, "--transfer-db",
+                     sandbox.transferDbPath(), "--farm", "4"},
+         "--farm"},
+        {QStringList{"--year", "2021", "--regnr", kRegNr15, "--source", source, "--output", output, "--transfer-db"},
+         "Wert"},
+    };
+    for (const Case &c : cases) {
+        const Outcome outcome = runTransfer(c.arguments);
+        EXPECT_EQ(outcome.exitCode, 1) << c.arguments.join(' ').toStdString();
+        EXPECT_TRUE(outcome.errors.contains(QString::fromUtf8(c.names))) << outcome.errors.toStdString();
+        EXPECT_TRUE(outcome.errors.contains("didud-transfer --help")) << outcome.errors.toStdString();
+        EXPECT_EQ(outcome.errors.count('\n'), 1) << outcome.errors.toStdString();
+    }
+    // Nothing was written anywhere.
+    const std::vector<xtest::Row> rows = sandbox.rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].at("SchlagNr").toString(), "alt");
+    EXPECT_TRUE(QDir(output).isEmpty());
+    EXPECT_EQ(testdb::value(fieldsPath, "SELECT count(*) FROM schlag").toInt(), 0);
+
+    // The same command with every argument right goes through.
+    const Outcome right = runTransfer(with("--year", "2021"));
+    EXPECT_EQ(right.exitCode, 0) << right.errors.toStdString();
+    EXPECT_EQ(testdb::value(fieldsPath, "SELECT count(*) FROM schlag").toInt(), 1);
+}
+
+TEST(TransferCommand, HelpSaysWhatIsNeededAndWhatTheExitCodesMean)
+{
+    QString usage;
+    const Outcome help = runTransfer({"--help"}, RLIM_INFINITY, &usage);
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.errors, QString());
+    for (const char *part : {"Aufruf: didud-transfer", "Immer nötig:", "--year JAHR", "--crop-year JAHR",
+                             "Rückgabewerte:", "  0  erledigt", "  1  Aufruf fehlerhaft", "  2  der Lauf endete",
+                             "  3  erledigt, aber gesperrte Dateien"})
+        EXPECT_TRUE(usage.contains(QString::fromUtf8(part))) << part;
+}
+
+TEST(TransferCommand, ALockedListEndsWithItsOwnCodeAndNamesTheFile)
+{
+    xtest::Sandbox sandbox;
+    sandbox.db();
+    const QString source = placeExport(
+        sandbox, 2021, andixml::toXml(andixml::standardExport(2021, {andixml::standardField(2021, "12", "115", "Am Weg")})));
+    const QString output = sandbox.path(QStringLiteral("aus"));
+    QDir().mkpath(output);
+    const QString transfer = QDir(output).filePath(QStringLiteral("1234567890_2021.xlsx"));
+    xtest::writeFile(transfer, "alt");
+    xtest::writeFile(QDir(output).filePath(QStringLiteral(".~lock.1234567890_2021.xlsx#")), "");
+
+    const Outcome outcome = runTransfer({"--year", "2021", "--regnr", kRegNr15, "--source", source, "--output",
+                                         output, "--transfer-db", sandbox.transferDbPath(), "--convert", "xlsx",
+                                         "--lists", "transfer,plan"});
+
+    EXPECT_EQ(outcome.exitCode, 3);
+    EXPECT_EQ(outcome.errors, QStringLiteral("Datei %1 gesperrt!\n").arg(transfer) + messageLine(Msg::ConversionDone)
+                                  + QStringLiteral("nicht geschrieben (gesperrt): %1\n").arg(transfer));
+    EXPECT_TRUE(QFileInfo::exists(QDir(output).filePath(QStringLiteral("1234567890_2021_PLAN2022.xlsx"))));
+}
+
+TEST(TransferCommand, AFileSizeLimitIsAFullDiskWithAMessageAndTheOldFilesKept)
+{
+    xtest::Sandbox sandbox;
+    sandbox.db();
+    sandbox.exec("INSERT INTO t_andi (SchlagNr) VALUES ('alt')");
+    // An export larger than the limit: unpacking it fails halfway.
+    andixml::Field field = andixml::standardField(2021, "12", "115", "Am Weg");
+    field.attributes.push_back({"verwendung_anbauart_text", QString(64 * 1024, u'v')});
+    const QString source = placeExport(sandbox, 2021, andixml::toXml(andixml::standardExport(2021, {field})));
+    const QString output = sandbox.path(QStringLiteral("aus"));
+    QDir().mkpath(output);
+
+    const Outcome outcome = runTransfer({"--year", "2021", "--regnr", kRegNr15, "--source", source, "--output",
+                                         output, "--transfer-db", sandbox.transferDbPath(), "--convert", "csv"},
+                                        16 * 1024);
+
+    EXPECT_EQ(outcome.exitCode, 1) << "ended by a signal, or went through";
+    EXPECT_TRUE(outcome.errors.contains("überschreitet die erlaubte Größe")) << outcome.errors.toStdString();
+    EXPECT_TRUE(outcome.errors.contains("Platz auf dem Datenträger schaffen")) << outcome.errors.toStdString();
+    EXPECT_TRUE(QDir(output).isEmpty());
+    const std::vector<xtest::Row> rows = sandbox.rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].at("SchlagNr").toString(), "alt");
+}
+
+TEST(TransferCommand, ADamagedTransferDatabaseSaysWhatToDo)
+{
+    xtest::Sandbox sandbox;
+    const QString source = placeExport(
+        sandbox, 2021, andixml::toXml(andixml::standardExport(2021, {andixml::standardField(2021, "12", "115", "Am Weg")})));
+    const QString damaged = sandbox.path(QStringLiteral("AndiXml.db3"));
+    xtest::writeFile(damaged, QByteArray(8192, 'x'));
+
+    const Outcome outcome = runTransfer({"--year", "2021", "--regnr", kRegNr15, "--source", source, "--output",
+                                         sandbox.path(QString()), "--transfer-db", damaged});
+
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_TRUE(outcome.errors.contains("beschädigt")) << outcome.errors.toStdString();
+    EXPECT_TRUE(outcome.errors.contains("Kopie der mitgelieferten AndiXml.db3")) << outcome.errors.toStdString();
+    EXPECT_FALSE(outcome.errors.contains("[Datei]")) << outcome.errors.toStdString();
+}
+
+// True while the process runs (a zombie has ended).
+bool isRunning(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype state = text.lastIndexOf(')') + 2;
+    return state < text.size() && text.at(state) != 'Z' && text.at(state) != 'X';
+}
+
+TEST(TransferCommand, AKillDuringThePdfStepTakesTheOfficeAlongAndTheNextRunCleansUp)
+{
+    xtest::Sandbox sandbox;
+    sandbox.db();
+    const QString source = placeExport(
+        sandbox, 2021, andixml::toXml(andixml::standardExport(2021, {andixml::standardField(2021, "12", "115", "Am Weg")})));
+    const QString output = sandbox.path(QStringLiteral("aus"));
+    const QString temp = sandbox.path(QStringLiteral("tmp"));
+    const QString bin = sandbox.path(QStringLiteral("bin"));
+    for (const QString &folder : {output, temp, bin})
+        QDir().mkpath(folder);
+    // An office that never finishes, and says who it is.
+    const QString officePid = sandbox.path(QStringLiteral("office.pid"));
+    xtest::writeFile(bin + QStringLiteral("/soffice"),
+                     "#!/bin/sh\necho $$ > " + officePid.toUtf8() + ".part\n/bin/mv " + officePid.toUtf8()
+                         + ".part " + officePid.toUtf8() + "\nexec /bin/sleep 120\n");
+    QFile::setPermissions(bin + QStringLiteral("/soffice"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), temp);
+    environment.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+    const QStringList run{"--year", "2021", "--regnr", kRegNr15, "--source", source, "--output", output,
+                          "--transfer-db", sandbox.transferDbPath(), "--convert", "xlsx"};
+
+    QProcess transfer;
+    transfer.setProcessEnvironment(environment);
+    transfer.start(QStringLiteral(DIDUD_TRANSFER_PROGRAM), run + QStringList{"--pdf"});
+    ASSERT_TRUE(transfer.waitForStarted());
+    for (int i = 0; i < 6000 && !QFileInfo::exists(officePid) && transfer.state() != QProcess::NotRunning; ++i)
+        QThread::msleep(10);
+    QFile pidFile(officePid);
+    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly)) << "the run never reached the pdf step";
+    const qint64 office = pidFile.readAll().trimmed().toLongLong();
+    ASSERT_TRUE(isRunning(office));
+    transfer.kill();
+    transfer.waitForFinished();
+
+    // The office ends with the run.
+    for (int i = 0; i < 500 && isRunning(office); ++i)
+        QThread::msleep(10);
+    EXPECT_FALSE(isRunning(office)) << "the office is still running";
+    // Its scratch folder, with a copy of the workbook, is left behind ...
+    EXPECT_EQ(QDir(temp).entryList({QStringLiteral("didud-pdf-*")}, QDir::Dirs).size(), 1);
+
+    // ... until the next run that writes lists.
+    QProcess next;
+    next.setProcessEnvironment(environment);
+    next.start(QStringLiteral(DIDUD_TRANSFER_PROGRAM), run);
+    ASSERT_TRUE(next.waitForFinished(120000));
+    EXPECT_EQ(next.exitCode(), 0) << next.readAllStandardError().toStdString();
+    EXPECT_EQ(QDir(temp).entryList({QStringLiteral("didud-pdf-*")}, QDir::Dirs), QStringList());
 }
 
 } // namespace

@@ -93,6 +93,11 @@ QString UserLanguageCode();
 // programs started from here inherit is changed.
 void FixQtSystemLocale(const char *localeName);
 
+// Makes a write beyond the process's file-size limit fail with an error (as
+// on a full disk: EFBIG) instead of ending the program by a signal. Called
+// once at start by each program.
+void IgnoreFileSizeSignal();
+
 // The system's text for an error number of the C library.
 QString SystemErrorText(int errorNumber);
 

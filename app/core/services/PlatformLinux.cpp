@@ -498,6 +498,8 @@ void FixQtSystemLocale(const char *localeName)
 
 QString SystemErrorText(int errorNumber) { return qt_error_string(errorNumber); }
 
+void IgnoreFileSizeSignal() { ::signal(SIGXFSZ, SIG_IGN); }
+
 } // namespace Platform
 
 #endif // !Q_OS_WIN

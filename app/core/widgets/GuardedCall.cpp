@@ -8,12 +8,17 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <new>
+
 QString ExceptionText(const std::exception_ptr &error)
 {
     try {
         std::rethrow_exception(error);
     } catch (const DatabaseError &e) {
         return e.message();
+    } catch (const std::bad_alloc &) {
+        return QStringLiteral("Der Arbeitsspeicher hat nicht gereicht: Der Vorgang wurde abgebrochen. Bitte andere "
+                              "Programme schließen und es noch einmal versuchen. (std::bad_alloc)");
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what());
     } catch (...) {
@@ -32,6 +37,8 @@ void HandleAppException(QObject *sender, const std::exception &error)
 {
     if (const auto *db = dynamic_cast<const DatabaseError *>(&error))
         HandleAppException(sender, db->message());
+    else if (dynamic_cast<const std::bad_alloc *>(&error))
+        HandleAppException(sender, ExceptionText(std::make_exception_ptr(std::bad_alloc())));
     else
         HandleAppException(sender, QString::fromUtf8(error.what()));
 }
