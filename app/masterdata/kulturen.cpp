@@ -41,6 +41,10 @@ void TfmKult::bbtnKultEinlClick()
 
 void TfmKult::ImportCropList()
 {
+    // The import replaces the list behind the inputs: what was typed is asked
+    // about first, as on every other way of leaving the crop on display (a
+    // save that fails stops here, with the input kept).
+    Editor()->askSaveIfModified();
     const QString path = m_chooseFile
         ? m_chooseFile()
         : ChooseFileOrFolder(false, QStringLiteral("Csv|*.csv"), QString(), FileDialogOption::FileMustExist);
@@ -107,5 +111,7 @@ void TfmKult::ReadCropCsv(const QString &path)
     }
     progress.reset();
     ShowMessageNumber(Msg::DataImported, MessageKind::Warning);
+    // The input given up at the question goes with the old list.
+    Editor()->resetState();
     ListReplaced();
 }
