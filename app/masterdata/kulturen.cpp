@@ -1,5 +1,6 @@
 #include "masterdata/kulturen.h"
 
+#include "core/data/DBFunc.h"
 #include "core/widgets/EditController.h"
 #include "core/widgets/GuardedCall.h"
 #include "core/services/DllFunc.h"
@@ -8,6 +9,7 @@
 #include "core/services/Texts.h"
 #include "masterdata/CropListImport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProgressDialog>
 
@@ -41,6 +43,10 @@ void TfmKult::bbtnKultEinlClick()
 
 void TfmKult::ImportCropList()
 {
+    // The import replaces the list behind the inputs: what was typed is asked
+    // about first, as on every other way of leaving the crop on display (a
+    // save that fails stops here, with the input kept).
+    Editor()->askSaveIfModified();
     const QString path = m_chooseFile
         ? m_chooseFile()
         : ChooseFileOrFolder(false, QStringLiteral("Csv|*.csv"), QString(), FileDialogOption::FileMustExist);
@@ -78,10 +84,19 @@ void TfmKult::ReadCropCsv(const QString &path)
     progress.setWindowTitle(QStringLiteral("Kulturen importieren"));
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(1000);
-    const auto showProgress = [&progress](qint64 done, qint64 total) {
+    // Once shown, the window repaints and lets events run on every new value:
+    // a tenth of a second between values keeps it moving and Cancel answering
+    // without a thousand repaints per import.
+    QElapsedTimer sinceLastValue;
+    sinceLastValue.start();
+    const auto showProgress = [&progress, &sinceLastValue](qint64 done, qint64 total) {
         if (progress.wasCanceled())
             throw ImportCancelled();
-        progress.setValue(total > 0 ? int(done * progress.maximum() / total) : progress.maximum());
+        const int value = total > 0 ? int(done * progress.maximum() / total) : progress.maximum();
+        if (progress.isVisible() && value < progress.maximum() && sinceLastValue.elapsed() < 100)
+            return;
+        progress.setValue(value);
+        sinceLastValue.restart();
         if (progress.wasCanceled())
             throw ImportCancelled();
     };
@@ -93,6 +108,10 @@ void TfmKult::ReadCropCsv(const QString &path)
             ShowMessageNumber(Msg::NoCropList, MessageKind::Warning);
             return;
         }
+        // The replacement's queries let no queued event run between them:
+        // the list is drawn once the new crops are in, not after every step
+        // (only the progress window, once shown, lets events run).
+        const BusyScope busy;
         ReplaceCropList(*crops, cropList, GetSql(QStringLiteral("DELDAT"), QStringLiteral("kultur")),
                         GetSql(QStringLiteral("KULT")), showProgress);
     } catch (const CropListError &error) {
@@ -107,5 +126,7 @@ void TfmKult::ReadCropCsv(const QString &path)
     }
     progress.reset();
     ShowMessageNumber(Msg::DataImported, MessageKind::Warning);
+    // The input given up at the question goes with the old list.
+    Editor()->resetState();
     ListReplaced();
 }

@@ -231,11 +231,15 @@ void TfmRep::PrepareSchlagInfoData(bool skipTotals, qint64 fieldKey)
 
 void TfmRep::PrepareUebersichtData()
 {
-    if (!dmDidud || !dmDidud->uqBetr || !dmDidud->uqBetr->isActive() || dmDidud->uqBetr->isEmpty()) {
+    if (!dmDidud || !dmDidud->uqBetr || !dmDidud->uqBetr->isActive()) {
         m_chart.clear();
         return;
     }
-    const QString farmText = QString::number(dmDidud->CurrentFarmId());
+    // Without a farm the overview is empty, as for a year without fields:
+    // the queries run for no farm at all ("= NULL" matches no row), so the
+    // template still finds every field it names.
+    const QString farmText =
+        dmDidud->uqBetr->isEmpty() ? S("NULL") : QString::number(dmDidud->CurrentFarmId());
     const QString yearText = SelectedYearText();
     const BusyScope busy;
     RunSql(*m_queries[RSchlag], GetSql(S("USCHLAG"), farmText, yearText), true);
@@ -339,6 +343,14 @@ bool TfmRep::ReportProgressTick(const QString &label, int done, int total)
     return !m_progress->wasCanceled();
 }
 
+void TfmRep::EndProgress()
+{
+    // Hiding is not enough: a window that was not on screen yet keeps its
+    // timer and would show itself, modal, over whatever opens next (the
+    // preview), long after the report was prepared.
+    m_progress.reset();
+}
+
 bool TfmRep::PrepareWithProgress(Report &report, const QString &label)
 {
     return report.prepare([this, &label](int done, int total) { return ReportProgressTick(label, done, total); });
@@ -350,16 +362,14 @@ void TfmRep::RunReport(Report &report, const QString &mapKey)
         TfmRep *form;
         ~CloseAtEnd()
         {
-            if (form->m_progress)
-                form->m_progress->close();
+            form->EndProgress();
             form->close();
         }
     } closeAtEnd{this};
     ApplyPageMap(report, mapKey);
     if (!PrepareWithProgress(report, S("Der Bericht wird vorbereitet …")))
         return; // cancelled: no preview
-    if (m_progress)
-        m_progress->hide();
+    EndProgress();
     if (const auto &preview = ReportOutputs().preview)
         preview(report.prepared());
 }
@@ -456,11 +466,7 @@ void TfmRep::PrintAllSchlagInfo()
 
     struct CloseProgress {
         TfmRep *form;
-        ~CloseProgress()
-        {
-            if (form->m_progress)
-                form->m_progress->close();
-        }
+        ~CloseProgress() { form->EndProgress(); }
     } closeProgress{this};
     BeginPrintRun();
     QStringList skipped;

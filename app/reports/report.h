@@ -76,7 +76,7 @@ public:
     // own rows.
     void PrepareSchlagInfoData(bool skipTotals, qint64 fieldKey);
     // Loads the fields and the area per crop of the current farm and crop
-    // year, and fills the chart. Without farms nothing is loaded.
+    // year, and fills the chart. Without farms both are empty.
     void PrepareUebersichtData();
     // Applies the page map `mapKey` (may be empty), prepares the report with
     // the progress display and shows it in the preview; then closes.
@@ -121,6 +121,8 @@ private:
     QString TemplatePath(const QString &fileName) const;
     void ApplyPageMap(Report &report, const QString &mapKey);
     bool PrepareWithProgress(Report &report, const QString &label);
+    // The progress window goes once a preparation (or a print run) is over.
+    void EndProgress();
 
     std::array<Dataset *, QueryCount> m_queries{};
     std::array<DataSource *, QueryCount> m_sources{};

@@ -296,14 +296,16 @@ TEST_F(A2CWindowTest, RegistrationNumberTakesExactlyFifteenDigits)
     EXPECT_FALSE(w.meA2CZVerz->isReadOnly());
 
     // Pasting passes the same rule: more than 15 digits or a letter are
-    // refused whole, 15 digits go in.
+    // refused whole, 15 digits go in, also pasted in groups (the blanks are
+    // left out).
     const struct {
         const char *clipboard;
         const char *text;
     } pastes[] = {
         {"2760312345678901", ""},
         {"27603abc4567890", ""},
-        {"27603 123456789", ""},
+        {"27603 123456789", "27603123456789"},
+        {"27603 12345 67890", "276031234567890"},
         {"276039876543210", "276039876543210"},
     };
     for (const auto &paste : pastes) {

@@ -394,6 +394,57 @@ TEST_F(CropImportWindow, ImportAsksReplacesAndShowsTheNewList)
     EXPECT_EQ(fm->ShownKey(), 2);
 }
 
+// The import leaves the crop on display: typed input is asked about first
+// (message 7), as on every other way of leaving a record, and Yes saves it
+// before the file is even chosen.
+TEST_F(CropImportWindow, TypedInputIsAskedAboutBeforeTheImport)
+{
+    auto fm = Open<TfmKult>();
+    const QString path = WriteCsv("Nr;Code;Name\r\n1;411;Silomais\r\n");
+    int chosen = 0;
+    fm->setFileChooser([&path, &chosen] {
+        ++chosen;
+        return path;
+    });
+    for (const bool newCrop : {false, true}) {
+        SCOPED_TRACE(newCrop ? "new crop" : "changed crop");
+        log.clear();
+        chosen = 0;
+        if (newCrop)
+            Click(fm->bbtnKultNeu);
+        else
+            ClickRow(*fm, 0);
+        TypeInto(fm->meKultName, QStringLiteral("Getippt"));
+
+        // No: the input is given up, then the file is chosen and imported.
+        log.answers = {kNo, kYes};
+        Click(fm->bbtnKultEinl);
+        EXPECT_EQ(log.numbers(), (QList<int>{7, 23, 13}));
+        EXPECT_EQ(chosen, 1);
+        EXPECT_EQ(box.value(QStringLiteral("SELECT COUNT(*) FROM kultur WHERE KultName = 'Getippt'")).toInt(), 0);
+        EXPECT_EQ(fm->meKultName->text(), QStringLiteral("Silomais"));
+        EXPECT_FALSE(fm->IsModified());
+        EXPECT_FALSE(fm->NewEntry());
+    }
+
+    // Yes to message 7 saves the input; a save that fails stops the import.
+    log.clear();
+    chosen = 0;
+    TypeInto(fm->meKultName, QStringLiteral("Silomais neu"));
+    box.exec(QStringLiteral("CREATE TRIGGER keep BEFORE UPDATE ON kultur BEGIN SELECT RAISE(ABORT, 'gesperrt'); END;"));
+    log.answers = {kYes};
+    Click(fm->bbtnKultEinl);
+    EXPECT_EQ(log.numbers(), (QList<int>{7, 0}));
+    EXPECT_EQ(chosen, 0);
+    EXPECT_EQ(fm->meKultName->text(), QStringLiteral("Silomais neu"));
+    box.exec(QStringLiteral("DROP TRIGGER keep"));
+    log.clear();
+    log.answers = {kYes, kNo};
+    Click(fm->bbtnKultEinl);
+    EXPECT_EQ(log.numbers(), (QList<int>{7, 23}));
+    EXPECT_EQ(box.value(QStringLiteral("SELECT KultName FROM kultur")), QVariant(QStringLiteral("Silomais neu")));
+}
+
 TEST_F(CropImportWindow, NoToTheQuestionRejectedOrBrokenFileKeepTheCrops)
 {
     const QString before = box.dump(QStringLiteral("kultur"));

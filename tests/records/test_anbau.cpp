@@ -6,6 +6,8 @@
 #include "card_fixture.h"
 
 #include "core/FormDispatcher.h"
+#include "core/data/Database.h"
+#include "core/widgets/CalculatorPopup.h"
 #include "records/anbau.h"
 #include "records/anbzf.h"
 
@@ -15,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QClipboard>
 #include <QTimer>
 #include <QToolButton>
 
@@ -60,7 +63,22 @@ protected:
         return n;
     }
 
+    // The key of the field the list's cursor stands on.
+    qint64 cursorField() const { return anb->Fields()->fieldByName(S("idSchlag")).asInteger(); }
+
     std::unique_ptr<TfmAnb> anb;
+};
+
+// Another program on the same database file, holding a lock while it lives
+// in `lock`.
+class OtherProgram {
+public:
+    explicit OtherProgram(const QString &path) { db_.open(path); }
+    void lock(const char *how) { db_.execute(QString::fromLatin1(how)); }
+    void release() { db_.rollback(); }
+
+private:
+    Database db_;
 };
 
 } // namespace
@@ -198,6 +216,150 @@ TEST_F(AnbTest, AFieldIsDeletedWithAllItsRecordsOrNotAtAll)
     EXPECT_EQ(recordsOf(11), 0);
     EXPECT_EQ(recordsOf(12), others);
     EXPECT_EQ(a.GridFrame()->dbgGrid->model()->rowCount(), 3);
+}
+
+// A delete or a row click that the database refuses leaves the list's cursor
+// and the inputs on the same field; the next delete removes the field on
+// display, never the one the cursor slipped to.
+TEST_F(AnbTest, AfterAFailureListAndInputsShowOneFieldAndDeleteTakesTheFieldOnDisplay)
+{
+    OtherProgram other(box.databaseFile());
+    TfmAnb &a = openAnb();
+    dmDidud->ucFeldra->setBusyTimeout(20);
+    clickRow(0);
+    ASSERT_EQ(a.FieldKey(), 11);
+
+    // Delete under an exclusive lock: the error, and nothing moved.
+    other.lock("BEGIN EXCLUSIVE");
+    messages.answers = {MessageAnswer::Yes};
+    Click(a.bbtnAnbDel);
+    other.release();
+    EXPECT_FALSE(messages.errors().isEmpty());
+    EXPECT_EQ(value(S("SELECT COUNT(*) FROM schlag WHERE idSchlag IN (11, 12)")), QVariant(qint64(2)));
+    EXPECT_EQ(a.FieldKey(), 11);
+    EXPECT_EQ(cursorField(), 11);
+    EXPECT_EQ(a.GridFrame()->dbgGrid->currentIndex().row(), 0);
+    EXPECT_EQ(a.meAnbSchlagName->text(), S("Koppel"));
+
+    // The same Delete once the lock is gone takes field 11, with its records.
+    messages.clear();
+    messages.answers = {MessageAnswer::Yes};
+    Click(a.bbtnAnbDel);
+    EXPECT_EQ(messages.errors(), QString());
+    EXPECT_EQ(value(S("SELECT COUNT(*) FROM schlag WHERE idSchlag = 11")), QVariant(qint64(0)));
+    EXPECT_EQ(recordsOf(11), 0);
+    EXPECT_EQ(value(S("SELECT COUNT(*) FROM schlag WHERE idSchlag = 12")), QVariant(qint64(1)));
+
+    // A row click under an exclusive lock: whatever the inputs show, the
+    // cursor shows it too, and Delete takes exactly that field.
+    clickRow(0);
+    ASSERT_EQ(a.FieldKey(), 12);
+    messages.clear();
+    other.lock("BEGIN EXCLUSIVE");
+    clickRow(1);
+    other.release();
+    const qint64 shown = a.FieldKey();
+    EXPECT_EQ(cursorField(), shown);
+    EXPECT_EQ(a.GridFrame()->dbgGrid->currentIndex().row(), a.Fields()->currentRow());
+    EXPECT_EQ(a.meAnbSchlagName->text(), a.Fields()->fieldByName(S("SchlagName")).asString());
+    messages.clear();
+    messages.answers = {MessageAnswer::Yes};
+    Click(a.bbtnAnbDel);
+    EXPECT_EQ(messages.errors(), QString());
+    EXPECT_EQ(value(S("SELECT COUNT(*) FROM schlag WHERE idSchlag = %1").arg(shown)), QVariant(qint64(0)));
+    EXPECT_EQ(value(S("SELECT COUNT(*) FROM schlag WHERE idSchlag IN (12, 13, 14)")), QVariant(qint64(2)));
+}
+
+// Backspace at the end of a value with cents takes the last digit, not the
+// comma the program put there; a pasted value with cents is refused whole,
+// never read as another number.
+TEST_F(AnbTest, EditingTheValuePerEntitlementKeepsItsDecimalComma)
+{
+    testdb::exec(box.databaseFile(), S("UPDATE schlag SET ZAWert = 170.10, ZA = 2 WHERE idSchlag = 11"));
+    TfmAnb &a = openAnb();
+    clickRow(0);
+    ASSERT_EQ(a.ceAnbZAWert->text(), S("170,10"));
+    a.ceAnbZAWert->setFocus();
+    QTest::keyClick(a.ceAnbZAWert, Qt::Key_End);
+    QTest::keyClick(a.ceAnbZAWert, Qt::Key_Backspace);
+    EXPECT_EQ(a.ceAnbZAWert->text(), S("170,1"));
+    EXPECT_TRUE(messages.isEmpty());
+
+    QApplication::clipboard()->setText(S("300,55"));
+    QTest::keyClick(a.ceAnbZAWert, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(a.ceAnbZAWert, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(a.ceAnbZAWert->text(), S("170,1"));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.at(0).text.startsWith(S("Nur folgende Eingaben erlaubt: ")));
+
+    messages.clear();
+    Click(a.bbtnAnbSave);
+    EXPECT_EQ(messages.errors(), QString());
+    EXPECT_EQ(value(S("SELECT ZAWert FROM schlag WHERE idSchlag = 11")), QVariant(170.1));
+    EXPECT_EQ(value(S("SELECT SumFoerd FROM schlag WHERE idSchlag = 11")), QVariant(340.2));
+}
+
+// Whole units are typed; the calculator gives the cents: 300,55 with 1,25
+// activated entitlements stores 375,6875.
+TEST_F(AnbTest, TheCalculatorGivesTheValuePerEntitlementItsCents)
+{
+    TfmAnb &a = openAnb();
+    clickRow(0);
+    TypeInto(a.fseAnbAZA, S("1,25"));
+    ASSERT_FALSE(a.ceAnbZAWert->actions().isEmpty());
+    a.ceAnbZAWert->actions().first()->trigger();
+    auto *calculator = a.ceAnbZAWert->findChild<CalculatorPopup *>();
+    ASSERT_TRUE(calculator);
+    ASSERT_TRUE(calculator->isVisible());
+    for (const char *key : {"C", "6", "0", "1", ",", "1", "/", "2", "="})
+        Click(calculator->button(S(key)));
+    EXPECT_EQ(calculator->display(), S("300,55"));
+    Click(calculator->button(S("OK")));
+    EXPECT_FALSE(calculator->isVisible());
+    EXPECT_EQ(a.ceAnbZAWert->text(), S("300,55"));
+    Click(a.bbtnAnbSave);
+    EXPECT_EQ(messages.errors(), QString());
+    EXPECT_EQ(value(S("SELECT ZAWert FROM schlag WHERE idSchlag = 11")), QVariant(300.55));
+    EXPECT_EQ(value(S("SELECT SumFoerd FROM schlag WHERE idSchlag = 11")), QVariant(375.6875));
+}
+
+// The catch-crop dialog's save that the database refused, and then declined
+// on leaving, is not written by a later save of crop planning.
+TEST_F(AnbTest, ARefusedCatchCropSaveIsNeverWrittenLater)
+{
+    testdb::exec(box.databaseFile(), S("UPDATE schlag SET Zwischenfr = 'Senf', ZFErtr = 80 WHERE idSchlag = 11"));
+    OtherProgram other(box.databaseFile());
+    TfmAnb &a = openAnb();
+    dmDidud->ucFeldra->setBusyTimeout(20);
+    clickRow(0);
+
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        ran = true;
+        ASSERT_TRUE(fmAZF);
+        TfmAZF &z = *fmAZF;
+        TypeInto(z.fseAZFErtr, S("120"));
+        other.lock("BEGIN IMMEDIATE");
+        Click(z.bbtnAZFSave);
+        other.release();
+        EXPECT_FALSE(messages.errors().isEmpty());
+        messages.answers = {MessageAnswer::No};
+        Click(z.bbtnAZFClose);
+    });
+    Click(a.bbtnAnbZF);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(value(S("SELECT ZFErtr FROM schlag WHERE idSchlag = 11")), QVariant(80.0));
+
+    // An unrelated save of another field writes that field alone.
+    messages.clear();
+    clickRow(1);
+    TypeInto(a.meAnbSorte, S("Avatar"));
+    Click(a.bbtnAnbSave);
+    EXPECT_EQ(messages.errors(), QString());
+    EXPECT_EQ(value(S("SELECT Sorte FROM schlag WHERE idSchlag = 12")), QVariant(S("Avatar")));
+    EXPECT_EQ(value(S("SELECT ZFErtr FROM schlag WHERE idSchlag = 11")), QVariant(80.0));
+    clickRow(0);
+    EXPECT_EQ(a.Fields()->fieldByName(S("ZFErtr")).asFloat(), 80.0);
 }
 
 TEST_F(AnbTest, TheCatchCropDialogSavesFromPlanningAndOnlyShowsFromTheCard)

@@ -5,14 +5,19 @@
 #include "../records/card_fixture.h"
 
 #include "records/FieldRecords.h"
+#include "records/anbau.h"
+#include "reports/ReportPreview.h"
 #include "reports/ReportRenderer.h"
 #include "reports/report.h"
 
 #include "read_only_file.h"
 
+#include <QElapsedTimer>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QRegularExpression>
+#include <QTimer>
 
 using namespace cardtest;
 
@@ -259,6 +264,82 @@ TEST_F(ReportTest, ACancelledPreparationShowsNoPreviewAndClosesTheReport)
     EXPECT_TRUE(shown.empty());
     EXPECT_FALSE(fmRep);
     EXPECT_EQ(messages.errors(), QString());
+}
+
+// With the real progress window and the real preview: while the preview
+// stays open, well past the progress window's own show delay, no progress
+// window comes over it and the preview is the window the user works in.
+TEST_F(ReportTest, TheProgressWindowNeverComesBackOverAnOpenPreview)
+{
+    ResetReportOutput();
+    TfmAnb planning(fmMain);
+    planning.show();
+    const struct {
+        const char *name;
+        std::function<void()> open;
+    } reports[] = {
+        {"Übersicht / Anbau", [] { fmMain->umUeberAnbau->trigger(); }},
+        {"Übersicht of crop planning", [&planning] { Click(planning.bbtnAnbInfo); }},
+        {"Schlaginfo", [] { WithReportForm([](TfmRep &form) { form.ShowSchlagInfoReport(11); }); }},
+    };
+    for (const auto &report : reports) {
+        SCOPED_TRACE(report.name);
+        bool previewSeen = false;
+        bool progressOverPreview = false;
+        bool previewModal = false;
+        QElapsedTimer sincePreview;
+        QElapsedTimer overall;
+        overall.start();
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            TReportPreview *preview = nullptr;
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (auto *p = qobject_cast<TReportPreview *>(w); p && p->isVisible())
+                    preview = p;
+            }
+            if (!preview) {
+                if (overall.elapsed() > 20000)
+                    watch.stop(); // the preview never came: the expectations below fail
+                return;
+            }
+            if (!previewSeen) {
+                previewSeen = true;
+                sincePreview.start();
+            }
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (qobject_cast<QProgressDialog *>(w) && w->isVisible())
+                    progressOverPreview = true;
+            if (sincePreview.elapsed() >= 1200) {
+                previewModal = QApplication::activeModalWidget() == preview;
+                watch.stop();
+                preview->reject();
+            }
+        });
+        watch.start(25);
+        report.open();
+        watch.stop();
+        EXPECT_TRUE(previewSeen);
+        EXPECT_FALSE(progressOverPreview);
+        EXPECT_TRUE(previewModal);
+        EXPECT_EQ(messages.errors(), QString());
+        EXPECT_FALSE(fmRep);
+        for (QWidget *w : QApplication::topLevelWidgets())
+            EXPECT_FALSE(qobject_cast<QProgressDialog *>(w) && w->isVisible());
+    }
+}
+
+// Without any farm the overview is empty, as for a year without fields.
+TEST_F(ReportTest, TheOverviewOfADatabaseWithoutFarmsIsEmpty)
+{
+    testdb::exec(box.databaseFile(), S("DELETE FROM schlag; DELETE FROM betrieb;"));
+    dmDidud->uqBetr->refresh();
+    ASSERT_TRUE(dmDidud->uqBetr->isEmpty());
+    fmMain->umUeberAnbau->trigger();
+    EXPECT_EQ(messages.errors(), QString());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_FALSE(shown.front().pages.empty());
+    EXPECT_FALSE(shown.front().pages.at(0).texts().join(S("|")).contains(S("Koppel")));
+    EXPECT_FALSE(fmRep);
 }
 
 } // namespace

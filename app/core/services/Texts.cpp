@@ -274,3 +274,50 @@ QString TransliterateUmlauts(QByteArrayView bytes, TextEncoding encoding)
 }
 
 QString GetLanguageCode() { return Platform::UserLanguageCode(); }
+
+namespace {
+
+// Characters that only steer (line breaks, tabs, Backspace) and have no place
+// in a one-line value.
+bool IsControlCharacter(QChar c)
+{
+    switch (c.category()) {
+    case QChar::Other_Control:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+OneLineInsertion FilterOneLineInsertion(const QString &text, const std::optional<QString> &allowedKeys)
+{
+    OneLineInsertion result;
+    result.text.reserve(text.size());
+    if (allowedKeys) {
+        const bool blankAllowed = allowedKeys->contains(QLatin1Char(' '));
+        for (const QChar c : text) {
+            if (c == QLatin1Char(' ') && !blankAllowed)
+                continue;
+            if (IsControlCharacter(c) || !allowedKeys->contains(UpperAsciiChar(c)))
+                return {QString(), true};
+            result.text += c;
+        }
+        return result;
+    }
+    bool pendingBreak = false;
+    for (const QChar c : text) {
+        if (IsControlCharacter(c)) {
+            pendingBreak = !result.text.isEmpty();
+            continue;
+        }
+        if (pendingBreak)
+            result.text += QLatin1Char(' ');
+        pendingBreak = false;
+        result.text += c;
+    }
+    return result;
+}

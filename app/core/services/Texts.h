@@ -85,3 +85,21 @@ QString TransliterateUmlauts(QByteArrayView bytes, TextEncoding encoding);
 
 // The user's interface language as a lower-case two-letter code ("de").
 QString GetLanguageCode();
+
+// What a one-line input takes of a text that arrives in one piece (pasted,
+// dropped, committed by an input method) rather than key by key. Only the
+// arriving text is judged; what the input holds already is never changed.
+// - With a key list (`allowedKeys`, the characters of a definition list such
+//   as WZIFF): blanks the list refuses are left out, so that a number pasted
+//   in groups still goes in; any other character the list refuses, and any
+//   control character (the lists hold Backspace and Enter as keys, not as
+//   characters to keep), refuses the whole text: it is never turned into
+//   another value. Letters a to z count in their upper-case form, as typed
+//   keys do.
+// - Without one: every run of control characters (a line break, a tab)
+//   becomes one blank between words and nothing at either end.
+struct OneLineInsertion {
+    QString text;         // what goes in
+    bool refused = false; // nothing goes in
+};
+OneLineInsertion FilterOneLineInsertion(const QString &text, const std::optional<QString> &allowedKeys);

@@ -99,8 +99,44 @@ void EditController::bindButtons(const EditButtons &buttons)
 void EditController::guarded(const std::function<void()> &action)
 {
     // No window as the sender: after the error message the user goes on in
-    // this window with what was typed.
-    RunGuarded(nullptr, action);
+    // this window with what was typed, and the list stands on the record the
+    // inputs show.
+    RunGuarded(nullptr, [this, &action] {
+        try {
+            action();
+        } catch (...) {
+            realignList();
+            throw;
+        }
+    });
+}
+
+void EditController::realignList() noexcept
+{
+    Dataset *ds = m_datasetGuard.data();
+    if (m_new || !ds || !ds->isActive())
+        return;
+    const auto onShownRecord = [this, ds] {
+        return m_shownKey != 0 && ds->currentRow() >= 0
+            && ds->fieldByName(m_setup.keyField).asInteger() == m_shownKey;
+    };
+    try {
+        if (onShownRecord())
+            return;
+        if (m_shownKey != 0)
+            ds->locate(m_setup.keyField, QVariant::fromValue<qint64>(m_shownKey));
+    } catch (...) {
+        // The cursor moved, but a detail of the record could not be read
+        // (the error that brought us here is told instead).
+    }
+    try {
+        // A record on display that the list no longer holds: the inputs show
+        // the list's record, unless they hold what the user typed.
+        if (!onShownRecord() && !m_modified)
+            showRecord(false);
+        selectCurrentRow();
+    } catch (...) {
+    }
 }
 
 void EditController::updateButtons(EditMode mode)
@@ -255,7 +291,10 @@ void EditController::writeCurrentRecord()
 void EditController::deleteRecord()
 {
     Dataset *ds = m_datasetGuard.data();
-    if (AskYes(Msg::AskDelete) && ds && HasRecords(*ds)) {
+    // The record on display goes, wherever the list's cursor stands; with no
+    // record on display (inputs emptied for a new one) nothing goes.
+    if (AskYes(Msg::AskDelete) && ds && HasRecords(*ds) && m_shownKey != 0
+        && ds->locate(m_setup.keyField, QVariant::fromValue<qint64>(m_shownKey))) {
         try {
             // From browse state: the grid follows the removed row at once, and
             // a record in edit state must not be moved while it is deleted.

@@ -16,7 +16,9 @@
 //   were and the typed input kept.
 // - Changed input is guarded: before anything overwrites it (New, Break,
 //   another record, closing the window) message 7 asks whether to save it
-//   first; Delete asks message 6.
+//   first; Delete asks message 6 and deletes the record on display.
+// - After any failure the list's cursor and the inputs show the same record:
+//   a later Delete or Save never takes a record the user only clicked at.
 // - Every change of state updates the window's edit buttons by its form key.
 //
 // A window creates the controller once its form exists:
@@ -97,7 +99,8 @@ public:
     void newRecord();
     void breakNew();
     void save();
-    // Asks message 6 and deletes the record under the cursor on Yes.
+    // Asks message 6 and deletes the record on display on Yes (found again
+    // by its key, wherever the list's cursor stands).
     void deleteRecord();
     // The list moved (a click, a key, the navigator): unsaved input is asked
     // about, then the record under the cursor is shown.
@@ -144,8 +147,13 @@ protected:
     // Writes the inputs into the dataset's current record and applies it.
     virtual void writeCurrentRecord();
 
-    // Runs an action of the window; an error is shown and the window stays.
+    // Runs an action of the window; an error is shown and the window stays,
+    // with the list back on the record the inputs show.
     void guarded(const std::function<void()> &action);
+    // After a failure: the list's cursor goes back to the record on display
+    // (or, when the list no longer holds it and nothing was typed, the inputs
+    // show the list's record). Never throws.
+    void realignList() noexcept;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 

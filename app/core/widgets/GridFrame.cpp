@@ -295,11 +295,23 @@ void DatasetViewLink::syncFromView(const QModelIndex &current)
     Dataset *ds = m_model->dataset();
     if (!ds || !ds->isActive() || ds->currentRow() == current.row())
         return;
+    const int before = ds->currentRow();
     m_syncing = true;
     try {
         ds->setRecNo(current.row() + 1);
     } catch (...) {
         m_syncing = false;
+        // The move failed (a detail could not be read): the record stays the
+        // one the window shows, and the view's cursor goes back to it, so
+        // that no later action takes the row that was only clicked.
+        if (before >= 0 && ds->currentRow() != before) {
+            try {
+                ds->setRecNo(before + 1);
+            } catch (...) {
+                // Its details cannot be read either; the error is told once.
+            }
+        }
+        syncFromDataset();
         throw;
     }
     m_syncing = false;

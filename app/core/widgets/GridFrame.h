@@ -86,7 +86,9 @@ private:
 
 // Keeps a view's current row and its dataset's current record together,
 // both ways: moving in the view moves the record, moving the record (a
-// navigator, the program) moves the view without selecting the row.
+// navigator, the program) moves the view without selecting the row. A move in
+// the view that the dataset cannot make (a detail that cannot be read) leaves
+// both on the record they stood on, and passes the error on.
 class DatasetViewLink : public QObject {
     Q_OBJECT
 public:

@@ -5,7 +5,9 @@
 #include "core/services/DefinitionSplitter.h"
 #include "core/services/Numbers.h"
 #include "core/services/Texts.h"
+#include "core/widgets/CalculatorPopup.h"
 #include "core/widgets/InterfaceFunc.h"
+#include "core/widgets/KeyFilter.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -123,8 +125,9 @@ QIcon calculatorIcon()
 // input takes negatives.
 bool isNumberDraft(const QString &text, bool allowDecimals, bool allowMinus)
 {
-    static const QRegularExpression withDecimals(QStringLiteral("^\\s*[+-]?\\d*([.,]\\d*)?\\s*$"));
-    static const QRegularExpression integer(QStringLiteral("^\\s*[+-]?\\d*\\s*$"));
+    // Blanks only around it: a tab or a line break is no part of a number.
+    static const QRegularExpression withDecimals(QStringLiteral("^ *[+-]?\\d*([.,]\\d*)? *$"));
+    static const QRegularExpression integer(QStringLiteral("^ *[+-]?\\d* *$"));
     if (!allowMinus && text.contains(QLatin1Char('-')))
         return false;
     return (allowDecimals ? withDecimals : integer).match(text).hasMatch();
@@ -336,6 +339,7 @@ MaskEdit::MaskEdit(QWidget *parent)
     connect(this, &QLineEdit::textChanged, this, &MaskEdit::changed);
     connect(this, &QLineEdit::textEdited, this, &MaskEdit::edited);
     watchTyping(this);
+    GuardOneLineInput(this);
 }
 
 void MaskEdit::loadField(const Field &field, const AssignmentRow &row)
@@ -557,6 +561,7 @@ DateEdit::DateEdit(QWidget *parent)
     connect(this, &QLineEdit::textChanged, this, &DateEdit::changed);
     connect(this, &QLineEdit::textEdited, this, &DateEdit::edited);
     watchTyping(this);
+    GuardOneLineInput(this);
     m_pick = addAction(calendarIcon(), QLineEdit::TrailingPosition);
     m_pick->setToolTip(QStringLiteral("Kalender"));
     connect(m_pick, &QAction::triggered, this, &DateEdit::showCalendar);
@@ -790,12 +795,26 @@ CalcEdit::CalcEdit(QWidget *parent)
     connect(this, &QLineEdit::textChanged, this, &CalcEdit::changed);
     connect(this, &QLineEdit::textEdited, this, &CalcEdit::edited);
     watchTyping(this);
+    GuardOneLineInput(this);
     QAction *calc = addAction(calculatorIcon(), QLineEdit::TrailingPosition);
     calc->setToolTip(QStringLiteral("Rechnen"));
-    connect(calc, &QAction::triggered, this, [this] {
-        if (calculate())
+    connect(calc, &QAction::triggered, this, &CalcEdit::showCalculator);
+}
+
+void CalcEdit::showCalculator()
+{
+    if (isReadOnly() || !isEnabled())
+        return;
+    auto *calculator = new CalculatorPopup(this, text(), m_decimals);
+    connect(calculator, &CalculatorPopup::accepted, this, [this](const QString &result) {
+        const bool changes = result != text();
+        setText(result);
+        if (changes)
             Q_EMIT edited();
     });
+    calculator->adjustSize();
+    calculator->move(mapToGlobal(QPoint(0, height())));
+    calculator->show();
 }
 
 bool CalcEdit::calculate()

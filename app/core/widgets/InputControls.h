@@ -9,6 +9,10 @@
 // What every control guarantees:
 // - inputText()/setInputText() give the text the transfer engine reads and
 //   writes; a text set by the program is never clamped or reformatted;
+// - a one-line input never takes a control character from the user: a text
+//   pasted or dropped into it passes FilterOneLineInsertion (line breaks
+//   and tabs become blanks, or, under a key list, the text is refused), and
+//   a number edit refuses such a text whole;
 // - changed() fires on every change of the value, typed or set by the
 //   program (the windows' modified flag and the change handlers that the
 //   record card relies on while loading hang on it);
@@ -680,9 +684,12 @@ private:
 };
 
 // Calculator edit (`ce`, base QLineEdit): an amount with `decimals` places
-// (default 2). Its button, or the "=" key, replaces an arithmetic expression
-// typed into it (+ - * / and brackets, "," or "." as decimal mark) by its
-// value; leaving it works out an expression left in it before the check.
+// (default 2). Its button opens a small calculator (CalculatorPopup) whose
+// result, rounded to those places, becomes the edit's value: an edit whose
+// key list takes whole units still gets its cents there. The "=" key
+// replaces an arithmetic expression typed into it (+ - * / and brackets,
+// "," or "." as decimal mark) by its value; leaving it works out an
+// expression left in it before the check.
 class CalcEdit : public CheckedInput<CalcEdit, FocusColoured<QLineEdit>>, public InputControl {
     Q_OBJECT
     Q_PROPERTY(int decimals READ decimals WRITE setDecimals)
@@ -717,6 +724,10 @@ Q_SIGNALS:
     void changed();
     // Changed by the user: typed, picked, ticked, stepped.
     void edited();
+
+public:
+    // Opens the calculator below the edit (not for a read-only edit).
+    void showCalculator();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -21,8 +21,19 @@ bool SaveRecordFromControls(QWidget *form, Dataset &dataset, const QString &list
         if (!dataset.edit())
             return false;
     }
-    TransferFields(form, dataset, TransferDirection::Save, listKey);
-    ApplyInTransaction(dataset);
+    const bool ownTransaction = dataset.database() && !dataset.database()->inTransaction();
+    try {
+        TransferFields(form, dataset, TransferDirection::Save, listKey);
+        ApplyInTransaction(dataset);
+    } catch (...) {
+        if (ownTransaction) {
+            if (dataset.state() == DatasetState::Edit || dataset.state() == DatasetState::Insert)
+                dataset.cancel();
+            if (dataset.updatesPending())
+                dataset.cancelUpdates();
+        }
+        throw;
+    }
     return true;
 }
 

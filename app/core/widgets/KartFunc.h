@@ -14,8 +14,10 @@ class QWidget;
 // state), the window's controls are written into it along the assignment
 // list `listKey` (rows with direction S or B), and the change is applied in
 // one database transaction. An error rolls back and passes on unchanged; the
-// controls keep the typed values. Returns false, writing nothing, when the
-// dataset has no record to edit.
+// controls keep the typed values, and the dataset drops the refused change
+// (unless it joined a transaction of the caller's, whose end decides): left
+// pending there, the next apply of any other change would write it unasked.
+// Returns false, writing nothing, when the dataset has no record to edit.
 bool SaveRecordFromControls(QWidget *form, Dataset &dataset, const QString &listKey);
 
 // Fills the combo with "<code> <name>" (one blank) for each row of the

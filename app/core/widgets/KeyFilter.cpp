@@ -1,15 +1,25 @@
 #include "core/widgets/KeyFilter.h"
 
 #include "core/services/DllFunc.h"
-#include "core/widgets/InputControls.h"
 #include "core/services/Messages.h"
 #include "core/services/Texts.h"
+#include "core/widgets/InputControls.h"
 
 #include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QObject>
+
+#include <optional>
 
 namespace {
 
@@ -23,6 +33,11 @@ QString printable(const QString &allowed)
             shown += ch;
     }
     return shown;
+}
+
+void showAllowedKeys(const QString &allowed)
+{
+    ShowMessageKind(QStringLiteral("Nur folgende Eingaben erlaubt: ") + printable(allowed), MessageKind::Info);
 }
 
 class KeyFilterObject : public QObject {
@@ -63,6 +78,187 @@ private:
     int m_position;
 };
 
+// The guard of one one-line input. Every way a text arrives in one piece is
+// caught before the line edit takes it, and the text the rule lets through is
+// inserted in its place, as the line edit would have inserted the original:
+// at the cursor, in place of the selection, as one step the user made (the
+// edit signals and undo treat it so). Nothing else of the input is touched.
+class OneLineGuard : public QObject {
+public:
+    explicit OneLineGuard(QLineEdit *edit)
+        : QObject(edit)
+        , m_edit(edit)
+    {
+        edit->installEventFilter(this);
+    }
+
+    static OneLineGuard *of(const QLineEdit *edit)
+    {
+        for (QObject *child : edit->children())
+            if (auto *guard = dynamic_cast<OneLineGuard *>(child))
+                return guard;
+        return nullptr;
+    }
+
+    // The key list of the input's key filter, if it has one.
+    void setAllowedKeys(const QString &allowed) { m_allowed = allowed; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Only the events below are looked at: others also arrive while the
+        // edit is being destroyed (its focus going), when it must not be asked.
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::ContextMenu:
+        case QEvent::Drop:
+        case QEvent::InputMethod:
+            break;
+        default:
+            return false;
+        }
+        if (watched != m_edit || m_passing || m_edit->isReadOnly() || !m_edit->isEnabled())
+            return false;
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            return pasteKey(static_cast<QKeyEvent *>(event));
+        case QEvent::MouseButtonRelease:
+            return middleClick(static_cast<QMouseEvent *>(event));
+        case QEvent::ContextMenu:
+            return contextMenu(static_cast<QContextMenuEvent *>(event));
+        case QEvent::Drop:
+            return drop(static_cast<QDropEvent *>(event));
+        case QEvent::InputMethod:
+            return inputMethod(static_cast<QInputMethodEvent *>(event));
+        default:
+            return false;
+        }
+    }
+
+private:
+    // What goes in of `text`; nothing, with the hint, when it is refused.
+    std::optional<QString> admitted(const QString &text) const
+    {
+        const OneLineInsertion insertion = FilterOneLineInsertion(text, m_allowed);
+        if (insertion.refused) {
+            showAllowedKeys(*m_allowed);
+            return std::nullopt;
+        }
+        return insertion.text;
+    }
+
+    void insertFrom(QClipboard::Mode mode)
+    {
+        const QString text = QGuiApplication::clipboard()->text(mode);
+        if (text.isEmpty() && !m_edit->hasSelectedText())
+            return;
+        if (const std::optional<QString> admittedText = admitted(text))
+            m_edit->insert(*admittedText);
+    }
+
+    bool pasteKey(QKeyEvent *event)
+    {
+        if (!event->matches(QKeySequence::Paste))
+            return false;
+        // Ctrl+Shift+Insert pastes the selection where the system keeps one.
+        const bool selection = QGuiApplication::clipboard()->supportsSelection() && event->key() == Qt::Key_Insert
+            && event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier);
+        insertFrom(selection ? QClipboard::Selection : QClipboard::Clipboard);
+        event->accept();
+        return true;
+    }
+
+    bool middleClick(QMouseEvent *event)
+    {
+        if (event->button() != Qt::MiddleButton || !QGuiApplication::clipboard()->supportsSelection())
+            return false;
+        m_edit->deselect();
+        insertFrom(QClipboard::Selection);
+        event->accept();
+        return true;
+    }
+
+    bool contextMenu(QContextMenuEvent *event)
+    {
+        QMenu *menu = m_edit->createStandardContextMenu();
+        if (!menu)
+            return false;
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        if (QAction *paste = pasteAction(*menu)) {
+            QObject::disconnect(paste, &QAction::triggered, nullptr, nullptr);
+            QObject::connect(paste, &QAction::triggered, this, [this] { insertFrom(QClipboard::Clipboard); });
+        }
+        menu->popup(event->globalPos());
+        event->accept();
+        return true;
+    }
+
+    // The line edit's own Paste of its standard menu: named so from Qt 6.5
+    // on, known by its caption before.
+    static QAction *pasteAction(const QMenu &menu)
+    {
+        const QString caption = QLineEdit::tr("&Paste");
+        for (QAction *action : menu.actions()) {
+            if (action->objectName() == QLatin1String("edit-paste")
+                || action->text().section(QLatin1Char('\t'), 0, 0) == caption)
+                return action;
+        }
+        return nullptr;
+    }
+
+    bool drop(QDropEvent *event)
+    {
+        const QMimeData *data = event->mimeData();
+        // Moving text within the input moves what it holds already.
+        if (!data || !data->hasText() || event->source() == m_edit)
+            return false;
+        const std::optional<QString> admittedText = admitted(data->text());
+        if (!admittedText) {
+            event->setDropAction(Qt::IgnoreAction);
+            event->ignore();
+            return true;
+        }
+        if (*admittedText == data->text())
+            return false;
+        QMimeData changed;
+        changed.setText(*admittedText);
+        QDropEvent replaced(event->position(), event->possibleActions(), &changed, event->buttons(),
+                            event->modifiers());
+        replaced.setDropAction(event->dropAction());
+        passOn(&replaced);
+        event->setDropAction(replaced.dropAction());
+        event->setAccepted(replaced.isAccepted());
+        return true;
+    }
+
+    bool inputMethod(QInputMethodEvent *event)
+    {
+        const QString commit = event->commitString();
+        if (commit.isEmpty())
+            return false;
+        const std::optional<QString> admittedText = admitted(commit);
+        if (admittedText && *admittedText == commit)
+            return false;
+        QInputMethodEvent replaced(event->preeditString(), event->attributes());
+        replaced.setCommitString(admittedText.value_or(QString()), event->replacementStart(),
+                                 event->replacementLength());
+        passOn(&replaced);
+        return true;
+    }
+
+    void passOn(QEvent *event)
+    {
+        m_passing = true;
+        QCoreApplication::sendEvent(m_edit, event);
+        m_passing = false;
+    }
+
+    QLineEdit *m_edit;
+    std::optional<QString> m_allowed;
+    bool m_passing = false;
+};
+
 QLineEdit *editOf(QWidget *control)
 {
     if (auto *combo = qobject_cast<QComboBox *>(control))
@@ -80,38 +276,6 @@ QLineEdit *typingEditOf(QWidget *control)
     return editOf(control);
 }
 
-// Text that reaches the edit without a key press (pasted, dropped, the
-// selection's middle click) passes the same list: the characters the list
-// does not allow are taken out, with the hint once.
-void filterEditedText(QLineEdit *edit, const QString &listKey)
-{
-    const QString allowed = GetDefinition(listKey);
-    const QString text = edit->text();
-    QString kept;
-    kept.reserve(text.size());
-    int cursor = edit->cursorPosition();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar ch = text.at(i);
-        if (ch.unicode() < 32 || allowed.contains(UpperAscii(QString(ch)))) {
-            kept += ch;
-        } else if (i < cursor) {
-            --cursor;
-        }
-    }
-    if (kept == text)
-        return;
-    edit->setText(kept);
-    edit->setCursorPosition(cursor);
-    QChar refused = QLatin1Char(' ');
-    for (const QChar ch : text) {
-        if (ch.unicode() >= 32 && !allowed.contains(UpperAscii(QString(ch)))) {
-            refused = ch;
-            break;
-        }
-    }
-    FilterKey(allowed, refused); // shows the hint
-}
-
 } // namespace
 
 bool FilterKey(const QString &allowed, QChar &key)
@@ -120,8 +284,7 @@ bool FilterKey(const QString &allowed, QChar &key)
     if (!upper.isEmpty() && allowed.contains(upper))
         return true;
     key = QChar();
-    ShowMessageKind(QStringLiteral("Nur folgende Eingaben erlaubt: ") + printable(allowed),
-                    MessageKind::Info);
+    showAllowedKeys(allowed);
     return false;
 }
 
@@ -141,6 +304,12 @@ void FilterEditKey(const QString &defaultText, QWidget *control, QChar &key, int
         FilterKey(GetDefinition(listKey), key);
 }
 
+void GuardOneLineInput(QLineEdit *edit)
+{
+    if (edit && !OneLineGuard::of(edit))
+        new OneLineGuard(edit);
+}
+
 void InstallKeyFilter(QWidget *control, const QString &listKey, const QString &defaultText, int position)
 {
     if (!control)
@@ -151,7 +320,7 @@ void InstallKeyFilter(QWidget *control, const QString &listKey, const QString &d
     if (QLineEdit *edit = editOf(control))
         edit->installEventFilter(filter);
     if (QLineEdit *edit = typingEditOf(control); edit && !listKey.isEmpty()) {
-        QObject::connect(edit, &QLineEdit::textEdited, filter,
-                         [edit, listKey] { filterEditedText(edit, listKey); });
+        GuardOneLineInput(edit);
+        OneLineGuard::of(edit)->setAllowedKeys(GetDefinition(listKey));
     }
 }

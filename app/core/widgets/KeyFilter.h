@@ -1,11 +1,14 @@
 #pragma once
 // Key filters of code and number edits: a definition character list (such
 // as WZIFF, the digits with Backspace and Enter) names the keys an edit
-// accepts; any other character key is refused with a hint.
+// accepts; any other character key is refused with a hint. And the guard of
+// every one-line input against text that arrives in one piece (pasted,
+// dropped, from an input method).
 
 #include <QChar>
 #include <QString>
 
+class QLineEdit;
 class QWidget;
 
 // The key is allowed when its upper-case form (a to z) occurs in `allowed`.
@@ -25,7 +28,15 @@ void FilterEditKey(const QString &defaultText, QWidget *control, QChar &key, int
 // character are filtered (Backspace and Enter count as characters, as in the
 // lists); navigation and editing keys (Tab, arrows, Home, End, Delete, Esc,
 // function keys) and shortcuts with Ctrl, Alt or Meta always pass. Text that
-// arrives without a key press (pasted, dropped) loses the characters the
-// list does not allow, with the hint.
+// arrives in one piece passes the list as FilterOneLineInsertion says: left
+// without its blanks, or refused whole with the hint. What the input holds
+// (typed before, or set by the program) is never filtered again.
 void InstallKeyFilter(QWidget *control, const QString &listKey, const QString &defaultText = {},
                       int position = 0);
+
+// Guards a one-line input: text that reaches it in one piece (the paste
+// shortcut, the context menu's paste, the selection's middle click, a drop,
+// an input method's commit) goes through FilterOneLineInsertion first, with
+// the key list of the input's key filter if it has one. The input controls
+// guard themselves; a second call changes nothing.
+void GuardOneLineInput(QLineEdit *edit);

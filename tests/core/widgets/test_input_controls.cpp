@@ -1,6 +1,7 @@
 // The input controls driven like a user would, with QTest key input on an
 // offscreen window: leaving a number edit with a bad text, two-digit years,
 // the key filter with its hint, Tab and arrows passing it, focus colours.
+#include "core/widgets/CalculatorPopup.h"
 #include "core/widgets/InputControls.h"
 #include "core/widgets/InterfaceFunc.h"
 #include "core/widgets/KeyFilter.h"
@@ -14,6 +15,8 @@
 #include <QCalendarWidget>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QPalette>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -641,6 +644,125 @@ TEST_F(InputControlsTest, EditedTellsTheUsersChangesApartFromTheProgramsOwn)
     EXPECT_EQ(edits, 7);
 }
 
+// Text that arrives in one piece (the paste key, the context menu, a drop)
+// brings no control character into a one-line input: a plain text gets
+// blanks for its line breaks and tabs, a number input or an input with a key
+// list refuses it whole.
+TEST_F(InputControlsTest, NoOneLineInputTakesAControlCharacter)
+{
+    RealDefinitions definitions;
+    auto *text = add<MaskEdit>(QStringLiteral("meBemerk"));
+    auto *keyed = add<MaskEdit>(QStringLiteral("meBetrRegnr"));
+    InstallKeyFilter(keyed, QStringLiteral("WZIFF"));
+    auto *date = add<DateEdit>(QStringLiteral("deX"));
+    auto *calc = add<CalcEdit>(QStringLiteral("ceX"));
+    auto *spin = add<SpinEdit>(QStringLiteral("seX"));
+    auto *number = add<FloatSpinEdit>(QStringLiteral("fseX"));
+    spin->setMaximum(999999999);
+    number->setMaximum(999999.0);
+    show();
+    const QString pasted = QStringLiteral("2760\n1234\t5");
+    const struct {
+        QWidget *input;
+        QString expected;
+    } cases[] = {{text, QStringLiteral("2760 1234 5")}, {keyed, QString()},       {date, QStringLiteral("2760 1234 5")},
+                 {calc, QStringLiteral("2760 1234 5")}, {spin, QStringLiteral("0")}, {number, QStringLiteral("0,00")}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.input->objectName().toStdString());
+        AsInputControl(c.input)->clearInput();
+        enter(c.input);
+        QApplication::clipboard()->setText(pasted);
+        QTest::keyClick(c.input, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(AsInputControl(c.input)->inputText(), c.expected);
+    }
+    // The key list's hint, once (the calculator edit told on leaving that
+    // its pasted text was no number).
+    int hints = 0;
+    for (const MessageRequest &request : messages.shown)
+        hints += request.text.startsWith(QStringLiteral("Nur folgende Eingaben erlaubt: "));
+    EXPECT_EQ(hints, 1);
+
+    // The context menu's Paste and a drop go the same way; a line break at
+    // either end is left out.
+    text->clear();
+    QApplication::clipboard()->setText(QStringLiteral("Feldrand\r\nSüd\r\n"));
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5), text->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(text, &menuEvent);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    QAction *paste = nullptr;
+    for (QAction *action : menu->actions())
+        if (action->text().startsWith(QLineEdit::tr("&Paste")))
+            paste = action;
+    ASSERT_TRUE(paste);
+    paste->trigger();
+    menu->close();
+    EXPECT_EQ(text->text(), QStringLiteral("Feldrand Süd"));
+
+    text->clear();
+    QMimeData dropped;
+    dropped.setText(QStringLiteral("\tKoppel\nNord"));
+    QDragEnterEvent enterDrag(QPoint(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(text, &enterDrag);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(text, &drop);
+    EXPECT_EQ(text->text(), QStringLiteral("Koppel Nord"));
+}
+
+// The calculator of a calculator edit: its own keys, whatever the edit's key
+// list takes; OK puts the result rounded to the edit's decimals into the
+// edit as the user's change; Cancel changes nothing.
+TEST_F(InputControlsTest, CalculatorPutsItsRoundedResultIntoTheEdit)
+{
+    RealDefinitions definitions;
+    auto *ce = add<CalcEdit>(QStringLiteral("ceX"));
+    InstallKeyFilter(ce, QStringLiteral("WZIFF"));
+    ce->setText(QStringLiteral("100,00"));
+    int edits = 0;
+    AsInputControl(ce)->connectEdited(ce, [&edits] { ++edits; });
+    show();
+    const auto open = [ce] {
+        ce->actions().first()->trigger();
+        return ce->findChild<CalculatorPopup *>();
+    };
+    const auto press = [](CalculatorPopup *calculator, const QStringList &keys) {
+        for (const QString &key : keys)
+            Click(calculator->button(key));
+    };
+    const struct {
+        QStringList keys;
+        QString display; // after the keys
+        QString result;  // after OK
+    } cases[] = {
+        {{QStringLiteral("*"), QStringLiteral("3"), QStringLiteral("=")}, QStringLiteral("300"), QStringLiteral("300,00")},
+        {{QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("/"), QStringLiteral("3"), QStringLiteral("=")},
+         QStringLiteral("3,3333333333"), QStringLiteral("3,33")},
+        {{QStringLiteral(","), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("5")}, QStringLiteral("0,125"),
+         QStringLiteral("0,12")},
+        {{QStringLiteral("2"), QStringLiteral("-"), QStringLiteral("7"), QStringLiteral(","), QStringLiteral("5")},
+         QStringLiteral("2-7,5"), QStringLiteral("-5,50")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.keys.join(QLatin1Char(' ')).toStdString());
+        CalculatorPopup *calculator = open();
+        ASSERT_TRUE(calculator);
+        press(calculator, c.keys);
+        EXPECT_EQ(calculator->display(), c.display);
+        const int before = edits;
+        press(calculator, {QStringLiteral("OK")});
+        EXPECT_EQ(ce->text(), c.result);
+        EXPECT_EQ(edits, before + 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    CalculatorPopup *calculator = open();
+    ASSERT_TRUE(calculator);
+    EXPECT_EQ(calculator->display(), QStringLiteral("-5,50"));
+    press(calculator, {QStringLiteral("9"), QStringLiteral("Abbrechen")});
+    EXPECT_FALSE(calculator->isVisible());
+    EXPECT_EQ(ce->text(), QStringLiteral("-5,50"));
+    EXPECT_TRUE(messages.isEmpty());
+}
+
 // ------------------------------------------------------------- key filter
 
 class KeyFilterTest : public InputControlsTest {
@@ -699,23 +821,52 @@ TEST_F(KeyFilterTest, TabArrowsAndShortcutsPassTheFilter)
     EXPECT_EQ(messages.size(), 1);
 }
 
-TEST_F(KeyFilterTest, PastedTextLosesTheCharactersTheListRefuses)
+// A pasted text goes in without its blanks (a number pasted in groups), or
+// not at all when the list refuses any other of its characters: it is never
+// made into another number. What the input holds is never filtered again,
+// however the user edits it.
+TEST_F(KeyFilterTest, PastedTextGoesInWithoutItsBlanksOrIsRefusedWhole)
 {
     auto *me = add<MaskEdit>(QStringLiteral("meBetrRegnr"));
+    auto *ce = add<CalcEdit>(QStringLiteral("ceAnbZAWert"));
     InstallKeyFilter(me, QStringLiteral("WZIFF"));
+    InstallKeyFilter(ce, QStringLiteral("WZIFF"));
     show();
     enter(me);
     QTest::keyClicks(me, QStringLiteral("27"));
-    QApplication::clipboard()->setText(QStringLiteral("60 1000-a12"));
+    QApplication::clipboard()->setText(QStringLiteral("60 1000 12"));
     QTest::keyClick(me, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(me->text(), QStringLiteral("27601000" "12"));
+    EXPECT_EQ(me->text(), QStringLiteral("2760100012"));
     EXPECT_EQ(me->cursorPosition(), 10);
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages.at(0).text, hint);
-    // A text the program sets is stored data, never filtered.
+    EXPECT_TRUE(messages.isEmpty());
+
+    // A letter, a minus, a comma, a line break or Enter refuse the text.
+    for (const QString &refused : {QStringLiteral("60 1000-a12"), QStringLiteral("300,55"), QStringLiteral("12\r"),
+                                   QStringLiteral("12\n34")}) {
+        SCOPED_TRACE(refused.toStdString());
+        messages.clear();
+        QApplication::clipboard()->setText(refused);
+        QTest::keyClick(me, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(me->text(), QStringLiteral("2760100012"));
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages.at(0).text, hint);
+    }
+
+    // A text the program sets is stored data, never filtered, and editing
+    // it keeps what the user did not touch.
+    messages.clear();
     me->setText(QStringLiteral("DE-276"));
     EXPECT_EQ(me->text(), QStringLiteral("DE-276"));
-    EXPECT_EQ(messages.size(), 1);
+    ce->setText(QStringLiteral("170,10"));
+    enter(ce);
+    QTest::keyClick(ce, Qt::Key_End);
+    QTest::keyClick(ce, Qt::Key_Backspace);
+    EXPECT_EQ(ce->text(), QStringLiteral("170,1"));
+    QTest::keyClick(ce, Qt::Key_Home);
+    QTest::keyClick(ce, Qt::Key_Delete);
+    QTest::keyClicks(ce, QStringLiteral("2"));
+    EXPECT_EQ(ce->text(), QStringLiteral("270,1"));
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 TEST_F(KeyFilterTest, EmptyRegistrationNumberStartsWithTheDefaultPrefix)
