@@ -1,5 +1,5 @@
-#include "core/Application.h"
-#include "core/Startup.h"
+#include "shell/Application.h"
+#include "shell/Startup.h"
 #include "core/widgets/MessageBox.h"
 
 int main(int argc, char **argv)

@@ -8,7 +8,7 @@
 #include "records/erntekart.h"
 #include "reports/report.h"
 
-#include "core/FormDispatcher.h"
+#include "core/widgets/FormHost.h"
 #include "core/services/FileServices.h"
 #include "core/services/IniFile.h"
 #include "core/services/Messages.h"

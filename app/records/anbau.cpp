@@ -1,7 +1,7 @@
 #include "records/anbau.h"
 #include "reports/report.h"
 
-#include "core/FormDispatcher.h"
+#include "core/widgets/FormHost.h"
 #include "core/data/DBFunc.h"
 #include "core/data/DataModule.h"
 #include "core/services/DllFunc.h"

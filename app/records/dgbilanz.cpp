@@ -1,6 +1,6 @@
 #include "records/dgbilanz.h"
 
-#include "core/FormDispatcher.h"
+#include "core/widgets/FormHost.h"
 #include "core/data/DBFunc.h"
 #include "core/data/DataModule.h"
 #include "core/services/struktur.h"

@@ -1,6 +1,6 @@
 #include "records/erntekart.h"
 
-#include "core/FormDispatcher.h"
+#include "core/widgets/FormHost.h"
 #include "core/data/DBFunc.h"
 #include "core/data/DataModule.h"
 #include "core/data/Dataset.h"

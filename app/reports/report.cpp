@@ -3,8 +3,7 @@
 #include "reports/ReportPreview.h"
 #include "reports/ReportRenderer.h"
 
-#include "core/FormDispatcher.h"
-#include "core/MainWindow.h"
+#include "core/widgets/FormHost.h"
 #include "core/data/DBFunc.h"
 #include "core/data/DataModule.h"
 #include "core/services/DefinitionSplitter.h"
@@ -85,7 +84,7 @@ const char *const kOverviewTemplate = "Uebersicht.lrf";
 // no other text ever reaches an SQL statement.
 QString SelectedYearText()
 {
-    QString year = fmMain && fmMain->cbWJahr ? TrimBlanks(fmMain->cbWJahr->currentText()) : QString();
+    QString year = TrimBlanks(ShownCropYear());
     if (year.isEmpty())
         year = TrimBlanks(PrgConf.SelectedYear);
     bool digits = !year.isEmpty();

@@ -4,12 +4,12 @@
 // the field-information page, and opening it from the main menu.
 #include "exchange/A2CMain.h"
 
-#include "core/FormDispatcher.h"
-#include "core/Startup.h"
+#include "shell/FormDispatcher.h"
+#include "shell/Startup.h"
 #include "core/data/DBFunc.h"
 #include "core/data/Database.h"
 #include "core/data/Dataset.h"
-#include "core/MainWindow.h"
+#include "shell/MainWindow.h"
 #include "core/services/DefinitionSplitter.h"
 #include "core/services/DllFunc.h"
 #include "core/services/FileServices.h"

@@ -5,7 +5,7 @@
 
 #include "card_fixture.h"
 
-#include "core/FormDispatcher.h"
+#include "shell/FormDispatcher.h"
 #include "records/anbau.h"
 #include "records/anbzf.h"
 

@@ -6,7 +6,7 @@
 
 #include "card_fixture.h"
 
-#include "core/FormDispatcher.h"
+#include "shell/FormDispatcher.h"
 #include "records/dgbilanz.h"
 #include "records/erntekart.h"
 

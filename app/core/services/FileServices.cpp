@@ -4,6 +4,7 @@
 #include "core/services/Platform.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
@@ -56,6 +57,17 @@ void TryOpenDocument(const QString &path)
     // existence is checked here.
     if (path.isEmpty() || !QFileInfo::exists(path) || !OpenDocument(path, nullptr))
         ShowMessageNumber(Msg::CannotOpen, MessageKind::Info);
+}
+
+void OpenManual(const QString &folder)
+{
+    const QString path = QDir(folder).filePath(QLatin1String(kManualFileName));
+    // A folder of that name is no manual (TryOpenDocument would open it).
+    if (!QFileInfo(path).isFile()) {
+        ShowMessageNumber(Msg::CannotOpen, MessageKind::Info);
+        return;
+    }
+    TryOpenDocument(path);
 }
 
 bool OpenWebAddress(const QString &address)

@@ -24,6 +24,14 @@ bool IsFileLocked(const QString &path);
 // desktop cannot open it.
 void TryOpenDocument(const QString &path);
 
+// The manual's file name in the program folder.
+inline constexpr const char *kManualFileName = "Feldrahilfe.pdf";
+
+// Opens folder + "Feldrahilfe.pdf" with the desktop's program for PDF files,
+// through the document opener below; message 20 (kind H) when the file is
+// missing or no program can open it. Does not wait for the viewer.
+void OpenManual(const QString &folder);
+
 // Opens a web address with the desktop's browser, but only an absolute http or
 // https address: anything else (a program's path, a file, an empty text) opens
 // nothing. Reports nothing either way; returns whether it was handed over.

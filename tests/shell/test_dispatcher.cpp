@@ -1,9 +1,9 @@
 // The form dispatcher: a window exists only while its request runs, is shown
 // modally and freed afterwards; the help ids and "Reset Grids"; the query the
 // transfer window receives.
-#include "core/FormDispatcher.h"
-#include "core/HilfeInfo.h"
-#include "core/Startup.h"
+#include "shell/FormDispatcher.h"
+#include "shell/HilfeInfo.h"
+#include "shell/Startup.h"
 #include "core/services/FormatSettings.h"
 #include "core/services/FileServices.h"
 

@@ -1,8 +1,8 @@
 // Start-up and main window, driven as the program starts: main window, data
 // module on a database named by the settings file, first show.
-#include "core/Application.h"
-#include "core/FormDispatcher.h"
-#include "core/Startup.h"
+#include "shell/Application.h"
+#include "shell/FormDispatcher.h"
+#include "shell/Startup.h"
 #include "core/widgets/GridFrame.h"
 #include "masterdata/betrieb.h"
 

@@ -1,6 +1,6 @@
 // The windows the dispatcher can open. A new window joins with one line here;
 // until then its menu items stay disabled.
-#include "core/FormDispatcher.h"
+#include "shell/FormDispatcher.h"
 #include "exchange/A2CMain.h"
 #include "masterdata/anwender.h"
 #include "masterdata/betrieb.h"

@@ -1,6 +1,6 @@
-#include "core/Startup.h"
+#include "shell/Startup.h"
 
-#include "core/MainWindow.h"
+#include "shell/MainWindow.h"
 #include "core/data/DataModule.h"
 #include "core/widgets/GuardedCall.h"
 

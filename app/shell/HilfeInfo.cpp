@@ -1,4 +1,4 @@
-#include "core/HilfeInfo.h"
+#include "shell/HilfeInfo.h"
 
 #include "core/widgets/GuardedCall.h"
 #include "core/widgets/InterfaceFunc.h"
@@ -47,14 +47,3 @@ void TfmHilfe::FormShow()
 }
 
 void TfmHilfe::bbtnInfoOkClick() { CloseForm(this); }
-
-void OpenManual(const QString &folder)
-{
-    const QString path = QDir(folder).filePath(QLatin1String(kManualFileName));
-    // A folder of that name is no manual (TryOpenDocument would open it).
-    if (!QFileInfo(path).isFile()) {
-        ShowMessageNumber(Msg::CannotOpen, MessageKind::Info);
-        return;
-    }
-    TryOpenDocument(path);
-}

@@ -11,6 +11,7 @@
 // its items.
 
 #include "core/services/struktur.h"
+#include "core/widgets/FormHost.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -46,43 +47,11 @@ QDialog *CreateRegisteredForm(const QString &formId, QWidget *owner);
 // main window before it enables its menu; safe to call again.
 void RegisterProgramForms();
 
-// The owner of every task window: the main window while it exists.
-QWidget *FormOwner();
-
 // The objectName of the menu item that sent a request ("" for none).
 QString SenderName(const QObject *sender);
 
-namespace dispatch_detail {
-// Closes a left-over window (its own close handling may free it) and frees
-// what is left of it.
-void CloseAndFree(QPointer<QDialog> &window);
-// Frees the window (if it still exists) and clears the reference; used on
-// every way out of a request, exceptions included.
-struct FreeOnExit {
-    std::function<void()> free;
-    ~FreeOnExit() { if (free) free(); }
-};
-} // namespace dispatch_detail
-
-// Closes a left-over instance in `global`, creates a new one with `create`,
-// stores it in `global`, runs `use` on it (typically exec()), then frees it
-// and sets `global` to null, also when `use` throws.
-template <class Form, class Create, class Use>
-void RunDispatchedForm(QPointer<Form> &global, Create create, Use use)
-{
-    {
-        QPointer<QDialog> leftover(global.data());
-        dispatch_detail::CloseAndFree(leftover);
-        global = nullptr;
-    }
-    dispatch_detail::FreeOnExit guard{[&global] {
-        delete global.data();
-        global = nullptr;
-    }};
-    global = create();
-    if (global)
-        use(*global);
-}
+// The windows are run through RunDispatchedForm (core/widgets/FormHost.h),
+// over the owner the main window gives (FormOwner).
 
 // The standard case: create with the main window as owner, show modally, free.
 template <class Form>

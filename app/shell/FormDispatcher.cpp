@@ -1,10 +1,10 @@
-#include "core/FormDispatcher.h"
+#include "shell/FormDispatcher.h"
 
 #include "core/data/DataModule.h"
 #include "core/services/DllFunc.h"
-#include "core/HilfeInfo.h"
+#include "shell/HilfeInfo.h"
 #include "core/widgets/KartFunc.h"
-#include "core/MainWindow.h"
+#include "core/services/FileServices.h"
 #include "core/services/Messages.h"
 
 #include <QFile>
@@ -25,17 +25,6 @@ QHash<QString, FormFactory> &factories()
 }
 
 } // namespace
-
-void dispatch_detail::CloseAndFree(QPointer<QDialog> &window)
-{
-    if (!window)
-        return;
-    CloseForm(window.data());
-    delete window.data();
-    window = nullptr;
-}
-
-QWidget *FormOwner() { return fmMain.data(); }
 
 QString SenderName(const QObject *sender) { return sender ? sender->objectName() : QString(); }
 

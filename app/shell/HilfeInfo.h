@@ -7,8 +7,7 @@
 #include <QDialog>
 #include <QPointer>
 
-// The manual's file name in the program folder, and the logo's path below it.
-inline constexpr const char *kManualFileName = "Feldrahilfe.pdf";
+// The logo's path below the program folder (the manual: FileServices.h).
 inline constexpr const char *kLogoPath = "Icons/Rvm.jpg";
 
 class TfmHilfe : public QDialog, public Ui::TfmHilfe {
@@ -28,8 +27,3 @@ private:
 };
 
 extern QPointer<TfmHilfe> fmHilfe;
-
-// Opens folder + "Feldrahilfe.pdf" with the desktop's program for PDF files,
-// through the document opener of FileServices.h; message 20 (kind H) when the
-// file is missing or no program can open it. Does not wait for the viewer.
-void OpenManual(const QString &folder);

@@ -1,7 +1,8 @@
-#include "core/MainWindow.h"
+#include "shell/MainWindow.h"
 
 #include "core/widgets/GuardedCall.h"
-#include "core/FormDispatcher.h"
+#include "shell/FormDispatcher.h"
+#include "core/widgets/FormHost.h"
 #include "core/widgets/InterfaceFunc.h"
 #include "core/services/struktur.h"
 
@@ -49,6 +50,13 @@ TfmMain::TfmMain(QWidget *parent) : QMainWindow(parent), m_clock([] { return QDa
     setFont(f);
     setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
+
+    // Task windows open over the main window and read its crop year through
+    // the host; both follow fmMain, which the start-up sets and closing clears.
+    SetFormHost({.owner = [] { return static_cast<QWidget *>(fmMain.data()); },
+                 .shownCropYear = [] {
+                     return fmMain && fmMain->cbWJahr ? fmMain->cbWJahr->currentText() : QString();
+                 }});
 
     // The farm grid is a one-row window onto the farm list: the marker column
     // shows the current farm, the two design columns are set up when the

@@ -1,4 +1,4 @@
-#include "core/Application.h"
+#include "shell/Application.h"
 
 #include <QLibraryInfo>
 #include <QPointer>
