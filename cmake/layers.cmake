@@ -1,6 +1,8 @@
 # The layers of app/ (cmake/layers/check_includes.cmake says which folder may
 # include which): checked whenever a source changes, before the libraries
-# compile, so that an include against the layers is a build error.
+# compile, so that an include against the layers is a build error. The
+# symbols of didudcore are checked for widgets where it is made
+# (app/CMakeLists.txt).
 if(TARGET didudcore)
   file(GLOB_RECURSE DIDUD_LAYER_SOURCES CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/app/*.cpp ${CMAKE_SOURCE_DIR}/app/*.h)

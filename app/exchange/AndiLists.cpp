@@ -542,6 +542,6 @@ void WriteAndiListFiles(Dataset &uqAndi, const AndiListRun &run)
         if (run.openRiparianList
             && (IsProgIdRegistered(S("Excel.Application")) || IsProgIdRegistered(S("com.sun.star.ServiceManager")))
             && QFileInfo::exists(file))
-            ShellOpenAndWait(nullptr, false, file);
+            RunOrOpen(false, file);
     }
 }

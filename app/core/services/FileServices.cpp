@@ -80,10 +80,8 @@ bool OpenWebAddress(const QString &address)
     return OpenDocument(url.toString(QUrl::FullyEncoded), nullptr);
 }
 
-bool ShellOpenAndWait(QWidget *owner, bool wait, const QString &file, const QString &parameters)
+bool RunOrOpen(bool wait, const QString &file, const QString &parameters)
 {
-    Q_UNUSED(owner); // a Windows shell parents its own dialogs to it
-
     if (Platform::IsRunnableProgram(file)) {
         const Platform::ProgramRun run =
             Platform::RunProgram(file, QProcess::splitCommand(parameters), wait);

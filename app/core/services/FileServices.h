@@ -8,8 +8,6 @@
 
 #include <functional>
 
-class QWidget;
-
 // False when the file does not exist or is free. Otherwise shows
 // "Datei <path> gesperrt!" (kind F) once and returns true; the caller then skips
 // its write. On Linux a file counts as locked when it cannot be opened for
@@ -42,8 +40,9 @@ bool OpenWebAddress(const QString &address);
 // program ends or the application quits. On failure shows the system's error text
 // (kind F). Returns whether it worked: the program started (and, when waited for,
 // ended normally with exit code 0), or the desktop accepted the document.
-bool ShellOpenAndWait(QWidget *owner, bool wait, const QString &file,
-                      const QString &parameters = {});
+// Needs no window; a window that owns the request calls ShellOpenAndWait
+// (core/widgets/OsServices.h).
+bool RunOrOpen(bool wait, const QString &file, const QString &parameters = {});
 
 // Why a file could not be written, in words for the user, from the system's
 // error number (a full disk, missing rights, a write-protected medium, ...).
