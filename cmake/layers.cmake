@@ -9,7 +9,8 @@ if(TARGET didudcore)
   set(DIDUD_LAYER_SCRIPT ${CMAKE_SOURCE_DIR}/cmake/layers/check_includes.cmake)
   add_custom_command(
     OUTPUT ${CMAKE_BINARY_DIR}/layers.checked
-    COMMAND ${CMAKE_COMMAND} -DAPP_DIR=${CMAKE_SOURCE_DIR}/app -P ${DIDUD_LAYER_SCRIPT}
+    COMMAND ${CMAKE_COMMAND} -DAPP_DIR=${CMAKE_SOURCE_DIR}/app "-DMODULES=${DIDUD_MODULES}"
+            -P ${DIDUD_LAYER_SCRIPT}
     COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/layers.checked
     DEPENDS ${DIDUD_LAYER_SOURCES} ${DIDUD_LAYER_SCRIPT}
     COMMENT "Checking the includes against the layers"

@@ -15,9 +15,9 @@
 #include "core/widgets/InterfaceFunc.h"
 #include "core/widgets/KeyFilter.h"
 #include "core/widgets/OsServices.h"
-#include "exchange/AndiLists.h"
-#include "exchange/AndiPaths.h"
-#include "exchange/AndiTransfer.h"
+#include "exchange/core/AndiLists.h"
+#include "exchange/core/AndiPaths.h"
+#include "exchange/core/AndiTransfer.h"
 
 #include <QDate>
 #include <QDir>

@@ -13,7 +13,7 @@
 #include "core/widgets/InputControls.h"
 #include "core/widgets/InterfaceFunc.h"
 #include "core/widgets/TransferFields.h"
-#include "records/CardModel.h"
+#include "records/core/CardModel.h"
 #include "records/kartei.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include "core/widgets/KartFunc.h"
 #include "core/widgets/KeyFilter.h"
 #include "core/widgets/TransferFields.h"
-#include "records/FieldRecords.h"
-#include "records/TakeOver.h"
+#include "records/core/FieldRecords.h"
+#include "records/core/TakeOver.h"
 #include "records/anbzf.h"
 
 #include <QCloseEvent>

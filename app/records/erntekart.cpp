@@ -10,7 +10,7 @@
 #include "core/widgets/InterfaceFunc.h"
 #include "core/widgets/KartFunc.h"
 #include "core/widgets/TransferFields.h"
-#include "records/CardModel.h"
+#include "records/core/CardModel.h"
 
 QPointer<TfmEKVX> fmEKVX;
 

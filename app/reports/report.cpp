@@ -11,7 +11,7 @@
 #include "core/services/Messages.h"
 #include "core/services/Texts.h"
 #include "core/services/struktur.h"
-#include "records/FieldRecords.h"
+#include "records/core/FieldRecords.h"
 
 #include <QApplication>
 #include <QCloseEvent>

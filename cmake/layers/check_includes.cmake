@@ -1,6 +1,6 @@
 # Checks that every source file under APP_DIR includes only what its layer may
 # stand on; run by the build (cmake/layers.cmake) before anything compiles:
-#   cmake -DAPP_DIR=<app folder> -P check_includes.cmake
+#   cmake -DAPP_DIR=<app folder> "-DMODULES=masterdata;records;..." -P check_includes.cmake
 #
 # The layers, bottom to top (a folder may include its own layer and those below):
 #   core/data, core/services   the widget-free ground floor (didudcore)
@@ -14,11 +14,11 @@
 # checks the directions between the folders, which one include path allows.
 cmake_minimum_required(VERSION 3.25)
 
-if(NOT APP_DIR)
-  message(FATAL_ERROR "check_includes.cmake: APP_DIR is not set")
+if(NOT APP_DIR OR NOT MODULES)
+  message(FATAL_ERROR "check_includes.cmake: APP_DIR and MODULES must be set")
 endif()
 
-set(modules masterdata records reports exchange)
+set(modules ${MODULES})
 set(project_roots core shell ${modules})
 
 # The folder a path below APP_DIR belongs to, as a layer name.

@@ -21,7 +21,7 @@
 #include "core/data/Database.h"
 #include "core/services/DllFunc.h"
 #include "core/services/Messages.h"
-#include "exchange/AndiTransfer.h"
+#include "exchange/core/AndiTransfer.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

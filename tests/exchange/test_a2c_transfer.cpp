@@ -2,7 +2,7 @@
 // window's own step after the import, with the window's farm, template,
 // target and transfer database.
 #include "exchange/A2CMain.h"
-#include "exchange/AndiTransfer.h"
+#include "exchange/core/AndiTransfer.h"
 
 #include "core/data/DBFunc.h"
 #include "core/services/DllFunc.h"

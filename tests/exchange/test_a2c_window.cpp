@@ -15,7 +15,7 @@
 #include "core/services/FileServices.h"
 #include "core/services/OsFolders.h"
 #include "core/services/struktur.h"
-#include "exchange/AndiLists.h"
+#include "exchange/core/AndiLists.h"
 
 #include "andi_xml_fixture.h"
 #include "db_fixture.h"

@@ -8,7 +8,7 @@
 #include "core/services/FileServices.h"
 #include "core/services/FormatSettings.h"
 #include "core/services/OsFolders.h"
-#include "exchange/AndiLists.h"
+#include "exchange/core/AndiLists.h"
 
 #include "exchange_fixture.h"
 #include "scoped_settings.h"

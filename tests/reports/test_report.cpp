@@ -4,7 +4,7 @@
 
 #include "../records/card_fixture.h"
 
-#include "records/FieldRecords.h"
+#include "records/core/FieldRecords.h"
 #include "reports/ReportRenderer.h"
 #include "reports/report.h"
 

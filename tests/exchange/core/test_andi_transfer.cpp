@@ -6,14 +6,14 @@
 // a catalogue of its own, t_andi rows written directly) and its own
 // field-record database; what was stored is read through connections of
 // their own.
-#include "exchange/AndiTransfer.h"
+#include "exchange/core/AndiTransfer.h"
 
 #include "core/data/DBFunc.h"
 #include "core/data/Database.h"
 #include "core/services/DefinitionSplitter.h"
 #include "core/services/DllFunc.h"
 #include "core/services/struktur.h"
-#include "exchange/AndiExchange.h"
+#include "exchange/core/AndiExchange.h"
 
 #include "db_fixture.h"
 #include "definitions.h"

@@ -4,10 +4,10 @@
 // which fields it did not write, keeps them for a second save that completes
 // them once, and leaves the lists holding what the database holds.
 
-#include "records/CardModel.h"
+#include "records/core/CardModel.h"
 
 #include "core/data/DBFunc.h"
-#include "records/FieldRecords.h"
+#include "records/core/FieldRecords.h"
 
 #include "card_rows.h"
 #include "db_fixture.h"

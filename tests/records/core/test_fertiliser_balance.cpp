@@ -1,7 +1,7 @@
 // The fertiliser balance of one nutrient: applied minus need as the dialog
 // shows it, and whether it counts as covered or as a shortfall.
 
-#include "records/FertiliserBalance.h"
+#include "records/core/FertiliserBalance.h"
 
 #include <gtest/gtest.h>
 

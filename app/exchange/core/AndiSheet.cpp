@@ -1,6 +1,6 @@
-#include "exchange/AndiSheet.h"
+#include "exchange/core/AndiSheet.h"
 
-#include "exchange/AndiExchange.h"
+#include "exchange/core/AndiExchange.h"
 
 #include <QDir>
 #include <QFile>

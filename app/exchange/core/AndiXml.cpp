@@ -12,7 +12,7 @@
 //    whitespace between elements and comments are no nodes at all, so the
 //    layout of the file never shifts j.
 
-#include "exchange/AndiExchange.h"
+#include "exchange/core/AndiExchange.h"
 
 #include "core/services/Messages.h"
 #include "core/services/Texts.h"

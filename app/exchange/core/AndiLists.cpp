@@ -1,4 +1,4 @@
-#include "exchange/AndiLists.h"
+#include "exchange/core/AndiLists.h"
 
 #include "core/data/DBFunc.h"
 #include "core/data/Dataset.h"
@@ -10,8 +10,8 @@
 #include "core/services/Numbers.h"
 #include "core/services/OsFolders.h"
 #include "core/services/Texts.h"
-#include "exchange/AndiExchange.h"
-#include "exchange/AndiSheet.h"
+#include "exchange/core/AndiExchange.h"
+#include "exchange/core/AndiSheet.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "masterdata/CropListImport.h"
+#include "masterdata/core/CropListImport.h"
 
 #include "core/data/DBFunc.h"
 #include "core/services/Texts.h"

@@ -7,10 +7,10 @@
 // office (like any spreadsheet program) stops shrinking at a tenth of the
 // size, so a farm of some hundred fields got pages of unreadable slivers.
 
-#include "exchange/AndiLists.h"
+#include "exchange/core/AndiLists.h"
 
 #include "core/services/FileServices.h"
-#include "exchange/AndiExchange.h"
+#include "exchange/core/AndiExchange.h"
 
 #include <QDir>
 #include <QFile>

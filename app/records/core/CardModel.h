@@ -22,8 +22,8 @@
 // Whatever fails, the lists hold exactly what the database holds.
 
 #include "core/data/RecordValues.h"
-#include "records/CardCalculations.h"
-#include "records/FieldRecords.h"
+#include "records/core/CardCalculations.h"
+#include "records/core/FieldRecords.h"
 
 #include <QList>
 #include <QObject>

@@ -3,7 +3,7 @@
 //
 // The files come from outside the program and may be damaged: every failure
 // to open or read them gives no area (or no record), never a crash.
-#include "exchange/AndiExchange.h"
+#include "exchange/core/AndiExchange.h"
 
 #include <QByteArray>
 #include <QFile>

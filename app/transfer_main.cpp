@@ -30,9 +30,9 @@
 #include "core/services/FormatSettings.h"
 #include "core/services/Messages.h"
 #include "core/services/struktur.h"
-#include "exchange/AndiExchange.h"
-#include "exchange/AndiLists.h"
-#include "exchange/AndiTransfer.h"
+#include "exchange/core/AndiExchange.h"
+#include "exchange/core/AndiLists.h"
+#include "exchange/core/AndiTransfer.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

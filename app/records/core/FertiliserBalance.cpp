@@ -1,4 +1,4 @@
-#include "records/FertiliserBalance.h"
+#include "records/core/FertiliserBalance.h"
 
 #include "core/services/Numbers.h"
 

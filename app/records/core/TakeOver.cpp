@@ -1,4 +1,4 @@
-#include "records/TakeOver.h"
+#include "records/core/TakeOver.h"
 
 #include "core/data/Database.h"
 #include "core/services/DllFunc.h"

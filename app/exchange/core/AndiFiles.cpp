@@ -5,7 +5,7 @@
 // anything is written, so that no entry can reach outside the folder it is
 // unpacked into, and no link is ever created. The work folder is removed
 // recursively at the end of a run, so it must be one that this run created.
-#include "exchange/AndiExchange.h"
+#include "exchange/core/AndiExchange.h"
 
 #include "core/services/Platform.h"
 #include "core/services/Texts.h"

@@ -1,4 +1,4 @@
-#include "records/CardModel.h"
+#include "records/core/CardModel.h"
 
 #include "core/data/DBFunc.h"
 #include "core/data/DataSource.h"

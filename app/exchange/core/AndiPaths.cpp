@@ -1,4 +1,4 @@
-#include "exchange/AndiPaths.h"
+#include "exchange/core/AndiPaths.h"
 
 #include <QUrl>
 

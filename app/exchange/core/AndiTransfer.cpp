@@ -12,7 +12,7 @@
 //    number is compared in memory as the text t_andi holds;
 //  - t_andi and its dataset are only read.
 
-#include "exchange/AndiTransfer.h"
+#include "exchange/core/AndiTransfer.h"
 
 #include "core/data/DBFunc.h"
 #include "core/data/Field.h"
@@ -23,7 +23,7 @@
 #include "core/services/Messages.h"
 #include "core/services/Numbers.h"
 #include "core/services/Texts.h"
-#include "exchange/AndiExchange.h"
+#include "exchange/core/AndiExchange.h"
 
 #include <QHash>
 

@@ -1,4 +1,4 @@
-#include "records/CardCalculations.h"
+#include "records/core/CardCalculations.h"
 
 #include "core/data/DBFunc.h"
 #include "core/data/Database.h"

@@ -20,7 +20,7 @@
 //  - no text of the file reaches an SQL text: the crop catalogue of the year
 //    is read once (its SQL carries only the year) and searched in memory.
 
-#include "exchange/AndiExchange.h"
+#include "exchange/core/AndiExchange.h"
 
 #include <optional>
 

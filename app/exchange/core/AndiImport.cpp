@@ -11,7 +11,7 @@
 //  - t_andi holds the rows of the last import only: it is emptied, with its
 //    key counter, right before the XML is read.
 
-#include "exchange/AndiExchange.h"
+#include "exchange/core/AndiExchange.h"
 
 #include "core/data/DBFunc.h"
 #include "core/services/DllFunc.h"

@@ -1,4 +1,4 @@
-#include "records/FieldRecords.h"
+#include "records/core/FieldRecords.h"
 
 #include "core/data/Database.h"
 
