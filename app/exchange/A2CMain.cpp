@@ -18,6 +18,7 @@
 #include "exchange/core/AndiLists.h"
 #include "exchange/core/AndiPaths.h"
 #include "exchange/core/AndiTransfer.h"
+#include "core/services/Utf8.h"
 
 #include <QDate>
 #include <QDir>
@@ -33,8 +34,6 @@
 QPointer<TfmA2C> fmA2C;
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 const QColor kLime(0, 255, 0);
 const QColor kRed(255, 0, 0);

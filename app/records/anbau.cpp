@@ -19,6 +19,7 @@
 #include "records/core/FieldRecords.h"
 #include "records/core/TakeOver.h"
 #include "records/anbzf.h"
+#include "core/services/Utf8.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -26,8 +27,6 @@
 QPointer<TfmAnb> fmAnb;
 
 namespace {
-
-QString S(const char *text) { return QString::fromLatin1(text); }
 
 const QString kOneField = QStringLiteral("ZUW_ANB");
 const QString kSeveralFields = QStringLiteral("ZUW_S_ANB");

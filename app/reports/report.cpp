@@ -12,6 +12,7 @@
 #include "core/services/Texts.h"
 #include "core/services/struktur.h"
 #include "records/core/FieldRecords.h"
+#include "core/services/Utf8.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -26,11 +27,6 @@
 QPointer<TfmRep> fmRep;
 
 namespace {
-
-QString S(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 struct ReportQuery {
     const char *query;

@@ -9,6 +9,7 @@
 
 #include "db_fixture.h"
 #include "exchange_fixture.h"
+#include "core/services/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,6 @@
 #include <memory>
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 TEST(A2CTransfer, ImportPutsTheImportedFieldsIntoTheFarmsFieldsOfTheYear)
 {

@@ -24,6 +24,7 @@
 #include "program_sandbox.h"
 #include "test_database.h"
 #include "typing.h"
+#include "core/services/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,6 @@
 
 namespace {
 
-QString S(const char *text) { return QString::fromUtf8(text); }
 std::string str(const QString &text) { return text.toStdString(); }
 
 const QString kR15 = S("276031234567890");

@@ -13,6 +13,7 @@
 #include "exchange_fixture.h"
 #include "scoped_settings.h"
 #include "xlsx_reader.h"
+#include "core/services/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,6 @@
 
 namespace {
 
-QString S(const char *text) { return QString::fromUtf8(text); }
 std::string str(const QString &text) { return text.toStdString(); }
 
 const QString kR15 = S("276031234567890");

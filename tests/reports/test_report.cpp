@@ -9,6 +9,7 @@
 #include "reports/report.h"
 
 #include "read_only_file.h"
+#include "core/services/Utf8.h"
 
 #include <QPrinter>
 #include <QProcess>
@@ -17,8 +18,6 @@
 using namespace cardtest;
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 QString RunTool(const QString &program, const QStringList &arguments)
 {

@@ -12,6 +12,7 @@
 #include "core/services/Texts.h"
 #include "exchange/core/AndiExchange.h"
 #include "exchange/core/AndiSheet.h"
+#include "core/services/Utf8.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -20,8 +21,6 @@
 #include <cmath>
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 constexpr unsigned kYellow = 0xFFFF00;
 constexpr unsigned kGreen = 0x00FF00;

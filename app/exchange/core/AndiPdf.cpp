@@ -11,6 +11,7 @@
 
 #include "core/services/FileServices.h"
 #include "exchange/core/AndiExchange.h"
+#include "core/services/Utf8.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,8 +31,6 @@
 #include <sstream>
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 // A first start of the office builds its profile, which takes a while on a
 // slow machine; a conversion that has not ended by then never will.

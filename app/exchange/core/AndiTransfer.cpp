@@ -24,6 +24,7 @@
 #include "core/services/Numbers.h"
 #include "core/services/Texts.h"
 #include "exchange/core/AndiExchange.h"
+#include "core/services/Utf8.h"
 
 #include <QHash>
 
@@ -32,8 +33,6 @@
 #include <vector>
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 // The places of the template the transfer fills; the others keep their
 // defaults.

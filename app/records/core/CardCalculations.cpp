@@ -22,8 +22,7 @@ QString ShownText(const QVariant &value)
 {
     if (value.isNull())
         return FormatFloatFixed(2, 0.0);
-    return FormatFloatFixed(2, ParseFloatRounded(FieldValues::toText(value, FieldTypeFromValue(value)), 2,
-                                                 QStringLiteral(",")));
+    return FormatFloatFixed(2, ParseFloatRounded(FieldValues::toText(value, FieldTypeFromValue(value)), 2));
 }
 
 // A sum through that text, as the field record stores it.

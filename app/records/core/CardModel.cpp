@@ -6,12 +6,11 @@
 #include "core/data/Dataset.h"
 #include "core/services/DllFunc.h"
 #include "core/services/Numbers.h"
+#include "core/services/Utf8.h"
 
 #include <stdexcept>
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 // The lookup lists of the pages' combos.
 struct LookupList {

@@ -18,6 +18,7 @@
 #include "db_fixture.h"
 #include "definitions.h"
 #include "messages.h"
+#include "core/services/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,6 @@
 
 namespace {
 
-QString S(const char *text) { return QString::fromUtf8(text); }
 std::string str(const QString &text) { return text.toStdString(); }
 
 // A test's own text in an SQL literal.

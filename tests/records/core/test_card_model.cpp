@@ -13,13 +13,12 @@
 #include "db_fixture.h"
 #include "definitions.h"
 #include "write_failure.h"
+#include "core/services/Utf8.h"
 
 #include <gtest/gtest.h>
 
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 // Another program on the same database file.
 class OtherProgram {
