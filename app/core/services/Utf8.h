@@ -6,4 +6,7 @@
 
 #include <QString>
 
-inline QString S(const char *text) { return QString::fromUtf8(text); }
+inline QString S(const char *text)
+{
+    return QString::fromUtf8(text);
+}

@@ -12,7 +12,10 @@ FormHost &CurrentHost()
 
 } // namespace
 
-void SetFormHost(FormHost host) { CurrentHost() = std::move(host); }
+void SetFormHost(FormHost host)
+{
+    CurrentHost() = std::move(host);
+}
 
 QWidget *FormOwner()
 {
