@@ -1,5 +1,5 @@
-#include "core/Application.h"
-#include "core/Startup.h"
+#include "shell/Application.h"
+#include "shell/Startup.h"
 #include "core/services/FormatSettings.h"
 #include "core/services/Platform.h"
 #include "core/widgets/MessageBox.h"

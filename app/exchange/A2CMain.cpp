@@ -15,9 +15,10 @@
 #include "core/widgets/InterfaceFunc.h"
 #include "core/widgets/KeyFilter.h"
 #include "core/widgets/OsServices.h"
-#include "exchange/AndiLists.h"
-#include "exchange/AndiPaths.h"
-#include "exchange/AndiTransfer.h"
+#include "exchange/core/AndiLists.h"
+#include "exchange/core/AndiPaths.h"
+#include "exchange/core/AndiTransfer.h"
+#include "core/services/Utf8.h"
 
 #include <QDate>
 #include <QDir>
@@ -33,8 +34,6 @@
 QPointer<TfmA2C> fmA2C;
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 const QColor kLime(0, 255, 0);
 const QColor kRed(255, 0, 0);

@@ -13,8 +13,8 @@
 
 #include "ui_fmA2C.h"
 
-#include "exchange/AndiExchange.h"
-#include "exchange/AndiLists.h"
+#include "exchange/core/AndiExchange.h"
+#include "exchange/core/AndiLists.h"
 
 #include <QDialog>
 #include <QPointer>

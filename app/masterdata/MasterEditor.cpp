@@ -1,6 +1,6 @@
 #include "masterdata/MasterEditor.h"
 
-#include "core/FormDispatcher.h"
+#include "core/widgets/FormHost.h"
 #include "core/data/DBFunc.h"
 #include "core/data/DataModule.h"
 #include "core/services/DllFunc.h"

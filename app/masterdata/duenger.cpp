@@ -8,11 +8,11 @@ QPointer<TfmDg> fmDg;
 
 QString AvailableNitrogenText(const QString &grossN, const QString &availability)
 {
-    double a = ParseFloatRounded(availability, 2, QStringLiteral(","));
+    double a = ParseFloatRounded(availability, 2);
     if (a >= 100)
         a = 100;
     const double f = a / 100;
-    const double b = ParseFloatRounded(grossN, 2, QStringLiteral(","));
+    const double b = ParseFloatRounded(grossN, 2);
     return FormatFloatFixed(2, b * f);
 }
 

@@ -7,7 +7,7 @@
 #include "core/services/Messages.h"
 #include "core/widgets/OsServices.h"
 #include "core/services/Texts.h"
-#include "masterdata/CropListImport.h"
+#include "masterdata/core/CropListImport.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -8,7 +8,7 @@
 #include "records/erntekart.h"
 #include "reports/report.h"
 
-#include "core/FormDispatcher.h"
+#include "core/widgets/FormHost.h"
 #include "core/services/FileServices.h"
 #include "core/services/IniFile.h"
 #include "core/services/Messages.h"
@@ -17,6 +17,7 @@
 #include "core/services/struktur.h"
 #include "core/widgets/GridFrame.h"
 #include "core/widgets/GuardedCall.h"
+#include "core/services/Utf8.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,8 +26,6 @@
 #include <memory>
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 } // namespace
 

@@ -13,8 +13,9 @@
 #include "core/widgets/InputControls.h"
 #include "core/widgets/InterfaceFunc.h"
 #include "core/widgets/TransferFields.h"
-#include "records/CardModel.h"
+#include "records/core/CardModel.h"
 #include "records/kartei.h"
+#include "core/services/Utf8.h"
 
 namespace {
 
@@ -40,8 +41,6 @@ constexpr bool kindsInPanelOrder()
     return true;
 }
 static_assert(kindsInPanelOrder(), "the pages are listed in the order of CardPanel");
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 EditSetup headSetup(TfmKart &card)
 {

@@ -12,7 +12,7 @@
 
 #include "core/data/RecordValues.h"
 #include "core/widgets/EditController.h"
-#include "records/FieldRecords.h"
+#include "records/core/FieldRecords.h"
 
 #include <QList>
 #include <QString>

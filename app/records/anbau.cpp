@@ -1,7 +1,7 @@
 #include "records/anbau.h"
 #include "reports/report.h"
 
-#include "core/FormDispatcher.h"
+#include "core/widgets/FormHost.h"
 #include "core/data/DBFunc.h"
 #include "core/data/DataModule.h"
 #include "core/services/DllFunc.h"
@@ -16,9 +16,10 @@
 #include "core/widgets/KartFunc.h"
 #include "core/widgets/KeyFilter.h"
 #include "core/widgets/TransferFields.h"
-#include "records/FieldRecords.h"
-#include "records/TakeOver.h"
+#include "records/core/FieldRecords.h"
+#include "records/core/TakeOver.h"
 #include "records/anbzf.h"
+#include "core/services/Utf8.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -26,8 +27,6 @@
 QPointer<TfmAnb> fmAnb;
 
 namespace {
-
-QString S(const char *text) { return QString::fromLatin1(text); }
 
 const QString kOneField = QStringLiteral("ZUW_ANB");
 const QString kSeveralFields = QStringLiteral("ZUW_S_ANB");

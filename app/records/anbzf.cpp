@@ -1,6 +1,6 @@
 #include "records/anbzf.h"
 
-#include "core/FormDispatcher.h"
+#include "core/widgets/FormHost.h"
 #include "core/data/DataModule.h"
 #include "core/data/Dataset.h"
 #include "core/services/Messages.h"

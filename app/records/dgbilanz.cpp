@@ -1,6 +1,6 @@
 #include "records/dgbilanz.h"
 
-#include "core/FormDispatcher.h"
+#include "core/widgets/FormHost.h"
 #include "core/data/DBFunc.h"
 #include "core/data/DataModule.h"
 #include "core/services/struktur.h"
@@ -10,8 +10,8 @@
 #include "core/widgets/InterfaceFunc.h"
 #include "core/widgets/KartFunc.h"
 #include "core/widgets/TransferFields.h"
-#include "records/FertiliserBalance.h"
-#include "records/CardModel.h"
+#include "records/core/FertiliserBalance.h"
+#include "records/core/CardModel.h"
 
 #include <QColor>
 #include <QPalette>

@@ -1,6 +1,6 @@
 #include "records/erntekart.h"
 
-#include "core/FormDispatcher.h"
+#include "core/widgets/FormHost.h"
 #include "core/data/DBFunc.h"
 #include "core/data/DataModule.h"
 #include "core/data/Dataset.h"
@@ -10,7 +10,7 @@
 #include "core/widgets/InterfaceFunc.h"
 #include "core/widgets/KartFunc.h"
 #include "core/widgets/TransferFields.h"
-#include "records/CardModel.h"
+#include "records/core/CardModel.h"
 
 QPointer<TfmEKVX> fmEKVX;
 

@@ -1,6 +1,6 @@
 #include "records/kartei.h"
 
-#include "core/FormDispatcher.h"
+#include "core/widgets/FormHost.h"
 #include "core/data/DBFunc.h"
 #include "core/data/DataModule.h"
 #include "core/services/DllFunc.h"
@@ -16,6 +16,7 @@
 #include "core/widgets/TransferFields.h"
 #include "core/widgets/KartFunc.h"
 #include "core/services/Numbers.h"
+#include "core/services/Utf8.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -26,8 +27,6 @@
 QPointer<TfmKart> fmKart;
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 // The sub-record grids' background, as every list of the program has it.
 const QColor kGridColour(255, 251, 240);

@@ -17,7 +17,7 @@
 // is shown, and before the card closes, whichever way it is closed; a Yes
 // saves it into the field it was typed for.
 
-#include "records/CardModel.h"
+#include "records/core/CardModel.h"
 #include "records/CardPanels.h"
 
 #include "ui_fmKart.h"

@@ -3,8 +3,7 @@
 #include "reports/ReportPreview.h"
 #include "reports/ReportRenderer.h"
 
-#include "core/FormDispatcher.h"
-#include "core/MainWindow.h"
+#include "core/widgets/FormHost.h"
 #include "core/data/DBFunc.h"
 #include "core/data/DataModule.h"
 #include "core/services/DefinitionSplitter.h"
@@ -12,7 +11,8 @@
 #include "core/services/Messages.h"
 #include "core/services/Texts.h"
 #include "core/services/struktur.h"
-#include "records/FieldRecords.h"
+#include "records/core/FieldRecords.h"
+#include "core/services/Utf8.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -27,11 +27,6 @@
 QPointer<TfmRep> fmRep;
 
 namespace {
-
-QString S(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 struct ReportQuery {
     const char *query;
@@ -85,7 +80,7 @@ const char *const kOverviewTemplate = "Uebersicht.lrf";
 // no other text ever reaches an SQL statement.
 QString SelectedYearText()
 {
-    QString year = fmMain && fmMain->cbWJahr ? TrimBlanks(fmMain->cbWJahr->currentText()) : QString();
+    QString year = TrimBlanks(ShownCropYear());
     if (year.isEmpty())
         year = TrimBlanks(PrgConf.SelectedYear);
     bool digits = !year.isEmpty();

@@ -16,7 +16,7 @@
 #include "core/data/Database.h"
 #include "core/services/DllFunc.h"
 #include "core/services/Messages.h"
-#include "exchange/AndiExchange.h"
+#include "exchange/core/AndiExchange.h"
 
 #include "andi_xml_fixture.h"
 #include "shape_files.h"

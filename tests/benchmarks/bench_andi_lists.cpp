@@ -19,8 +19,8 @@
 #include "core/services/DllFunc.h"
 #include "core/services/FormatSettings.h"
 #include "core/services/Messages.h"
-#include "exchange/AndiExchange.h"
-#include "exchange/AndiLists.h"
+#include "exchange/core/AndiExchange.h"
+#include "exchange/core/AndiLists.h"
 
 #include "side_by_side.h"
 

@@ -23,7 +23,7 @@
 #include "core/data/Database.h"
 #include "core/services/DllFunc.h"
 #include "core/services/Messages.h"
-#include "exchange/AndiTransfer.h"
+#include "exchange/core/AndiTransfer.h"
 
 #include "side_by_side.h"
 

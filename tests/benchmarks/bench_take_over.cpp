@@ -18,7 +18,7 @@
 
 #include "core/data/Database.h"
 #include "core/services/DllFunc.h"
-#include "records/TakeOver.h"
+#include "records/core/TakeOver.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -2,9 +2,9 @@
 // does (main window, data module, database, farm list, main window shown),
 // then it ends as soon as the window is on screen. Exits with 1 when the
 // farm list did not load, so a broken setup cannot pass as fast.
-#include "core/Application.h"
+#include "shell/Application.h"
 #include "core/data/DataModule.h"
-#include "core/Startup.h"
+#include "shell/Startup.h"
 
 #include <QTimer>
 

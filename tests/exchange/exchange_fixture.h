@@ -7,7 +7,7 @@
 
 #include "core/data/Database.h"
 #include "core/services/struktur.h"
-#include "exchange/AndiExchange.h"
+#include "exchange/core/AndiExchange.h"
 
 #include "definitions.h"
 #include "messages.h"

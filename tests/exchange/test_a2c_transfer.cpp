@@ -2,13 +2,14 @@
 // window's own step after the import, with the window's farm, template,
 // target and transfer database.
 #include "exchange/A2CMain.h"
-#include "exchange/AndiTransfer.h"
+#include "exchange/core/AndiTransfer.h"
 
 #include "core/data/DBFunc.h"
 #include "core/services/DllFunc.h"
 
 #include "db_fixture.h"
 #include "exchange_fixture.h"
+#include "core/services/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,6 @@
 #include <memory>
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 TEST(A2CTransfer, ImportPutsTheImportedFieldsIntoTheFarmsFieldsOfTheYear)
 {

@@ -5,18 +5,18 @@
 #include "core/widgets/GuardedCall.h"
 #include "exchange/A2CMain.h"
 
-#include "core/FormDispatcher.h"
-#include "core/Startup.h"
+#include "shell/FormDispatcher.h"
+#include "shell/Startup.h"
 #include "core/data/DBFunc.h"
 #include "core/data/Database.h"
 #include "core/data/Dataset.h"
-#include "core/MainWindow.h"
+#include "shell/MainWindow.h"
 #include "core/services/DefinitionSplitter.h"
 #include "core/services/DllFunc.h"
 #include "core/services/FileServices.h"
 #include "core/services/OsFolders.h"
 #include "core/services/struktur.h"
-#include "exchange/AndiLists.h"
+#include "exchange/core/AndiLists.h"
 
 #include "andi_xml_fixture.h"
 #include "db_fixture.h"
@@ -25,6 +25,7 @@
 #include "program_sandbox.h"
 #include "test_database.h"
 #include "typing.h"
+#include "core/services/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,6 @@
 
 namespace {
 
-QString S(const char *text) { return QString::fromUtf8(text); }
 std::string str(const QString &text) { return text.toStdString(); }
 
 const QString kR15 = S("276031234567890");

@@ -1,7 +1,7 @@
 // The runs that read shapefiles: the areas added to the rows by year, where
 // the geometries lie, and the work folder of an archive.
 
-#include "exchange/AndiExchange.h"
+#include "exchange/core/AndiExchange.h"
 
 #include "andi_xml_fixture.h"
 #include "exchange_fixture.h"

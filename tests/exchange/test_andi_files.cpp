@@ -1,4 +1,4 @@
-#include "exchange/AndiExchange.h"
+#include "exchange/core/AndiExchange.h"
 
 #include "scoped_settings.h"
 #include "write_failure.h"

@@ -8,13 +8,14 @@
 #include "core/services/FileServices.h"
 #include "core/services/FormatSettings.h"
 #include "core/services/OsFolders.h"
-#include "exchange/AndiExchange.h"
-#include "exchange/AndiLists.h"
-#include "exchange/AndiSheet.h"
+#include "exchange/core/AndiExchange.h"
+#include "exchange/core/AndiLists.h"
+#include "exchange/core/AndiSheet.h"
 
 #include "exchange_fixture.h"
 #include "scoped_settings.h"
 #include "xlsx_reader.h"
+#include "core/services/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,6 @@
 
 namespace {
 
-QString S(const char *text) { return QString::fromUtf8(text); }
 std::string str(const QString &text) { return text.toStdString(); }
 
 const QString kR15 = S("276031234567890");

@@ -2,7 +2,7 @@
 // column; the sizes of a field's rows; the conversions of single values;
 // and the crop texts from the catalogue of the application year.
 
-#include "exchange/AndiExchange.h"
+#include "exchange/core/AndiExchange.h"
 
 #include "andi_xml_fixture.h"
 #include "exchange_fixture.h"

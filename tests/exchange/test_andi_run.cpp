@@ -2,7 +2,7 @@
 // the checks that refuse a run before anything is written, and the runs
 // themselves with the work folder of an archive.
 
-#include "exchange/AndiExchange.h"
+#include "exchange/core/AndiExchange.h"
 
 #include "andi_xml_fixture.h"
 #include "exchange_fixture.h"

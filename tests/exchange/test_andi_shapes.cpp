@@ -1,4 +1,4 @@
-#include "exchange/AndiExchange.h"
+#include "exchange/core/AndiExchange.h"
 
 #include "shape_files.h"
 

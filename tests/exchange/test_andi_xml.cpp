@@ -2,7 +2,7 @@
 // in which order, with which sub-field position; the applicant's name; and
 // how a wrong or empty export ends.
 
-#include "exchange/AndiExchange.h"
+#include "exchange/core/AndiExchange.h"
 
 #include "andi_xml_fixture.h"
 #include "exchange_fixture.h"

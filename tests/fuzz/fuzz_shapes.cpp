@@ -1,7 +1,7 @@
 // libFuzzer harness of the shapefile and dBase reader: whatever the files of
 // an export hold, measuring a shape and looking up a key must neither crash
 // nor answer an area that is negative or not a number.
-#include "exchange/AndiExchange.h"
+#include "exchange/core/AndiExchange.h"
 
 #include "fuzz_shape_input.h"
 

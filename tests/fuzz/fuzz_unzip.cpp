@@ -1,7 +1,7 @@
 // libFuzzer harness of the unpacker: whatever a ZIP holds, unpacking it must
 // not crash, must write nothing beside the folder it unpacks into, must
 // never make a link, and when it refuses the archive must leave nothing.
-#include "exchange/AndiExchange.h"
+#include "exchange/core/AndiExchange.h"
 
 #include <QDir>
 #include <QDirIterator>

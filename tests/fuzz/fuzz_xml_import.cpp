@@ -9,7 +9,7 @@
 #include "core/data/Database.h"
 #include "core/services/DllFunc.h"
 #include "core/services/Messages.h"
-#include "exchange/AndiExchange.h"
+#include "exchange/core/AndiExchange.h"
 
 #include <QCoreApplication>
 #include <QFile>

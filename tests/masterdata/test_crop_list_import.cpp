@@ -2,7 +2,7 @@
 // mark, the letters of Windows-1252 and UTF-8 files, and that a file which
 // cannot become the crop list leaves the crop table as it was.
 
-#include "masterdata/CropListImport.h"
+#include "masterdata/core/CropListImport.h"
 
 #include "core/data/DBFunc.h"
 #include "core/services/DllFunc.h"

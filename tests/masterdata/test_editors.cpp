@@ -11,7 +11,7 @@
 #include "masterdata/psm.h"
 #include "masterdata/technik.h"
 
-#include "core/FormDispatcher.h"
+#include "shell/FormDispatcher.h"
 #include "core/widgets/GridFrame.h"
 #include "core/services/IniFile.h"
 

@@ -4,8 +4,8 @@
 // whose texts name their number, and helpers that act on the card as a user
 // does.
 
-#include "core/MainWindow.h"
-#include "core/Startup.h"
+#include "shell/MainWindow.h"
+#include "shell/Startup.h"
 #include "core/data/DataModule.h"
 #include "core/widgets/Components.h"
 #include "core/widgets/GridFrame.h"

@@ -5,11 +5,12 @@
 
 #include "card_fixture.h"
 
-#include "core/FormDispatcher.h"
+#include "shell/FormDispatcher.h"
 #include "core/data/Database.h"
 #include "core/widgets/CalculatorPopup.h"
 #include "records/anbau.h"
 #include "records/anbzf.h"
+#include "core/services/Utf8.h"
 
 #include "c_locale_run.h"
 
@@ -24,8 +25,6 @@
 using namespace cardtest;
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 // The fixture of the record card (farm 1 has the fields 11, 12, 13 and an
 // unfarmed 14 in 2025, with records of every kind on field 11), planned.

@@ -8,6 +8,7 @@
 
 #include "core/services/GridLayout.h"
 #include "core/widgets/InputControl.h"
+#include "core/services/Utf8.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -15,8 +16,6 @@
 using namespace cardtest;
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 // The columns a head save writes into each of several selected fields.
 const QStringList kSowingColumns{

@@ -11,6 +11,7 @@
 #include "records/erntekart.h"
 #include "spreadsheet_recorder.h"
 #include "reports/report.h"
+#include "core/services/Utf8.h"
 
 #include <QPrinter>
 #include <QProcess>
@@ -20,8 +21,6 @@
 using namespace cardtest;
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 int PdfPages(const QString &path)
 {

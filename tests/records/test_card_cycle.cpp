@@ -8,6 +8,7 @@
 
 #include "core/widgets/DbNavigator.h"
 #include "core/widgets/InputControl.h"
+#include "core/services/Utf8.h"
 
 #include <QRadioButton>
 
@@ -17,8 +18,6 @@
 using namespace cardtest;
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 QAbstractButton *Button(TfmKart &k, CardPanel panel, const char *suffix)
 {

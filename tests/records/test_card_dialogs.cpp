@@ -6,9 +6,10 @@
 
 #include "card_fixture.h"
 
-#include "core/FormDispatcher.h"
+#include "shell/FormDispatcher.h"
 #include "records/dgbilanz.h"
 #include "records/erntekart.h"
+#include "core/services/Utf8.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -22,8 +23,6 @@
 using namespace cardtest;
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 class CardDialogTest : public CardTest {
 protected:

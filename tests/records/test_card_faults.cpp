@@ -8,14 +8,13 @@
 #include "card_fixture.h"
 
 #include "core/data/Database.h"
+#include "core/services/Utf8.h"
 
 #include <QTabBar>
 
 using namespace cardtest;
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 // Another program on the same database file.
 class OtherProgram {

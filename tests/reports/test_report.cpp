@@ -4,13 +4,14 @@
 
 #include "../records/card_fixture.h"
 
-#include "records/FieldRecords.h"
 #include "records/anbau.h"
+#include "records/core/FieldRecords.h"
 #include "reports/ReportPreview.h"
 #include "reports/ReportRenderer.h"
 #include "reports/report.h"
 
 #include "read_only_file.h"
+#include "core/services/Utf8.h"
 
 #include <QElapsedTimer>
 #include <QPrinter>
@@ -22,8 +23,6 @@
 using namespace cardtest;
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 QString RunTool(const QString &program, const QStringList &arguments)
 {

@@ -6,7 +6,7 @@
 
 #include "core/data/DataModule.h"
 #include "core/services/DllFunc.h"
-#include "core/MainWindow.h"
+#include "shell/MainWindow.h"
 #include "core/services/Messages.h"
 #include "core/services/struktur.h"
 

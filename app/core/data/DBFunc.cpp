@@ -279,7 +279,7 @@ qint64 QueryFixedPointValue(Database &connection, const QString &table, const QS
                             const QString &a4, const QString &a5, int decimals)
 {
     const QString text = QueryValue(connection, table, sqlKey, a1, a2, a3, a4, a5, resultField);
-    const double count = std::nearbyint(ParseFloatRounded(text, decimalCount(decimals), QStringLiteral(",")) * 10000.0);
+    const double count = std::nearbyint(ParseFloatRounded(text, decimalCount(decimals)) * 10000.0);
     if (!std::isfinite(count) || std::fabs(count) >= 9.2e18)
         return 0;
     return qint64(count);
@@ -292,7 +292,7 @@ QString FieldDisplayText(const Dataset &dataset, const QString &fieldName, int d
         return decimalFlag ? FormatFloatFixed(2, 0.0) : QStringLiteral("0");
     if (decimalFlag)
         return FormatFloatFixed(decimalCount(decimals),
-                                ParseFloatRounded(field.asString(), decimalCount(decimals), QStringLiteral(",")));
+                                ParseFloatRounded(field.asString(), decimalCount(decimals)));
     return QString::number(StrToInt64Checked(field.asString()));
 }
 

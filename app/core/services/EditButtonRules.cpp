@@ -1,4 +1,5 @@
 #include "core/services/EditButtonRules.h"
+#include "core/services/Utf8.h"
 
 #include <array>
 
@@ -26,8 +27,6 @@ constexpr std::array<SubRecordControls, 8> kSubRecords{{
 
 // Master-data editors: the buttons are named after the key itself.
 constexpr std::array<const char *, 7> kMasterKeys{"Betr", "Dg", "Psm", "Anw", "Kult", "Tech", "Massn"};
-
-QString S(const char *text) { return QString::fromLatin1(text); }
 
 } // namespace
 

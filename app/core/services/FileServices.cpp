@@ -85,6 +85,20 @@ void TryOpenDocument(const QString &path, const QString &whenMissing)
         ShowCannotOpen(path, reason);
 }
 
+void OpenManual(const QString &folder)
+{
+    const QString path = QDir(folder).filePath(QLatin1String(kManualFileName));
+    // The build writes the manual into the program folder; a folder of that
+    // name is no manual (TryOpenDocument would open it).
+    const QString missing = QStringLiteral("Das Handbuch fehlt im Programmordner. Bauen Sie das Programm neu "
+                                           "(scripts/run.sh), oder legen Sie die Datei dorthin.");
+    if (!QFileInfo(path).isFile()) {
+        ShowCannotOpen(path, missing);
+        return;
+    }
+    TryOpenDocument(path, missing);
+}
+
 bool OpenWebAddress(const QString &address)
 {
     const QUrl url(address.trimmed(), QUrl::StrictMode);
@@ -95,10 +109,8 @@ bool OpenWebAddress(const QString &address)
     return OpenAddress(url);
 }
 
-bool ShellOpenAndWait(QWidget *owner, bool wait, const QString &file, const QString &parameters)
+bool RunOrOpen(bool wait, const QString &file, const QString &parameters)
 {
-    Q_UNUSED(owner); // a Windows shell parents its own dialogs to it
-
     if (Platform::IsRunnableProgram(file)) {
         const Platform::ProgramRun run =
             Platform::RunProgram(file, QProcess::splitCommand(parameters), wait);

@@ -10,8 +10,6 @@
 
 #include <functional>
 
-class QWidget;
-
 // False when the file does not exist or is free. Otherwise shows
 // "Datei <path> gesperrt!" (kind F) once and returns true; the caller then skips
 // its write. On Linux a file counts as locked when it cannot be opened for
@@ -32,6 +30,14 @@ void ShowCannotOpen(const QString &path, const QString &reason, MessageKind kind
 // reason (no opener, no program for the type) and what to install.
 void TryOpenDocument(const QString &path, const QString &whenMissing = {});
 
+// The manual's file name in the program folder.
+inline constexpr const char *kManualFileName = "Feldrahilfe.pdf";
+
+// Opens folder + "Feldrahilfe.pdf" with the desktop's program for PDF files,
+// through the document opener below; message 20 (kind H) when the file is
+// missing or no program can open it. Does not wait for the viewer.
+void OpenManual(const QString &folder);
+
 // Opens a web address with the desktop's browser, but only an absolute http or
 // https address: anything else (a program's path, a file, an empty text) opens
 // nothing. Reports nothing either way; returns whether it was handed over.
@@ -42,8 +48,9 @@ bool OpenWebAddress(const QString &address);
 // program ends or the application quits. On failure shows the system's error text
 // (kind F). Returns whether it worked: the program started (and, when waited for,
 // ended normally with exit code 0), or the desktop accepted the document.
-bool ShellOpenAndWait(QWidget *owner, bool wait, const QString &file,
-                      const QString &parameters = {});
+// Needs no window; a window that owns the request calls ShellOpenAndWait
+// (core/widgets/OsServices.h).
+bool RunOrOpen(bool wait, const QString &file, const QString &parameters = {});
 
 // Why a file could not be written, in words for the user, from the system's
 // error number (a full disk, missing rights, a write-protected medium, ...).

@@ -293,11 +293,10 @@ qint64 StrToInt64Checked(const QString &text, qint64 defaultValue)
 
 std::optional<qint64> ParseInteger(const QString &text) { return ReadInteger(text); }
 
-double ParseFloatRounded(const QString &text, quint16 decimals, const QString &separator)
+double ParseFloatRounded(const QString &text, quint16 decimals)
 {
     // The text is read the way IsValidFloat checks it, so a text that passed the
     // check is never refused later because the current separator is ".".
-    Q_UNUSED(separator);
     const std::optional<Float80> value = ReadDecimal(text);
     return value ? RoundToDecimals(*value, decimals) : 0.0;
 }

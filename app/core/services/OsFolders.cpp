@@ -68,11 +68,4 @@ bool DeleteFolderTree(const QString &folder)
 
 QString PathSeparator() { return QString(QDir::separator()); }
 
-bool IsProgIdRegistered(const QString &progId)
-{
-    if (progId != QStringLiteral("Excel.Application")
-        && progId != QStringLiteral("com.sun.star.ServiceManager"))
-        return false;
-    return !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty()
-        || !QStandardPaths::findExecutable(QStringLiteral("libreoffice")).isEmpty();
-}
+bool IsProgIdRegistered(const QString &progId) { return Platform::IsProgIdRegistered(progId); }

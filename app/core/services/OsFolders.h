@@ -18,9 +18,8 @@ bool DeleteFolderTree(const QString &folder);
 // The platform's path separator ("/" here, "\" on Windows).
 QString PathSeparator();
 
-// Whether a spreadsheet program is installed. The two spreadsheet
-// identifiers the program asks for ("Excel.Application",
-// "com.sun.star.ServiceManager") are answered by whether LibreOffice
-// ("soffice" or "libreoffice") is on the PATH; any other identifier is not
-// registered.
+// Whether a spreadsheet program is installed under the identifier the
+// program asks for ("Excel.Application", "com.sun.star.ServiceManager"): the
+// platform's answer (Platform::IsProgIdRegistered, where Linux stands in
+// LibreOffice on the PATH for both).
 bool IsProgIdRegistered(const QString &progId);

@@ -83,6 +83,14 @@ QString UserEnvironmentValue(const QString &name);
 // on Windows).
 QString AndiDefaultDataRoot();
 
+// Whether a program registers itself under the identifier `progId`: on
+// Windows, a ProgID of the registry's classes ("Excel.Application"). Linux
+// has no such registry: the two spreadsheet identifiers the program asks for
+// ("Excel.Application", "com.sun.star.ServiceManager") stand for LibreOffice
+// ("soffice" or "libreoffice") on the PATH; any other identifier is not
+// registered.
+bool IsProgIdRegistered(const QString &progId);
+
 // The user's interface language as a lower-case two-letter code.
 QString UserLanguageCode();
 

@@ -462,6 +462,15 @@ QString AndiDefaultDataRoot()
     return HomeFolder() + QStringLiteral("/antrag_tn/daten/");
 }
 
+bool IsProgIdRegistered(const QString &progId)
+{
+    if (progId != QStringLiteral("Excel.Application")
+        && progId != QStringLiteral("com.sun.star.ServiceManager"))
+        return false;
+    return !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty()
+        || !QStandardPaths::findExecutable(QStringLiteral("libreoffice")).isEmpty();
+}
+
 QString UserLanguageCode()
 {
     // The user's language settings on Unix are these variables, in this order of

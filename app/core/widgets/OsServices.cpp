@@ -1,5 +1,6 @@
 #include "core/widgets/OsServices.h"
 
+#include "core/services/FileServices.h"
 #include "core/services/Platform.h"
 #include "core/services/struktur.h"
 #include "core/services/Texts.h"
@@ -79,6 +80,12 @@ QString ChooseFileOrFolder(bool folder, const QString &filter, const QString &in
         return {};
     LastUsedFolder() = folder ? chosen.first() : QFileInfo(chosen.first()).absolutePath();
     return TrimBlanks(QDir::toNativeSeparators(chosen.first()));
+}
+
+bool ShellOpenAndWait(QWidget *owner, bool wait, const QString &file, const QString &parameters)
+{
+    Q_UNUSED(owner); // the Linux desktop's openers show no dialogs of ours
+    return RunOrOpen(wait, file, parameters);
 }
 
 void SetScreenCursor(Qt::CursorShape cursor)

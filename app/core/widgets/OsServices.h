@@ -1,12 +1,15 @@
 #pragma once
 // The operating-system services that show something: a file or folder
-// choice and the wait cursor. The widget-free ones (home folder, deleting a
+// choice, the wait cursor, and a program or document opened on behalf of a
+// window. The widget-free ones (home folder, deleting a
 // folder tree, the spreadsheet program) are in core/services/OsFolders.h.
 
 #include "core/services/OsFolders.h"
 
 #include <QFlags>
 #include <QString>
+
+class QWidget;
 
 // Options of the open-file dialog that callers add or remove (only these
 // are used).
@@ -31,6 +34,11 @@ QString ChooseFileOrFolder(bool folder, const QString &filter, const QString &in
 QString FileDialogStartFolder(const QString &wanted);
 // The definitions' filter text as a Qt filter: "Csv|*.csv" gives "Csv (*.csv)".
 QString QtFileFilter(const QString &filter);
+
+// RunOrOpen (core/services/FileServices.h) on behalf of the window `owner`:
+// a Windows shell parents the dialogs it shows meanwhile to it.
+bool ShellOpenAndWait(QWidget *owner, bool wait, const QString &file,
+                      const QString &parameters = {});
 
 // Sets the application's cursor (Qt::ArrowCursor: back to normal) and lets
 // pending events other than user input run once, so it shows at once.

@@ -38,6 +38,7 @@
 #include "core/services/struktur.h"
 #include "reports/ReportRenderer.h"
 #include "reports/report.h"
+#include "core/services/Utf8.h"
 
 #include <QApplication>
 #include <QFont>
@@ -59,11 +60,6 @@
 #include <optional>
 
 namespace {
-
-QString S(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // The generated database of `shape` with the data module on it, standing on
 // the farm, and the last crop year selected. The templates are read from the

@@ -290,7 +290,7 @@ TEST(FileServices, WebAddressesGoToTheDesktopsOpener)
     EXPECT_FALSE(OpenWebAddress(QStringLiteral("/usr/bin/xterm")));
 }
 
-TEST(FileServices, ShellOpenAndWaitReportsTheRealOutcome)
+TEST(FileServices, RunOrOpenReportsTheRealOutcome)
 {
     QTemporaryDir dir;
     QStringList opened;
@@ -301,23 +301,23 @@ TEST(FileServices, ShellOpenAndWaitReportsTheRealOutcome)
     MessageRecorder presenter;
 
     // A missing file is a failure, with the system's text.
-    EXPECT_FALSE(ShellOpenAndWait(nullptr, false, dir.filePath(QStringLiteral("none.xlsx"))));
+    EXPECT_FALSE(RunOrOpen(false, dir.filePath(QStringLiteral("none.xlsx"))));
     ASSERT_EQ(presenter.shown.size(), 1);
     EXPECT_EQ(presenter.shown.front().caption, QStringLiteral("FEHLER"));
     EXPECT_FALSE(presenter.shown.front().text.isEmpty());
 
     // A document goes to its default program.
     const QString workbook = MakeFile(dir, QStringLiteral("Anbau.xlsx"));
-    EXPECT_TRUE(ShellOpenAndWait(nullptr, false, workbook));
+    EXPECT_TRUE(RunOrOpen(false, workbook));
     EXPECT_EQ(opened, QStringList{workbook});
 
     // A program is run; waiting gives its exit code, and events keep flowing.
     bool eventHandled = false;
     QTimer::singleShot(0, [&] { eventHandled = true; });
-    EXPECT_TRUE(ShellOpenAndWait(nullptr, true, QStringLiteral("/bin/sh"), QStringLiteral("-c \"sleep 0.2\"")));
+    EXPECT_TRUE(RunOrOpen(true, QStringLiteral("/bin/sh"), QStringLiteral("-c \"sleep 0.2\"")));
     EXPECT_TRUE(eventHandled);
-    EXPECT_FALSE(ShellOpenAndWait(nullptr, true, QStringLiteral("/bin/sh"), QStringLiteral("-c \"exit 3\"")));
-    EXPECT_TRUE(ShellOpenAndWait(nullptr, false, QStringLiteral("sh"), QStringLiteral("-c true")));
+    EXPECT_FALSE(RunOrOpen(true, QStringLiteral("/bin/sh"), QStringLiteral("-c \"exit 3\"")));
+    EXPECT_TRUE(RunOrOpen(false, QStringLiteral("sh"), QStringLiteral("-c true")));
     EXPECT_EQ(presenter.shown.size(), 1);
 }
 

@@ -1,6 +1,6 @@
 // The grid frame over real datasets: what its cells show, its counter and
 // sort, and the column layout kept in the parameter file.
-#include "core/FormDispatcher.h"
+#include "shell/FormDispatcher.h"
 #include "core/widgets/GridFrame.h"
 
 #include "db_fixture.h"

@@ -1,7 +1,7 @@
 // The paths of an applicant's export as the transfer window derives them, for
 // exports with Windows and with Linux paths, up to 2018 (XML file in the
 // applicant's folder) and from 2019 (submission ZIP).
-#include "exchange/AndiPaths.h"
+#include "exchange/core/AndiPaths.h"
 
 #include <gtest/gtest.h>
 

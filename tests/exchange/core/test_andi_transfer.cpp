@@ -6,18 +6,19 @@
 // a catalogue of its own, t_andi rows written directly) and its own
 // field-record database; what was stored is read through connections of
 // their own.
-#include "exchange/AndiTransfer.h"
+#include "exchange/core/AndiTransfer.h"
 
 #include "core/data/DBFunc.h"
 #include "core/data/Database.h"
 #include "core/services/DefinitionSplitter.h"
 #include "core/services/DllFunc.h"
 #include "core/services/struktur.h"
-#include "exchange/AndiExchange.h"
+#include "exchange/core/AndiExchange.h"
 
 #include "db_fixture.h"
 #include "definitions.h"
 #include "messages.h"
+#include "core/services/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,6 @@
 
 namespace {
 
-QString S(const char *text) { return QString::fromUtf8(text); }
 std::string str(const QString &text) { return text.toStdString(); }
 
 // A test's own text in an SQL literal.

@@ -2,7 +2,7 @@
 // sums on small databases of the tests' own, and the amounts, costs and
 // waiting periods that follow from a picked fertiliser or product.
 
-#include "records/CardCalculations.h"
+#include "records/core/CardCalculations.h"
 
 #include "core/data/DBFunc.h"
 

@@ -4,22 +4,21 @@
 // which fields it did not write, keeps them for a second save that completes
 // them once, and leaves the lists holding what the database holds.
 
-#include "records/CardModel.h"
+#include "records/core/CardModel.h"
 
 #include "core/data/DBFunc.h"
-#include "records/FieldRecords.h"
+#include "records/core/FieldRecords.h"
 
 #include "card_rows.h"
 #include "db_fixture.h"
 #include "definitions.h"
 #include "write_failure.h"
+#include "core/services/Utf8.h"
 
 #include <gtest/gtest.h>
 
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 // Another program on the same database file.
 class OtherProgram {

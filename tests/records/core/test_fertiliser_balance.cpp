@@ -1,13 +1,12 @@
 // The fertiliser balance of one nutrient: applied minus need as the dialog
 // shows it, and whether it counts as covered or as a shortfall.
 
-#include "records/FertiliserBalance.h"
+#include "records/core/FertiliserBalance.h"
+#include "core/services/Utf8.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 TEST(FertiliserBalance, IsAppliedMinusNeedOfTheTwoShownAmounts)
 {

@@ -2,7 +2,7 @@
 // and soil analyses hold, which years it refuses, and that a failure half-way
 // leaves nothing behind and a second attempt copies everything once.
 
-#include "records/TakeOver.h"
+#include "records/core/TakeOver.h"
 
 #include "core/data/Database.h"
 

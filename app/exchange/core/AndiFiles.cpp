@@ -1,0 +1,602 @@
+// Where the export of the subsidy-application software lies, and unpacking
+// its submission ZIP into a work folder of one run.
+//
+// The ZIP comes from outside the program: every entry name is checked before
+// anything is written, so that no entry can reach outside the folder it is
+// unpacked into, and no link is ever created. The work folder is removed
+// recursively at the end of a run, so it must be one that this run created.
+#include "exchange/core/AndiExchange.h"
+
+#include "core/services/FileServices.h"
+#include "core/services/Platform.h"
+#include "core/services/Texts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <zip.h>
+
+#include <sys/file.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace {
+
+// Limits for what one archive may unpack to, checked on the sizes the
+// archive declares before anything is written, and again on the bytes as
+// they come (a stream may deliver more than its entry declared). A real
+// export is the applicant's XML (a few megabytes even for the largest
+// farms), the geometry files of the fields and sub-fields (some megabytes)
+// and the application as pdf (some megabytes): some ten entries.
+//  - 128 MiB per entry: ten times the largest part a farm of thousands of
+//    fields makes; a larger one is no export;
+//  - 256 MiB in all: what a refused archive may at worst have cost the disk
+//    is harmless on any machine the program runs on;
+//  - 1,000 entries: a hundred times what an export holds;
+//  - 250 to 1 for an entry of more than 1 MiB: exports compress about 5 to 30
+//    to 1 (blank-padded dBase tables the most); a stream of zeros or blanks
+//    compresses 1,000 to 1. Small entries may compress as they like.
+constexpr qint64 kMaxEntryBytes = qint64(128) << 20;
+constexpr qint64 kMaxArchiveBytes = qint64(256) << 20;
+constexpr zip_int64_t kMaxEntries = 1000;
+constexpr qint64 kRatioCheckedFrom = qint64(1) << 20;
+constexpr qint64 kMaxCompressionRatio = 250;
+constexpr qsizetype kChunkBytes = 64 * 1024;
+
+// libzip's error in the user's words, with what to do; the library's own
+// text follows in brackets.
+QString ZipReasonText(int code, const QString &libraryText)
+{
+    QString reason;
+    switch (code) {
+    case ZIP_ER_NOZIP:
+        reason = QStringLiteral("Sie ist keine ZIP-Datei. Bitte die Abgabedatei \u201EAbgabe_<Registriernummer>.zip\u201C "
+                                "wählen, die die Antragssoftware erstellt hat.");
+        break;
+    case ZIP_ER_INCONS:
+    case ZIP_ER_CRC:
+    case ZIP_ER_ZLIB:
+    case ZIP_ER_EOF:
+    case ZIP_ER_COMPNOTSUPP:
+        reason = QStringLiteral("Sie ist beschädigt oder unvollständig. Bitte die Abgabedatei noch einmal aus der "
+                                "Antragssoftware exportieren oder neu kopieren.");
+        break;
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD:
+        reason = QStringLiteral("Sie ist verschlüsselt. Bitte die unverschlüsselte Abgabedatei der Antragssoftware "
+                                "wählen.");
+        break;
+    case ZIP_ER_OPEN:
+    case ZIP_ER_NOENT:
+    case ZIP_ER_READ:
+    case ZIP_ER_SEEK:
+        reason = QStringLiteral("Sie kann nicht gelesen werden. Bitte prüfen, ob die Datei noch da ist und gelesen "
+                                "werden darf.");
+        break;
+    case ZIP_ER_MEMORY:
+        reason = QStringLiteral("Der Arbeitsspeicher reicht nicht aus. Bitte andere Programme schließen und es noch "
+                                "einmal versuchen.");
+        break;
+    default:
+        reason = QStringLiteral("Sie kann nicht gelesen werden. Bitte die Abgabedatei noch einmal aus der "
+                                "Antragssoftware exportieren.");
+        break;
+    }
+    return libraryText.isEmpty() ? reason : reason + QStringLiteral(" (") + libraryText + u')';
+}
+
+QString UnreadableZipText(const QString &zipPath, int code, const QString &libraryText)
+{
+    return QStringLiteral("Die ZIP-Datei %1 kann nicht entpackt werden. %2")
+        .arg(QDir::toNativeSeparators(zipPath), ZipReasonText(code, libraryText));
+}
+
+// The error of the archive as a whole, or of one entry's stream.
+QString UnreadableZipText(const QString &zipPath, zip_error_t *error)
+{
+    return UnreadableZipText(zipPath, zip_error_code_zip(error), QString::fromUtf8(zip_error_strerror(error)));
+}
+
+// Why a file could not be written, from the system's error number, in the
+// user's words; the system's own text in brackets.
+QString WriteFailureText(const QString &path, int errorNumber)
+{
+    QString text = QStringLiteral("Die Datei %1 kann nicht geschrieben werden. %2")
+                       .arg(QDir::toNativeSeparators(path), FileWriteErrorText(errorNumber));
+    if (errorNumber == ENOSPC || errorNumber == EFBIG || errorNumber == EDQUOT)
+        text += QStringLiteral(" Bitte Platz auf dem Datenträger schaffen oder einen anderen Ausgabeordner wählen "
+                               "und es dann noch einmal versuchen.");
+    return text;
+}
+
+// The archive, opened read-only and released on every path out.
+class Archive {
+public:
+    explicit Archive(const QString &path)
+    {
+        int error = 0;
+        zip_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+        if (!zip_) {
+            zip_error_t zipError;
+            zip_error_init_with_code(&zipError, error);
+            reason_ = UnreadableZipText(path, &zipError);
+            zip_error_fini(&zipError);
+        }
+    }
+    ~Archive()
+    {
+        if (zip_)
+            zip_discard(zip_);
+    }
+    Archive(const Archive &) = delete;
+    Archive &operator=(const Archive &) = delete;
+    zip_t *get() const { return zip_; }
+    const QString &reason() const { return reason_; }
+
+private:
+    zip_t *zip_ = nullptr;
+    QString reason_;
+};
+
+// One entry opened for reading, closed on every path out.
+class EntryStream {
+public:
+    EntryStream(zip_t *zip, zip_uint64_t index) : file_(zip_fopen_index(zip, index, 0)) {}
+    ~EntryStream()
+    {
+        if (file_)
+            zip_fclose(file_);
+    }
+    EntryStream(const EntryStream &) = delete;
+    EntryStream &operator=(const EntryStream &) = delete;
+    zip_file_t *get() const { return file_; }
+
+private:
+    zip_file_t *file_;
+};
+
+struct CheckedEntry {
+    zip_uint64_t index = 0;
+    QString name;         // as the archive gives it, for messages
+    QStringList segments; // the relative path below the folder, never empty for a file
+    bool directory = false;
+    qint64 declaredBytes = 0; // the unpacked size the archive declares
+};
+
+bool StartsWithDriveLetter(const QString &name)
+{
+    if (name.size() < 2 || name.at(1) != u':')
+        return false;
+    const char16_t c = name.at(0).unicode();
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+// The Unix file type is kept in the upper half of the external attributes.
+// It is looked at whatever system the archive names as its maker: a link is
+// refused wherever it claims to come from.
+bool IsLinkEntry(zip_t *zip, zip_uint64_t index)
+{
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(zip, index, 0, &system, &attributes) != 0)
+        return false;
+    return ((attributes >> 16) & S_IFMT) == S_IFLNK;
+}
+
+QString TooLargeText(const QString &zipPath, const QString &entryName, const QString &why = {})
+{
+    const QString what = entryName.isEmpty()
+        ? QStringLiteral("Ihr Inhalt wäre entpackt größer als %1 MB").arg(kMaxArchiveBytes >> 20)
+        : QStringLiteral("Der Eintrag \u201E%1\u201C %2")
+              .arg(entryName, why.isEmpty() ? QStringLiteral("wäre entpackt zu groß") : why);
+    return QStringLiteral("Die ZIP-Datei %1 wird nicht entpackt: %2, eine Abgabedatei der Antragssoftware ist nur "
+                          "wenige Megabyte groß. Bitte die richtige Abgabedatei wählen; es wurde nichts "
+                          "geschrieben.")
+        .arg(QDir::toNativeSeparators(zipPath), what);
+}
+
+QString RefusalText(const QString &zipPath, const QString &entryName, const QString &why)
+{
+    return QStringLiteral("Die ZIP-Datei %1 wird nicht entpackt: der Eintrag \"%2\" %3.")
+        .arg(QDir::toNativeSeparators(zipPath), entryName, why);
+}
+
+// Every entry of the archive with its path below the folder. Throws on the
+// first entry that must not be unpacked, before anything has been written.
+std::vector<CheckedEntry> CheckEntries(zip_t *zip, const QString &zipPath)
+{
+    const zip_int64_t count = zip_get_num_entries(zip, 0);
+    if (count < 0 || count > kMaxEntries)
+        throw ExchangeError(QStringLiteral("Die ZIP-Datei %1 wird nicht entpackt: Sie hat mehr als %2 Einträge, "
+                                           "eine Abgabedatei der Antragssoftware hat etwa zehn. Bitte die "
+                                           "richtige Abgabedatei wählen; es wurde nichts geschrieben.")
+                                .arg(QDir::toNativeSeparators(zipPath))
+                                .arg(kMaxEntries));
+    qint64 declaredTotal = 0;
+    std::vector<CheckedEntry> entries;
+    entries.reserve(static_cast<size_t>(count));
+    for (zip_uint64_t index = 0; index < static_cast<zip_uint64_t>(count); ++index) {
+        const char *rawName = zip_get_name(zip, index, ZIP_FL_ENC_GUESS);
+        if (!rawName)
+            throw ExchangeError(UnreadableZipText(zipPath, zip_get_error(zip)));
+        CheckedEntry entry;
+        entry.index = index;
+        entry.name = QString::fromUtf8(rawName);
+        // Archives made on Windows may separate folders with "\".
+        QString name = entry.name;
+        name.replace(u'\\', u'/');
+        if (name.startsWith(u'/'))
+            throw ExchangeError(RefusalText(zipPath, entry.name, QStringLiteral("hat einen absoluten Pfad")));
+        if (StartsWithDriveLetter(name))
+            throw ExchangeError(RefusalText(zipPath, entry.name, QStringLiteral("nennt ein Laufwerk")));
+        entry.directory = name.endsWith(u'/');
+        for (const QString &segment : name.split(u'/', Qt::SkipEmptyParts)) {
+            if (segment == QLatin1String(".."))
+                throw ExchangeError(RefusalText(zipPath, entry.name, QStringLiteral("führt aus dem Ordner hinaus")));
+            if (segment != QLatin1String("."))
+                entry.segments.append(segment);
+        }
+        if (IsLinkEntry(zip, index))
+            throw ExchangeError(RefusalText(zipPath, entry.name, QStringLiteral("ist eine Verknüpfung")));
+        if (!entry.directory && entry.segments.isEmpty())
+            throw ExchangeError(RefusalText(zipPath, entry.name, QStringLiteral("hat keinen Dateinamen")));
+        if (!entry.directory) {
+            zip_stat_t stat;
+            zip_stat_init(&stat);
+            if (zip_stat_index(zip, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)
+                || !(stat.valid & ZIP_STAT_COMP_SIZE))
+                throw ExchangeError(UnreadableZipText(zipPath, zip_get_error(zip)));
+            if (stat.size > static_cast<zip_uint64_t>(kMaxEntryBytes))
+                throw ExchangeError(TooLargeText(zipPath, entry.name));
+            entry.declaredBytes = qint64(stat.size);
+            // A bomb: a few kilobytes that unpack to gigabytes of one byte.
+            if (entry.declaredBytes > kRatioCheckedFrom
+                && (stat.comp_size == 0 || stat.size / stat.comp_size > zip_uint64_t(kMaxCompressionRatio)))
+                throw ExchangeError(
+                    TooLargeText(zipPath, entry.name,
+                                 QStringLiteral("ist stärker gepackt, als es eine Datei der Antragssoftware je ist "
+                                                "(mehr als %1 zu 1)")
+                                     .arg(kMaxCompressionRatio)));
+            declaredTotal += entry.declaredBytes;
+            if (declaredTotal > kMaxArchiveBytes)
+                throw ExchangeError(TooLargeText(zipPath, {}));
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+// What one unpacking created, taken away again (newest first) when it fails
+// halfway, so that a refused archive leaves nothing behind. Files that were
+// there before and have been overwritten cannot be restored.
+class CreatedPaths {
+public:
+    ~CreatedPaths()
+    {
+        if (kept_)
+            return;
+        for (auto it = paths_.rbegin(); it != paths_.rend(); ++it) {
+            if (it->directory)
+                QDir().rmdir(it->path);
+            else
+                QFile::remove(it->path);
+        }
+    }
+    void addFile(const QString &path) { paths_.push_back({path, false}); }
+    void addDirectory(const QString &path) { paths_.push_back({path, true}); }
+    void keep() { kept_ = true; }
+
+private:
+    struct Created {
+        QString path;
+        bool directory;
+    };
+    std::vector<Created> paths_;
+    bool kept_ = false;
+};
+
+QString CannotCreateText(const QString &path)
+{
+    return QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(QDir::toNativeSeparators(path));
+}
+
+// The folder `segments` below `root`, made one level at a time. A level that
+// exists already must be a real folder: a link there (possible only in a
+// folder that held files before) is never followed.
+QString MakeFolders(const QString &root, const QStringList &segments, qsizetype count,
+                    CreatedPaths &created)
+{
+    QString path = root;
+    for (qsizetype i = 0; i < count; ++i) {
+        path += u'/' + segments.at(i);
+        const QFileInfo info(path);
+        if (info.isSymLink() || (info.exists() && !info.isDir()))
+            throw ExchangeError(CannotCreateText(path));
+        if (!info.exists()) {
+            if (!QDir().mkdir(path))
+                throw ExchangeError(CannotCreateText(path));
+            created.addDirectory(path);
+        }
+    }
+    return path;
+}
+
+bool IsInside(const QString &canonicalRoot, const QString &path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return !canonical.isEmpty()
+        && (canonical == canonicalRoot || canonical.startsWith(canonicalRoot + u'/'));
+}
+
+void WriteEntry(zip_t *zip, const QString &zipPath, const CheckedEntry &entry, const QString &target,
+                qint64 &archiveBytes, CreatedPaths &created)
+{
+    const QString shownTarget = QDir::toNativeSeparators(target);
+    // Only a regular file of an earlier run is written over: never through a
+    // link, and never into a pipe or device that would block or go elsewhere.
+    const QFileInfo info(target);
+    if (info.isSymLink() || (info.exists() && !info.isFile()))
+        throw ExchangeError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(shownTarget));
+    EntryStream stream(zip, entry.index);
+    if (!stream.get())
+        throw ExchangeError(UnreadableZipText(zipPath, zip_get_error(zip)));
+    const bool existed = info.exists();
+    // Written through the descriptor itself, so that the system's reason of
+    // a failed write (a full disk, a file-size limit) is the one reported.
+    const QByteArray name = QFile::encodeName(target);
+    const int handle = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (handle < 0)
+        throw ExchangeError(WriteFailureText(target, errno));
+    struct Closer {
+        int handle;
+        ~Closer()
+        {
+            if (handle >= 0)
+                ::close(handle);
+        }
+    } closer{handle};
+    if (!existed)
+        created.addFile(target);
+    std::array<char, kChunkBytes> buffer;
+    qint64 entryBytes = 0;
+    for (;;) {
+        const zip_int64_t read = zip_fread(stream.get(), buffer.data(), buffer.size());
+        if (read < 0)
+            throw ExchangeError(UnreadableZipText(zipPath, zip_file_get_error(stream.get())));
+        if (read == 0)
+            break;
+        entryBytes += read;
+        archiveBytes += read;
+        // The declared sizes were checked against the limits; a stream that
+        // delivers more than declared is refused at once.
+        if (entryBytes > entry.declaredBytes || archiveBytes > kMaxArchiveBytes)
+            throw ExchangeError(TooLargeText(zipPath, entry.name));
+        for (qint64 done = 0; done < read;) {
+            const ssize_t written = ::write(handle, buffer.data() + done, size_t(read - done));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                throw ExchangeError(WriteFailureText(target, written < 0 ? errno : ENOSPC));
+            done += written;
+        }
+    }
+    closer.handle = -1;
+    if (::close(handle) != 0)
+        throw ExchangeError(WriteFailureText(target, errno));
+}
+
+// Letters compared as the program compares them everywhere: a to z only.
+bool EqualIgnoringAsciiCase(const QString &a, const QString &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a.at(i).unicode();
+        char16_t y = b.at(i).unicode();
+        if (x >= u'a' && x <= u'z')
+            x = char16_t(x - (u'a' - u'A'));
+        if (y >= u'a' && y <= u'z')
+            y = char16_t(y - (u'a' - u'A'));
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString GetAndiDataPath(int year)
+{
+    const QString value = Platform::UserEnvironmentValue(QStringLiteral("ANDI_DATA_PATH_%1").arg(year));
+    // A value of blanks counts as missing; any other value is taken as it is.
+    if (!TrimBlanks(value).isEmpty())
+        return value + QStringLiteral("/antragsdaten/");
+    return Platform::AndiDefaultDataRoot() + QString::number(year) + QStringLiteral("/antragsdaten/");
+}
+
+namespace {
+
+constexpr char kMarkName[] = ".didud-arbeitsordner";
+constexpr char kMarkText[] = "Arbeitsordner von didud: wird vom Programm entfernt.\n";
+
+// A file that no living run holds: the run that made it was ended from
+// outside. With `text`, only a file that starts with it (a mark, not a file
+// the user named alike). A file that cannot be opened counts as held.
+bool IsAbandoned(const QString &path, const char *text = nullptr)
+{
+    const int handle = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (handle < 0)
+        return false;
+    bool ours = true;
+    if (text) {
+        const size_t length = std::strlen(text);
+        std::vector<char> start(length);
+        ours = ::read(handle, start.data(), length) == ssize_t(length) && std::memcmp(start.data(), text, length) == 0;
+    }
+    const bool free = ours && ::flock(handle, LOCK_EX | LOCK_NB) == 0;
+    ::close(handle);
+    return free;
+}
+
+} // namespace
+
+FolderMark::FolderMark(const QString &folder)
+{
+    // Made under another name and locked before it gets its own: a mark
+    // under its name is always held while its run lives, so another run
+    // never takes a folder in use for a leftover.
+    const QString mark = QDir(folder).filePath(QLatin1String(kMarkName));
+    const QString pending = mark + QStringLiteral(".neu");
+    const QByteArray pendingName = QFile::encodeName(pending);
+    m_handle = ::open(pendingName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_handle < 0)
+        return;
+    if (::flock(m_handle, LOCK_EX) != 0 || ::write(m_handle, kMarkText, sizeof kMarkText - 1) < 0
+        || ::rename(pendingName.constData(), QFile::encodeName(mark).constData()) != 0) {
+        ::unlink(pendingName.constData());
+        ::close(m_handle);
+        m_handle = -1;
+    }
+}
+
+FolderMark::~FolderMark()
+{
+    if (m_handle >= 0)
+        ::close(m_handle);
+}
+
+void RemoveLeftoverFolders(const QString &parent, const QString &nameFilter)
+{
+    // Links are never followed: a leftover is a folder of its own here.
+    const QStringList filters = nameFilter.isEmpty() ? QStringList() : QStringList(nameFilter);
+    const QStringList names =
+        QDir(parent).entryList(filters, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QString &name : names) {
+        const QString folder = QDir(parent).filePath(name);
+        const QString mark = QDir(folder).filePath(QLatin1String(kMarkName));
+        const QFileInfo markInfo(mark);
+        if (!markInfo.isFile() || markInfo.isSymLink() || !IsAbandoned(mark, kMarkText))
+            continue;
+        QDir(folder).removeRecursively();
+    }
+}
+
+void RemoveLeftoverFiles(const QString &folder, const QString &nameFilter)
+{
+    const QStringList names =
+        QDir(folder).entryList({nameFilter}, QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::System);
+    for (const QString &name : names) {
+        const QString path = QDir(folder).filePath(name);
+        if (IsAbandoned(path))
+            QFile::remove(path);
+    }
+}
+
+bool HoldScratchFile(int handle)
+{
+    return ::flock(handle, LOCK_EX) == 0;
+}
+
+WorkFolder::WorkFolder(const QString &wanted)
+{
+    const QString base = QDir::cleanPath(wanted);
+    // mkdir fails on an existing name, so a folder made here is this run's own
+    // even when another process takes a name at the same moment.
+    for (int n = 0; n < 1000; ++n) {
+        const QString candidate = n == 0 ? base : QStringLiteral("%1_%2").arg(base).arg(n);
+        const QFileInfo info(candidate);
+        if (info.exists() || info.isSymLink())
+            continue;
+        if (QDir().mkdir(candidate)) {
+            m_path = candidate;
+            m_mark = std::make_unique<FolderMark>(candidate);
+            return;
+        }
+        if (!QFileInfo(candidate).exists())
+            break;
+    }
+    throw ExchangeError(QStringLiteral("Der Arbeitsordner %1 kann nicht angelegt werden.")
+                            .arg(QDir::toNativeSeparators(base)));
+}
+
+WorkFolder::~WorkFolder()
+{
+    // Links inside are removed as links; nothing outside the folder is touched.
+    QDir(m_path).removeRecursively();
+    m_mark.reset();
+}
+
+void UnzipAll(const QString &zipPath, const QString &folder)
+{
+    const Archive archive(zipPath);
+    if (!archive.get())
+        throw ExchangeError(archive.reason());
+    const std::vector<CheckedEntry> entries = CheckEntries(archive.get(), zipPath);
+
+    CreatedPaths created;
+    const QString root = QDir::cleanPath(folder);
+    const QFileInfo rootInfo(root);
+    if (!rootInfo.exists()) {
+        if (!QDir().mkdir(root))
+            throw ExchangeError(CannotCreateText(root));
+        created.addDirectory(root);
+    } else if (!rootInfo.isDir()) {
+        throw ExchangeError(CannotCreateText(root));
+    }
+    const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
+
+    qint64 archiveBytes = 0;
+    for (const CheckedEntry &entry : entries) {
+        const qsizetype folderDepth = entry.directory ? entry.segments.size() : entry.segments.size() - 1;
+        const QString parent = MakeFolders(root, entry.segments, folderDepth, created);
+        if (entry.directory)
+            continue;
+        // The levels were checked one by one; this guards the result as a whole.
+        if (!IsInside(canonicalRoot, parent))
+            throw ExchangeError(RefusalText(zipPath, entry.name, QStringLiteral("führt aus dem Ordner hinaus")));
+        WriteEntry(archive.get(), zipPath, entry, parent + u'/' + entry.segments.constLast(), archiveBytes, created);
+    }
+    created.keep();
+}
+
+QString ExtractAndiXml(const QString &zipPath, const QString &folder, const QString &name)
+{
+    UnzipAll(zipPath, folder);
+    // Made on Windows, the archive may spell the name in another case
+    // ("276031234567890.XML"), as it may the geometry files.
+    const QString wanted = name + QStringLiteral(".xml");
+    const QString found = FindEntryIgnoringCase(folder, wanted);
+    return found.isEmpty() ? folder + u'/' + wanted : found;
+}
+
+QString FindEntryIgnoringCase(const QString &folder, const QString &relativePath)
+{
+    QString path = folder;
+    for (const QString &segment : QString(relativePath).replace(u'\\', u'/').split(u'/', Qt::SkipEmptyParts)) {
+        const QString exact = path + u'/' + segment;
+        if (QFileInfo::exists(exact)) {
+            path = exact;
+            continue;
+        }
+        // Sorted by name, so that of several spellings the same one is found every time.
+        const QStringList names =
+            QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        const auto match = std::find_if(names.cbegin(), names.cend(), [&segment](const QString &candidate) {
+            return EqualIgnoringAsciiCase(candidate, segment);
+        });
+        if (match == names.cend())
+            return {};
+        path += u'/' + *match;
+    }
+    return path;
+}

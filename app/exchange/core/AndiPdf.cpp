@@ -1,0 +1,247 @@
+// Workbooks to pdf through LibreOffice without windows. The office prints a
+// sheet with the page setup stored in the workbook, so it gets a copy whose
+// sheets carry the wanted paper and orientation, fitted to one page wide; the
+// workbook the user keeps is never touched.
+//
+// One page wide, as many tall as the rows need: fitted to a single page the
+// office (like any spreadsheet program) stops shrinking at a tenth of the
+// size, so a farm of some hundred fields got pages of unreadable slivers.
+
+#include "exchange/core/AndiLists.h"
+
+#include "core/services/FileServices.h"
+#include "exchange/core/AndiExchange.h"
+#include "core/services/Utf8.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <pugixml.hpp>
+#include <zip.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <sstream>
+
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace {
+
+// A first start of the office builds its profile, which takes a while on a
+// slow machine; a conversion that has not ended by then never will.
+constexpr int kConversionTimeoutMs = 3 * 60 * 1000;
+
+// The office's own program asks to be started again once it has made a new
+// profile (which each conversion has); its starter does so, and so do we.
+constexpr int kOfficeRestartCode = 81;
+constexpr int kOfficeStarts = 3;
+
+// The office program itself beside its starter ("soffice" is a script that
+// starts a splash program, which starts "soffice.bin"): started directly,
+// the office is our own child and ends with us (see startOffice). The
+// starter when there is no such program beside it.
+QString OfficeBinary(const QString &starter)
+{
+    const QFileInfo resolved(QFileInfo(starter).canonicalFilePath());
+    const QString binary = resolved.dir().filePath(S("soffice.bin"));
+    return QFileInfo(binary).isExecutable() ? binary : starter;
+}
+
+[[noreturn]] void fail(const QString &stem, const QString &reason)
+{
+    throw ExchangeError(QStringLiteral("Die PDF-Datei %1 konnte nicht erstellt werden: %2")
+                            .arg(QDir::toNativeSeparators(stem + S(".pdf")), reason));
+}
+
+struct ZipCloser {
+    void operator()(zip_t *archive) const { zip_discard(archive); }
+};
+using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
+
+// The sheet's page setup: paper, orientation, one page wide.
+std::string WithPageSetup(const QByteArray &sheetXml, int paperSize, int orientation)
+{
+    pugi::xml_document doc;
+    if (!doc.load_buffer(sheetXml.constData(), size_t(sheetXml.size()), pugi::parse_default | pugi::parse_declaration))
+        return sheetXml.toStdString();
+    pugi::xml_node sheet = doc.child("worksheet");
+    if (!sheet)
+        return sheetXml.toStdString();
+
+    // sheetPr comes first in a sheet, pageSetUpPr after its other children.
+    pugi::xml_node properties = sheet.child("sheetPr");
+    if (!properties)
+        properties = sheet.prepend_child("sheetPr");
+    pugi::xml_node fit = properties.child("pageSetUpPr");
+    if (!fit)
+        fit = properties.append_child("pageSetUpPr");
+    (fit.attribute("fitToPage") ? fit.attribute("fitToPage") : fit.append_attribute("fitToPage")).set_value("1");
+
+    pugi::xml_node setup = sheet.child("pageSetup");
+    if (!setup) {
+        pugi::xml_node margins = sheet.child("pageMargins");
+        setup = margins ? sheet.insert_child_after("pageSetup", margins) : sheet.append_child("pageSetup");
+    }
+    setup.remove_attribute("scale");
+    const auto set = [&setup](const char *name, const std::string &value) {
+        pugi::xml_attribute attribute = setup.attribute(name);
+        (attribute ? attribute : setup.append_attribute(name)).set_value(value.c_str());
+    };
+    set("paperSize", std::to_string(paperSize));
+    set("orientation", orientation == kLandscape ? "landscape" : "portrait");
+    set("fitToWidth", "1");
+    set("fitToHeight", "0");
+
+    std::ostringstream out;
+    doc.save(out, "", pugi::format_raw);
+    return out.str();
+}
+
+// Copies the workbook with every sheet's page setup replaced.
+void CopyWithPageSetup(const QString &source, const QString &target, int paperSize, int orientation,
+                       const QString &stem)
+{
+    int error = 0;
+    ZipPtr in(zip_open(QFile::encodeName(source).constData(), ZIP_RDONLY, &error));
+    if (!in)
+        fail(stem, S("Die Arbeitsmappe ist nicht lesbar."));
+    ZipPtr out(zip_open(QFile::encodeName(target).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error));
+    if (!out)
+        fail(stem, S("Die Kopie der Arbeitsmappe kann nicht angelegt werden."));
+
+    const zip_int64_t entries = zip_get_num_entries(in.get(), 0);
+    for (zip_int64_t i = 0; i < entries; ++i) {
+        zip_stat_t stat;
+        if (zip_stat_index(in.get(), zip_uint64_t(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+            fail(stem, S("Die Arbeitsmappe ist beschädigt."));
+        const QString name = QString::fromUtf8(stat.name);
+        // The parts of a workbook are small; a huge one is no workbook of ours.
+        if (stat.size > zip_uint64_t(512) * 1024 * 1024)
+            fail(stem, S("Die Arbeitsmappe ist zu groß."));
+        QByteArray bytes(qsizetype(stat.size), Qt::Uninitialized);
+        std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(zip_fopen_index(in.get(), zip_uint64_t(i), 0),
+                                                                 &zip_fclose);
+        if (!file || zip_fread(file.get(), bytes.data(), stat.size) != zip_int64_t(stat.size))
+            fail(stem, S("Die Arbeitsmappe ist beschädigt."));
+        if (name.startsWith(S("xl/worksheets/")) && name.endsWith(S(".xml")) && !name.contains(S("_rels")))
+            bytes = QByteArray::fromStdString(WithPageSetup(bytes, paperSize, orientation));
+
+        // The archive keeps the buffer until it is written.
+        void *copy = std::malloc(size_t(bytes.size()) + 1);
+        if (!copy)
+            throw std::bad_alloc();
+        std::memcpy(copy, bytes.constData(), size_t(bytes.size()));
+        zip_source_t *data = zip_source_buffer(out.get(), copy, zip_uint64_t(bytes.size()), 1);
+        if (!data) {
+            std::free(copy);
+            fail(stem, S("Die Kopie der Arbeitsmappe kann nicht geschrieben werden."));
+        }
+        if (zip_file_add(out.get(), stat.name, data, ZIP_FL_ENC_UTF_8) < 0) {
+            zip_source_free(data);
+            fail(stem, S("Die Kopie der Arbeitsmappe kann nicht geschrieben werden."));
+        }
+    }
+    zip_t *archive = out.release();
+    if (zip_close(archive) != 0) {
+        zip_discard(archive);
+        fail(stem, S("Die Kopie der Arbeitsmappe kann nicht geschrieben werden."));
+    }
+}
+
+// Starts the office so that it ends with this process: killed, the run
+// takes its office along instead of leaving it running without anyone to
+// wait for it.
+void startOffice(QProcess &process, const QString &binary, const QStringList &arguments)
+{
+    const pid_t parent = ::getpid();
+    process.setProgram(binary);
+    process.setArguments(arguments);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // Ended already between the fork and the line above.
+        if (::getppid() != parent)
+            ::_exit(1);
+    });
+    process.start();
+}
+
+} // namespace
+
+QString AndiOfficeProgram()
+{
+    for (const char *name : {"soffice", "libreoffice"}) {
+        const QString found = QStandardPaths::findExecutable(S(name));
+        if (!found.isEmpty())
+            return found;
+    }
+    return {};
+}
+
+void ConvertXlsxToPdf(const QString &stem, int paperSize, int orientation)
+{
+    const QString workbook = stem + S(".xlsx");
+    const QString pdf = stem + S(".pdf");
+    const QString office = AndiOfficeProgram();
+    if (office.isEmpty())
+        fail(stem, S("LibreOffice ist nicht installiert."));
+
+    // Scratch folders of conversions that were killed halfway (with a copy
+    // of the applicant's workbook in them).
+    RemoveLeftoverFolders(QDir::tempPath(), S(kPdfScratchPrefix) + S("*"));
+    // A folder of its own for the copy, the pdf and the office's profile: an
+    // office the user has open, or another conversion, never shares them.
+    // Marked as this run's, so that a later run removes it if this one is
+    // killed before it can.
+    QTemporaryDir scratch(QDir(QDir::tempPath()).filePath(S(kPdfScratchPrefix) + S("XXXXXX")));
+    if (!scratch.isValid())
+        fail(stem, scratch.errorString());
+    const FolderMark mark(scratch.path());
+    const QString name = QFileInfo(stem).fileName();
+    const QString copy = QDir(scratch.path()).filePath(name + S(".xlsx"));
+    CopyWithPageSetup(workbook, copy, paperSize, orientation, stem);
+
+    const QString outFolder = QDir(scratch.path()).filePath(S("out"));
+    const QString binary = OfficeBinary(office);
+    const QStringList arguments{
+        S("-env:UserInstallation=") + QUrl::fromLocalFile(QDir(scratch.path()).filePath(S("profile"))).toString(),
+        S("--headless"), S("--norestore"), S("--nolockcheck"), S("--convert-to"), S("pdf"),
+        S("--outdir"), outFolder, copy};
+    QProcess process;
+    for (int start = 0; start < kOfficeStarts; ++start) {
+        startOffice(process, binary, arguments);
+        if (!process.waitForStarted())
+            fail(stem, process.errorString());
+        if (!process.waitForFinished(kConversionTimeoutMs)) {
+            process.kill();
+            process.waitForFinished();
+            fail(stem, S("LibreOffice hat nicht rechtzeitig geantwortet."));
+        }
+        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != kOfficeRestartCode)
+            break;
+    }
+    // The office may end with 0 without having written anything.
+    const QString made = QDir(outFolder).filePath(name + S(".pdf"));
+    if (QFileInfo(made).size() <= 0)
+        fail(stem, QString::fromLocal8Bit(process.readAll()).trimmed());
+
+    if (IsFileLocked(pdf))
+        return;
+    // Saved whole or not at all: a failed copy keeps the old pdf.
+    QFile source(made);
+    QSaveFile target(pdf);
+    if (!source.open(QIODevice::ReadOnly))
+        fail(stem, source.errorString());
+    const QByteArray bytes = source.readAll();
+    if (!target.open(QIODevice::WriteOnly) || target.write(bytes) != bytes.size() || !target.commit())
+        fail(stem, target.errorString());
+}

@@ -1,0 +1,556 @@
+#include "exchange/core/AndiSheet.h"
+
+#include "exchange/core/AndiExchange.h"
+
+#include "core/services/FileServices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <xlsxwriter.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <memory>
+#include <utility>
+
+#include <locale.h>
+#include <unistd.h>
+
+// ------------------------------------------------------------- the model
+
+SheetCell &SheetModel::cell(int row, int column)
+{
+    Q_ASSERT(row >= 1 && column >= 1);
+    if (int(rows_.size()) < row)
+        rows_.resize(size_t(row));
+    std::vector<SheetCell> &cells = rows_[size_t(row - 1)];
+    if (int(cells.size()) < column)
+        cells.resize(size_t(column));
+    return cells[size_t(column - 1)];
+}
+
+const SheetCell *SheetModel::findCell(int row, int column) const
+{
+    if (row < 1 || column < 1 || row > int(rows_.size()))
+        return nullptr;
+    const std::vector<SheetCell> &cells = rows_[size_t(row - 1)];
+    return column <= int(cells.size()) ? &cells[size_t(column - 1)] : nullptr;
+}
+
+QString CutToCellLimit(const QString &text, bool *cut)
+{
+    if (cut)
+        *cut = false;
+    // Fewer UTF-16 units than the limit are fewer characters too.
+    if (text.size() <= kMaxCellCharacters)
+        return text;
+    qsizetype characters = 0;
+    qsizetype at = 0;
+    while (at < text.size() && characters < kMaxCellCharacters) {
+        at += text.at(at).isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate() ? 2 : 1;
+        ++characters;
+    }
+    if (at >= text.size())
+        return text;
+    if (cut)
+        *cut = true;
+    return text.left(at);
+}
+
+void SheetModel::setText(int row, int column, const QString &text)
+{
+    SheetCell &target = cell(row, column);
+    target.kind = text.isEmpty() ? SheetCell::Kind::Blank : SheetCell::Kind::Text;
+    bool cut = false;
+    target.text = CutToCellLimit(text, &cut);
+    if (cut)
+        ++cutTexts_;
+}
+
+void SheetModel::setBlank(int row, int column)
+{
+    SheetCell &target = cell(row, column);
+    target.kind = SheetCell::Kind::Blank;
+    target.text.clear();
+}
+
+void SheetModel::setNumber(int row, int column, double value)
+{
+    SheetCell &target = cell(row, column);
+    target.kind = SheetCell::Kind::Number;
+    target.number = value;
+    target.text.clear();
+}
+
+void SheetModel::setFormula(int row, int column, const QString &formula, double result)
+{
+    SheetCell &target = cell(row, column);
+    target.kind = SheetCell::Kind::Formula;
+    target.text = formula.startsWith(QLatin1Char('=')) ? formula.mid(1) : formula;
+    target.number = result;
+    target.textResult.reset();
+}
+
+void SheetModel::setFormula(int row, int column, const QString &formula, const QString &result)
+{
+    setFormula(row, column, formula, 0.0);
+    cell(row, column).textResult = result;
+}
+
+void SheetModel::merge(int firstRow, int firstColumn, int lastRow, int lastColumn)
+{
+    merges_.push_back({firstRow, firstColumn, lastRow, lastColumn});
+}
+
+void SheetModel::setColumnWidthMm(int column, double mm) { columnWidths_.emplace_back(column, mm); }
+
+void SheetModel::setRowHeight(int row, double points) { rowHeights_.emplace_back(row, points); }
+
+// ------------------------------------------------------------- writing
+
+namespace {
+
+constexpr double kPixelsPerMm = 96.0 / 25.4;
+
+struct WorkbookCloser {
+    void operator()(lxw_workbook *workbook) const
+    {
+        // Only reached when writing failed: the half-made file is thrown away.
+        if (workbook)
+            workbook_close(workbook);
+    }
+};
+
+class FormatCache {
+public:
+    FormatCache(lxw_workbook *workbook, bool protectedSheet) : workbook_(workbook), protected_(protectedSheet) {}
+
+    lxw_format *get(const SheetStyle &style)
+    {
+        // Few distinct styles per list, so a plain search is quickest.
+        for (const auto &[known, format] : formats_)
+            if (known == style)
+                return format;
+        lxw_format *format = make(style);
+        formats_.emplace_back(style, format);
+        return format;
+    }
+
+private:
+    lxw_format *make(const SheetStyle &style) const
+    {
+        const SheetStyle plain;
+        if (style == plain && !protected_)
+            return nullptr;
+        lxw_format *format = workbook_add_format(workbook_);
+        if (style.framed)
+            format_set_border(format, LXW_BORDER_THIN);
+        if (!style.fontName.isEmpty()) {
+            const QByteArray name = style.fontName.toUtf8();
+            format_set_font_name(format, name.constData());
+            format_set_font_color(format, LXW_COLOR_BLACK);
+        }
+        if (style.fontSize > 0)
+            format_set_font_size(format, style.fontSize);
+        if (style.bold)
+            format_set_bold(format);
+        switch (style.align) {
+        case SheetStyle::Align::General:
+            break;
+        case SheetStyle::Align::Center:
+            format_set_align(format, LXW_ALIGN_CENTER);
+            break;
+        case SheetStyle::Align::Right:
+            format_set_align(format, LXW_ALIGN_RIGHT);
+            break;
+        }
+        if (style.wrap)
+            format_set_text_wrap(format);
+        if (style.fill)
+            format_set_bg_color(format, lxw_color_t(*style.fill));
+        if (!style.numberFormat.isEmpty()) {
+            const QByteArray code = style.numberFormat.toUtf8();
+            format_set_num_format(format, code.constData());
+        }
+        // Cells are locked unless said otherwise; on a protected sheet only
+        // the cells marked so stay locked.
+        if (protected_ && !style.locked)
+            format_set_unlocked(format);
+        return format;
+    }
+
+    lxw_workbook *workbook_;
+    bool protected_;
+    std::vector<std::pair<SheetStyle, lxw_format *>> formats_;
+};
+
+// The writer prints its decimals (cell values, row heights, margins) with the
+// C library in the current locale; under a German one it would store "3,25",
+// which no spreadsheet program reads as a number. So this thread writes in
+// the C locale's numbers while a workbook is made.
+class CNumbers {
+public:
+    CNumbers() : c_(newlocale(LC_NUMERIC_MASK, "C", locale_t(nullptr)))
+    {
+        if (c_)
+            previous_ = uselocale(c_);
+    }
+    ~CNumbers()
+    {
+        if (c_) {
+            uselocale(previous_);
+            freelocale(c_);
+        }
+    }
+    CNumbers(const CNumbers &) = delete;
+    CNumbers &operator=(const CNumbers &) = delete;
+
+private:
+    locale_t c_;
+    locale_t previous_ = LC_GLOBAL_LOCALE;
+};
+
+// The writer's error in the user's words, with what to do; the writer's
+// own text in brackets. Errors of creating the file come with the system's
+// error number, which says why.
+[[noreturn]] void fail(lxw_error error, const QString &path, int errorNumber)
+{
+    QString reason;
+    switch (error) {
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+        reason = FileWriteErrorText(errorNumber);
+        if (errorNumber == ENOSPC || errorNumber == EFBIG || errorNumber == EDQUOT)
+            reason += QStringLiteral(" Bitte Platz auf dem Datenträger schaffen oder einen anderen Ausgabeordner "
+                                     "wählen und es dann noch einmal versuchen.");
+        else
+            reason += QStringLiteral(" Bitte den Ausgabeordner und den Platz auf dem Datenträger prüfen.");
+        break;
+    case LXW_ERROR_MEMORY_MALLOC_FAILED:
+        reason = QStringLiteral("Der Arbeitsspeicher hat nicht gereicht. Bitte andere Programme schließen und es "
+                                "noch einmal versuchen.");
+        break;
+    default:
+        reason = QStringLiteral("Die Liste enthält einen Wert, den die Arbeitsmappe nicht aufnehmen kann.");
+        break;
+    }
+    throw ExchangeError(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden. %2 (%3)")
+                            .arg(QDir::toNativeSeparators(path), reason, QString::fromUtf8(lxw_strerror(error))));
+}
+
+void check(lxw_error error, const QString &path)
+{
+    if (error != LXW_NO_ERROR)
+        fail(error, path, errno);
+}
+
+// The writer prints its errors to the error stream ("[ERROR] ... packager.c")
+// before it returns them: for the time of a write that stream goes to a
+// scratch file, whose text is dropped; the error returned is told in German.
+class QuietErrorStream {
+public:
+    QuietErrorStream()
+    {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        std::FILE *scratch = std::tmpfile();
+        if (saved_ < 0 || !scratch) {
+            if (scratch)
+                std::fclose(scratch);
+            return;
+        }
+        ::dup2(::fileno(scratch), STDERR_FILENO);
+        std::fclose(scratch);
+    }
+    ~QuietErrorStream()
+    {
+        if (saved_ < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    QuietErrorStream(const QuietErrorStream &) = delete;
+    QuietErrorStream &operator=(const QuietErrorStream &) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+// A sheet name of digits alone ("2024") must be quoted where a formula or a
+// defined name refers to it, or the spreadsheet programs read a number.
+QString quotedSheetName(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+// Moves a finished scratch file over the target. The scratch file is the
+// owner's alone; the list gets the rights of the file it replaces, or the
+// usual ones of a new file.
+void MoveOverTarget(const QString &scratchPath, const QString &path)
+{
+    const QFileInfo target(path);
+    const QFileDevice::Permissions rights = target.exists()
+        ? QFile::permissions(path)
+        : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QFile::setPermissions(scratchPath, rights);
+    // rename() replaces the target in one step.
+    if (std::rename(QFile::encodeName(scratchPath).constData(), QFile::encodeName(path).constData()) != 0) {
+        const int renameErrno = errno;
+        QFile::remove(scratchPath);
+        fail(LXW_ERROR_CREATING_XLSX_FILE, path, renameErrno);
+    }
+}
+
+// A scratch file beside the target for the writer to fill, held open and
+// locked until it is moved over the target or dropped: a run killed meanwhile
+// leaves a scratch file that nobody holds, which the next run removes
+// (RemoveLeftoverFiles); one still being written is left alone. Removed when
+// it is freed unless it was moved.
+std::unique_ptr<QTemporaryFile> HeldScratchBeside(const QString &path)
+{
+    const QFileInfo target(path);
+    if (!target.absoluteDir().exists())
+        throw ExchangeError(QStringLiteral("Der Ordner %1 existiert nicht.")
+                                .arg(QDir::toNativeSeparators(target.absolutePath())));
+    auto scratch = std::make_unique<QTemporaryFile>(
+        target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
+    if (!scratch->open())
+        fail(LXW_ERROR_CREATING_XLSX_FILE, path, errno);
+    HoldScratchFile(scratch->handle());
+    return scratch;
+}
+
+// Closes the workbook; its complaints on the error stream are dropped and its
+// error is told in German.
+void CloseWorkbook(lxw_workbook *workbook, const QString &scratchPath, const QString &path)
+{
+    lxw_error closed = LXW_NO_ERROR;
+    int closeErrno = 0;
+    {
+        const QuietErrorStream quiet;
+        errno = 0;
+        closed = workbook_close(workbook);
+        closeErrno = errno;
+    }
+    if (closed != LXW_NO_ERROR) {
+        QFile::remove(scratchPath);
+        fail(closed, path, closeErrno);
+    }
+}
+
+} // namespace
+
+void WriteSheetWorkbook(const SheetModel &sheet, const QString &path)
+{
+    // Written beside the target and moved over it when complete: a failure
+    // leaves the previous file as it was, never half a workbook.
+    const std::unique_ptr<QTemporaryFile> scratch = HeldScratchBeside(path);
+    const QString scratchPath = scratch->fileName();
+    const QByteArray scratchName = QFile::encodeName(scratchPath);
+    const CNumbers numbers;
+
+    std::unique_ptr<lxw_workbook, WorkbookCloser> workbook(workbook_new(scratchName.constData()));
+    if (!workbook)
+        throw ExchangeError(QStringLiteral("Die Datei %1 konnte nicht angelegt werden.").arg(path));
+    const QByteArray sheetName = sheet.name_.toUtf8();
+    lxw_worksheet *ws = workbook_add_worksheet(workbook.get(), sheetName.constData());
+    if (!ws)
+        throw ExchangeError(QStringLiteral("Ungültiger Tabellenname \u201E%1\u201C.").arg(sheet.name_));
+
+    const bool protectedSheet = sheet.protection_.has_value();
+    FormatCache formats(workbook.get(), protectedSheet);
+
+    if (protectedSheet) {
+        const SheetProtection &p = *sheet.protection_;
+        lxw_protection options{};
+        options.format_cells = p.formatCells;
+        options.format_columns = p.formatColumns;
+        options.format_rows = p.formatRows;
+        options.insert_rows = p.insertRows;
+        options.delete_rows = p.deleteRows;
+        options.insert_hyperlinks = p.insertHyperlinks;
+        options.sort = p.sort;
+        options.objects = p.editObjects;
+        const QByteArray password = p.password.toUtf8();
+        worksheet_protect(ws, password.isEmpty() ? nullptr : password.constData(), &options);
+        // Columns nobody wrote to stay editable as well.
+        const int last = sheet.columnWidths_.empty() ? 0 : sheet.columnWidths_.back().first;
+        worksheet_set_column(ws, lxw_col_t(last), LXW_COL_MAX - 1, LXW_DEF_COL_WIDTH, formats.get({}));
+    }
+    for (const auto &[column, mm] : sheet.columnWidths_)
+        check(worksheet_set_column_pixels(ws, lxw_col_t(column - 1), lxw_col_t(column - 1),
+                                          uint32_t(mm * kPixelsPerMm + 0.5),
+                                          protectedSheet ? formats.get({}) : nullptr),
+              path);
+    for (const auto &[row, points] : sheet.rowHeights_)
+        check(worksheet_set_row(ws, lxw_row_t(row - 1), points, nullptr), path);
+
+    // Merged ranges first; their cells are written over them below, which
+    // keeps each cell's own value and style.
+    for (const SheetModel::Range &range : sheet.merges_) {
+        const SheetCell *topLeft = sheet.findCell(range.firstRow, range.firstColumn);
+        const QByteArray text = topLeft && topLeft->kind == SheetCell::Kind::Text ? topLeft->text.toUtf8() : QByteArray();
+        check(worksheet_merge_range(ws, lxw_row_t(range.firstRow - 1), lxw_col_t(range.firstColumn - 1),
+                                    lxw_row_t(range.lastRow - 1), lxw_col_t(range.lastColumn - 1),
+                                    text.constData(), formats.get(topLeft ? topLeft->style : SheetStyle{})),
+              path);
+    }
+
+    for (int r = 0; r < int(sheet.rows_.size()); ++r) {
+        const std::vector<SheetCell> &cells = sheet.rows_[size_t(r)];
+        for (int c = 0; c < int(cells.size()); ++c) {
+            const SheetCell &cell = cells[size_t(c)];
+            const SheetStyle plain;
+            if (cell.kind == SheetCell::Kind::None && cell.style == plain)
+                continue;
+            lxw_format *format = formats.get(cell.style);
+            const lxw_row_t row = lxw_row_t(r);
+            const lxw_col_t col = lxw_col_t(c);
+            switch (cell.kind) {
+            case SheetCell::Kind::None:
+            case SheetCell::Kind::Blank:
+                // A blank without a format is no cell at all; one is wanted
+                // for its frame or its lock.
+                if (format)
+                    check(worksheet_write_blank(ws, row, col, format), path);
+                break;
+            case SheetCell::Kind::Text: {
+                const QByteArray text = cell.text.toUtf8();
+                check(worksheet_write_string(ws, row, col, text.constData(), format), path);
+                break;
+            }
+            case SheetCell::Kind::Number:
+                check(worksheet_write_number(ws, row, col, cell.number, format), path);
+                break;
+            case SheetCell::Kind::Formula: {
+                const QByteArray formula = cell.text.toUtf8();
+                if (cell.textResult) {
+                    const QByteArray result = cell.textResult->toUtf8();
+                    check(worksheet_write_formula_str(ws, row, col, formula.constData(), format, result.constData()),
+                          path);
+                } else {
+                    check(worksheet_write_formula_num(ws, row, col, formula.constData(), format, cell.number), path);
+                }
+                break;
+            }
+            }
+        }
+    }
+
+    const SheetPage &page = sheet.page_;
+    if (page.landscape)
+        worksheet_set_landscape(ws);
+    if (page.paperSize > 0)
+        worksheet_set_paper(ws, uint8_t(page.paperSize));
+    if (page.leftMarginMm || page.rightMarginMm)
+        worksheet_set_margins(ws, page.leftMarginMm ? *page.leftMarginMm / 25.4 : -1,
+                              page.rightMarginMm ? *page.rightMarginMm / 25.4 : -1, -1, -1);
+    if (page.fitWideTall)
+        worksheet_fit_to_pages(ws, uint16_t(page.fitWideTall->first), uint16_t(page.fitWideTall->second));
+    if (page.repeatRows) {
+        const QString quoted = quotedSheetName(sheet.name_);
+        const QByteArray name = (quoted + QStringLiteral("!_xlnm.Print_Titles")).toUtf8();
+        const QByteArray rows =
+            QStringLiteral("=%1!$%2:$%3").arg(quoted).arg(page.repeatRows->first).arg(page.repeatRows->second).toUtf8();
+        check(workbook_define_name(workbook.get(), name.constData(), rows.constData()), path);
+    }
+
+    if (sheet.picture_ && QFileInfo(sheet.picture_->file).isFile()) {
+        const SheetPicture &picture = *sheet.picture_;
+        lxw_image_options options{};
+        options.x_offset = int32_t(picture.offsetAcrossMm * kPixelsPerMm + 0.5);
+        options.y_offset = int32_t(picture.offsetDownMm * kPixelsPerMm + 0.5);
+        options.x_scale = picture.scale;
+        options.y_scale = picture.scale;
+        const QByteArray file = QFile::encodeName(picture.file);
+        // A picture the writer cannot read is decoration that is left out.
+        worksheet_insert_image_opt(ws, lxw_row_t(picture.row - 1), lxw_col_t(picture.column - 1), file.constData(),
+                                   &options);
+    }
+
+    CloseWorkbook(workbook.release(), scratchPath, path);
+    MoveOverTarget(scratchPath, path);
+}
+
+// ------------------------------------------------------------- streaming
+
+struct SheetStreamWriter::State {
+    QString path;
+    std::unique_ptr<QTemporaryFile> scratch;
+    QString scratchPath;
+    int cutTexts = 0;
+    CNumbers numbers;
+    lxw_workbook *workbook = nullptr;
+    lxw_worksheet *sheet = nullptr;
+};
+
+SheetStreamWriter::SheetStreamWriter(const QString &path, const QString &sheetName)
+    : state_(std::make_unique<State>())
+{
+    state_->path = path;
+    state_->scratch = HeldScratchBeside(path);
+    state_->scratchPath = state_->scratch->fileName();
+    const QByteArray scratchName = QFile::encodeName(state_->scratchPath);
+    // Constant memory: each row goes to the writer's own temporary file as
+    // soon as the next one starts (its texts stored in the cells).
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    state_->workbook = workbook_new_opt(scratchName.constData(), &options);
+    if (!state_->workbook) {
+        QFile::remove(state_->scratchPath);
+        throw ExchangeError(QStringLiteral("Die Datei %1 konnte nicht angelegt werden.").arg(path));
+    }
+    const QByteArray name = sheetName.toUtf8();
+    state_->sheet = workbook_add_worksheet(state_->workbook, name.constData());
+    if (!state_->sheet) {
+        workbook_close(state_->workbook);
+        QFile::remove(state_->scratchPath);
+        throw ExchangeError(QStringLiteral("Ungültiger Tabellenname \u201E%1\u201C.").arg(sheetName));
+    }
+}
+
+SheetStreamWriter::~SheetStreamWriter()
+{
+    if (state_->workbook) {
+        // Not finished: the half-made file is thrown away.
+        workbook_close(state_->workbook);
+        QFile::remove(state_->scratchPath);
+    }
+}
+
+void SheetStreamWriter::setText(int row, int column, const QString &text)
+{
+    if (text.isEmpty())
+        return; // an empty text without a format is no cell at all
+    bool cut = false;
+    const QByteArray bytes = CutToCellLimit(text, &cut).toUtf8();
+    if (cut)
+        ++state_->cutTexts;
+    check(worksheet_write_string(state_->sheet, lxw_row_t(row - 1), lxw_col_t(column - 1), bytes.constData(), nullptr),
+          state_->path);
+}
+
+int SheetStreamWriter::cutTexts() const { return state_->cutTexts; }
+
+void SheetStreamWriter::setNumber(int row, int column, double value)
+{
+    check(worksheet_write_number(state_->sheet, lxw_row_t(row - 1), lxw_col_t(column - 1), value, nullptr),
+          state_->path);
+}
+
+void SheetStreamWriter::finish()
+{
+    CloseWorkbook(std::exchange(state_->workbook, nullptr), state_->scratchPath, state_->path);
+    MoveOverTarget(state_->scratchPath, state_->path);
+}

@@ -1,0 +1,585 @@
+#include "records/core/CardModel.h"
+
+#include "core/data/DBFunc.h"
+#include "core/data/DataSource.h"
+#include "core/data/Database.h"
+#include "core/data/Dataset.h"
+#include "core/services/DllFunc.h"
+#include "core/services/Numbers.h"
+#include "core/services/Utf8.h"
+
+#include <stdexcept>
+
+namespace {
+
+// The lookup lists of the pages' combos.
+struct LookupList {
+    const char *dataset;
+    const char *source;
+    const char *table;
+    const char *keyField;
+    const char *sortField;
+    const char *sqlKey;
+};
+
+constexpr LookupList kLookups[] = {
+    {"uqAnw", "udsAnw", "anwender", "idAnw", "AnwName", "ANW"},
+    {"uqTech", "udsTech", "technik", "idTechnik", "TechnikTyp", "TECH"},
+    {"uqDg", "udsDg", "duenger", "idDuenger", "DungName", "DUNG"},
+    {"uqPsm", "udsPsm", "psm", "idPsm", "Produkt", "PSM"},
+    {"uqMassn", "udsMassn", "massnahme", "idMassn", "MassnArt", "MASSN"},
+    {"uqKult", "udsKult", "kultur", "idKultur", "KultCode", "KULT"},
+};
+
+QVariant keyValue(qint64 key) { return QVariant::fromValue<qint64>(key); }
+
+QString errorText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const DatabaseError &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unbekannter Fehler");
+    }
+}
+
+// Per unit of amount: what a stored entry holds divided by its amount (0
+// for an entry without an amount).
+double perUnit(const Dataset &record, const char *value, double amount)
+{
+    return amount > 0 ? record.fieldByName(S(value)).asFloat() / amount : 0.0;
+}
+
+// A total as the card shows it (a 2-decimal text) into its field, converted
+// as the number inputs convert what they show.
+void setTotal(Dataset &field, const char *name, const QString &text)
+{
+    field.fieldByName(S(name)).setAsFixed4(Amount::fromText(text, 2).count());
+}
+
+// The lists of the other kinds pause while the field list moves from field
+// to field for a write (none of them is shown meanwhile) and catch up
+// afterwards, with the field the list stands on then.
+class OtherListsPaused {
+public:
+    OtherListsPaused(const std::array<Dataset *, kFieldRecordKindCount> &lists, const Dataset *own)
+    {
+        for (Dataset *list : lists)
+            if (list != own)
+                m_paused.append(list);
+        for (Dataset *list : std::as_const(m_paused))
+            list->setFollowsMaster(false);
+    }
+    ~OtherListsPaused()
+    {
+        for (Dataset *list : std::as_const(m_paused)) {
+            try {
+                list->setFollowsMaster(true);
+            } catch (...) {
+                // A list that cannot read its rows now reads them at the
+                // next move of the field list.
+            }
+        }
+    }
+    OtherListsPaused(const OtherListsPaused &) = delete;
+    OtherListsPaused &operator=(const OtherListsPaused &) = delete;
+
+private:
+    QList<Dataset *> m_paused;
+};
+
+// One calculator for the length of a write: a replaced definitions library
+// takes effect with the next one.
+class CalculatorScope {
+public:
+    CalculatorScope(std::unique_ptr<FieldTotalsCalculator> &slot, Database &connection)
+        : m_slot(slot)
+        , m_owner(!slot)
+    {
+        if (m_owner)
+            m_slot = std::make_unique<FieldTotalsCalculator>(connection);
+    }
+    ~CalculatorScope()
+    {
+        if (m_owner)
+            m_slot.reset();
+    }
+    CalculatorScope(const CalculatorScope &) = delete;
+    CalculatorScope &operator=(const CalculatorScope &) = delete;
+
+private:
+    std::unique_ptr<FieldTotalsCalculator> &m_slot;
+    bool m_owner;
+};
+
+} // namespace
+
+CardModel::CardModel(QObject *owner, const CardModelSetup &setup)
+    : QObject(owner)
+    , m_connection(setup.connection)
+    , m_farms(setup.farms)
+    , m_farmKey(setup.farmKey)
+    , m_year(setup.year)
+{
+    setObjectName(S("CardModel"));
+    if (!m_connection || !setup.farmSource || !m_farms)
+        throw DatabaseError(S("Es ist keine Datenbank geöffnet."));
+    openLists(setup);
+}
+
+CardModel::~CardModel() = default;
+
+void CardModel::openLists(const CardModelSetup &setup)
+{
+    Database &db = *m_connection;
+    m_fields = NewQuery(this, S("uqSchlag"));
+    m_fieldSource = NewDataSource(this, S("udsSchlag"));
+    m_fieldSource->setDataset(m_fields);
+    for (const FieldRecordKind &kind : FieldRecordKinds()) {
+        const size_t at = IndexOf(kind.panel);
+        m_records[at] = NewQuery(this, S(kind.dataset));
+        m_recordSources[at] = NewDataSource(this, S(kind.source));
+        m_recordSources[at]->setDataset(m_records[at]);
+    }
+    for (const LookupList &lookup : kLookups)
+        NewDataSource(this, S(lookup.source))->setDataset(NewQuery(this, S(lookup.dataset)));
+
+    SetupQuery(*m_fields, *m_fieldSource, db,
+               {.table = S("schlag"),
+                .keyFields = S("idSchlag"),
+                .sortOrder = S("SchlagNr"),
+                .masterSource = setup.farmSource,
+                .masterFields = S("idBetrieb"),
+                .detailFields = S("idBetrieb")});
+    RunSql(*m_fields, GetSql(S("SCHLAG"), QString::number(m_farmKey), m_year, S("000")), true);
+
+    for (const FieldRecordKind &kind : FieldRecordKinds()) {
+        const size_t at = IndexOf(kind.panel);
+        SetupQuery(*m_records[at], *m_recordSources[at], db,
+                   {.table = S(kind.table),
+                    .keyFields = S(kind.keyField),
+                    .sortOrder = S(kind.sortField),
+                    .masterSource = m_fieldSource,
+                    .masterFields = S("idSchlag"),
+                    .detailFields = S("idSchlag"),
+                    .detailReadsByKey = true});
+        // Each list reads the current field's rows by its key, bound to the
+        // "?": the card opens as fast on twenty years as on one.
+        RunSql(*m_records[at], GetSql(S(kind.sqlKey), S("?")), true);
+        // A record deleted from its list goes with its field's totals, in one
+        // transaction: a failure keeps both, and the list shows it again.
+        const FieldTotalsKind totals = kind.totals;
+        m_records[at]->setAfterDelete([this, totals](Dataset &records) { deleteWithTotals(totals, records); });
+    }
+
+    for (const LookupList &lookup : kLookups) {
+        Dataset &list = this->lookup(S(lookup.dataset));
+        auto *source = findChild<DataSource *>(S(lookup.source), Qt::FindDirectChildrenOnly);
+        SetupQuery(list, *source, db,
+                   {.table = S(lookup.table), .keyFields = S(lookup.keyField), .sortOrder = S(lookup.sortField)});
+        // The crops offered are those valid in the card's crop year.
+        const QString sql = QLatin1String(lookup.sqlKey) == QLatin1String("KULT")
+                                ? GetSql(S("KULT"), m_year, QString(), QString())
+                                : GetSql(S(lookup.sqlKey));
+        RunSql(list, sql, true);
+    }
+}
+
+Dataset &CardModel::lookup(const QString &name) const
+{
+    auto *dataset = findChild<Dataset *>(name, Qt::FindDirectChildrenOnly);
+    if (!dataset)
+        throw std::logic_error(QStringLiteral("Der Schlagkartei fehlt die Liste %1.").arg(name).toStdString());
+    return *dataset;
+}
+
+// ------------------------------------------------------------ where it stands
+
+qint64 CardModel::currentFieldKey() const
+{
+    return m_fields->isActive() && HasRecords(*m_fields) && !m_fields->eof()
+               ? m_fields->fieldByName(S("idSchlag")).asInteger()
+               : 0;
+}
+
+bool CardModel::locateFarm() const
+{
+    return m_farms->isActive() && m_farms->locate(S("idBetrieb"), keyValue(m_farmKey));
+}
+
+bool CardModel::showField(qint64 fieldKey)
+{
+    if (fieldKey == 0 || !locateFarm() || !m_fields->isActive())
+        return false;
+    if (currentFieldKey() == fieldKey)
+        return true;
+    return m_fields->locate(S("idSchlag"), keyValue(fieldKey));
+}
+
+QString CardModel::fieldTitle(qint64 fieldKey) const
+{
+    const int column = m_fields->fieldIndex(S("idSchlag"));
+    for (int row = 0; row < m_fields->recordCount(); ++row) {
+        if (m_fields->valueAt(row, column).toLongLong() != fieldKey)
+            continue;
+        return QStringLiteral("%1 %2").arg(m_fields->valueAt(row, m_fields->fieldIndex(S("SchlagNr"))).toString(),
+                                           m_fields->valueAt(row, m_fields->fieldIndex(S("SchlagName"))).toString());
+    }
+    return QString::number(fieldKey);
+}
+
+qint64 CardModel::fieldSize(qint64 fieldKey) const
+{
+    if (fieldKey != 0 && currentFieldKey() == fieldKey)
+        return m_fields->fieldByName(S("SchlagHa")).asFixed4();
+    const int column = m_fields->fieldIndex(S("idSchlag"));
+    for (int row = 0; row < m_fields->recordCount(); ++row)
+        if (m_fields->valueAt(row, column).toLongLong() == fieldKey)
+            return Amount::fromDouble(m_fields->valueAt(row, m_fields->fieldIndex(S("SchlagHa"))).toDouble())
+                .value_or(Amount())
+                .count();
+    return 0;
+}
+
+void CardModel::requireField(qint64 fieldKey)
+{
+    if (!showField(fieldKey))
+        throw DatabaseError(QStringLiteral("Der Schlag %1 ist nicht mehr in der Liste; es wurde nichts gespeichert.")
+                                .arg(fieldKey));
+}
+
+// ----------------------------------------------------------- entry records
+
+Dataset &CardModel::entryOf(Dataset *&entry, const QString &name, const QString &table, const QString &keyField)
+{
+    if (entry)
+        return *entry;
+    // Made when first needed; one that could not be opened (another
+    // program's lock) is made again next time.
+    std::unique_ptr<Dataset> made(NewQuery(nullptr, S("uq") + name));
+    std::unique_ptr<DataSource> source(NewDataSource(nullptr, S("uds") + name));
+    SetupQuery(*made, *source, *m_connection, {.table = table, .keyFields = keyField});
+    source->setParent(made.get());
+    made->setParent(this);
+    entry = made.release();
+    return *entry;
+}
+
+Dataset &CardModel::fieldEntry()
+{
+    return entryOf(m_fieldEntry, S("SchlagEingabe"), S("schlag"), S("idSchlag"));
+}
+
+Dataset &CardModel::recordEntry(CardPanel panel)
+{
+    const FieldRecordKind &kind = RecordKindOf(panel);
+    return entryOf(m_recordEntries[IndexOf(panel)], S(kind.key) + S("Eingabe"), S(kind.table), S(kind.keyField));
+}
+
+// ------------------------------------------------------------------ writes
+
+void CardModel::dropPending(Dataset &list)
+{
+    if (!list.isActive())
+        return;
+    if (list.state() == DatasetState::Edit || list.state() == DatasetState::Insert)
+        list.cancel();
+    if (list.updatesPending())
+        list.cancelUpdates();
+}
+
+void CardModel::dropAllPending()
+{
+    dropPending(*m_fields);
+    for (Dataset *list : m_records)
+        dropPending(*list);
+}
+
+template <class Write>
+void CardModel::inTransaction(Write &&write)
+{
+    Database &db = *m_connection;
+    if (db.inTransaction()) {
+        // Part of a write that has its transaction already.
+        write();
+        return;
+    }
+    db.startTransaction();
+    try {
+        write();
+        db.commit();
+    } catch (...) {
+        db.rollback();
+        dropAllPending();
+        throw;
+    }
+}
+
+template <class WriteOne>
+FieldsWritten CardModel::forEachField(const QList<qint64> &fieldKeys, WriteOne &&writeOne)
+{
+    FieldsWritten outcome;
+    for (qsizetype at = 0; at < fieldKeys.size(); ++at) {
+        const qint64 field = fieldKeys[at];
+        try {
+            requireField(field);
+            inTransaction([&] { writeOne(field); });
+        } catch (...) {
+            outcome.failedField = fieldTitle(field);
+            // The message tells what was and was not stored; the reason
+            // alone is kept of the database's text.
+            outcome.error = errorText(std::current_exception())
+                                .replace(S(": Es wurde nichts gespeichert."), S("."))
+                                .replace(S(": Es wurde nichts geändert."), S("."));
+            outcome.notDone = fieldKeys.mid(at);
+            break;
+        }
+        outcome.done.append(field);
+    }
+    return outcome;
+}
+
+void CardModel::saveHead(qint64 fieldKey, const RecordValues &values)
+{
+    requireField(fieldKey);
+    inTransaction([&] {
+        m_fields->edit();
+        values.applyTo(*m_fields);
+        m_fields->applyUpdates();
+    });
+}
+
+FieldsWritten CardModel::saveSowing(const QList<qint64> &fieldKeys, const RecordValues &values)
+{
+    // The field list's move from field to field must not make the record
+    // lists read each field's rows.
+    const OtherListsPaused paused(m_records, nullptr);
+    return forEachField(fieldKeys, [&](qint64) {
+        m_fields->edit();
+        values.applyTo(*m_fields);
+        m_fields->applyUpdates();
+    });
+}
+
+void CardModel::saveRecord(CardPanel panel, qint64 fieldKey, qint64 recordKey, const RecordValues &values)
+{
+    const FieldRecordKind &kind = RecordKindOf(panel);
+    requireField(fieldKey);
+    Dataset &records = *m_records[IndexOf(panel)];
+    if (recordKey == 0 || !records.locate(S(kind.keyField), keyValue(recordKey)))
+        throw DatabaseError(S("Die Aufzeichnung ist nicht mehr vorhanden; es wurde nichts gespeichert."));
+    const CalculatorScope scope(m_calculator, *m_connection);
+    inTransaction([&] {
+        records.edit();
+        values.applyTo(records);
+        records.applyUpdates();
+        writeTotals(kind.totals, fieldKey);
+    });
+}
+
+FieldsWritten CardModel::appendRecord(CardPanel panel, const QList<qint64> &fieldKeys, const RecordValues &values)
+{
+    const FieldRecordKind &kind = RecordKindOf(panel);
+    Dataset &records = *m_records[IndexOf(panel)];
+    const OtherListsPaused paused(m_records, &records);
+    const CalculatorScope scope(m_calculator, *m_connection);
+    const DefinitionsLibraryHold definitions;
+    // With several fields each copy covers its own field's whole area.
+    const bool fullArea = fieldKeys.size() > 1 && kind.fullAreaField;
+    m_copies.clear();
+    FieldsWritten outcome = forEachField(fieldKeys, [&](qint64 field) {
+        AppendRecord(records);
+        values.applyTo(records);
+        if (fullArea)
+            records.fieldByName(S(kind.fullAreaField)).setAsFixed4(m_fields->fieldByName(S("SchlagHa")).asFixed4());
+        records.applyUpdates();
+        // The key the database gave the copy (the totals only update).
+        m_copies.append({field, m_connection->lastInsertRowId()});
+        writeTotals(kind.totals, field);
+    });
+    // A copy whose transaction did not commit was never stored.
+    m_copies.removeIf([&](const std::pair<qint64, qint64> &copy) { return !outcome.done.contains(copy.first); });
+    return outcome;
+}
+
+void CardModel::deleteWithTotals(FieldTotalsKind totals, Dataset &records)
+{
+    // The record's field is the one the field list stands on: its list holds
+    // that field's records only.
+    const qint64 field = currentFieldKey();
+    const CalculatorScope scope(m_calculator, *m_connection);
+    Database &db = *m_connection;
+    db.startTransaction();
+    try {
+        records.applyUpdates();
+        writeTotals(totals, field);
+        db.commit();
+    } catch (...) {
+        // The list itself takes the delete back; the field's totals are
+        // dropped here.
+        db.rollback();
+        dropPending(*m_fields);
+        throw;
+    }
+}
+
+qint64 CardModel::copyKey(qint64 fieldKey) const
+{
+    for (const auto &[field, record] : m_copies)
+        if (field == fieldKey)
+            return record;
+    return 0;
+}
+
+void CardModel::storeAllTotals(qint64 fieldKey)
+{
+    if (!m_fields->canModify() || !showField(fieldKey))
+        return;
+    const CalculatorScope scope(m_calculator, *m_connection);
+    inTransaction([&] {
+        // The Nmin total also stores the fertiliser totals that include it.
+        applyTotals(FieldTotalsKind::Nmin, fieldKey);
+        applyTotals(FieldTotalsKind::PlantProtection, fieldKey);
+        applyTotals(FieldTotalsKind::Harvest, fieldKey);
+        m_fields->applyUpdates();
+    });
+}
+
+void CardModel::writeTotals(FieldTotalsKind kind, qint64 fieldKey)
+{
+    if (kind == FieldTotalsKind::None)
+        return;
+    applyTotals(kind, fieldKey);
+    m_fields->applyUpdates();
+}
+
+void CardModel::applyTotals(FieldTotalsKind kind, qint64 fieldKey)
+{
+    if (currentFieldKey() != fieldKey)
+        throw DatabaseError(S("Die Summen des Schlags konnten nicht gespeichert werden."));
+    FieldTotalsCalculator &totals = calculator();
+    Dataset &field = *m_fields;
+    switch (kind) {
+    case FieldTotalsKind::None:
+        return;
+    case FieldTotalsKind::Nmin: {
+        // "incl. Nmin" of the fertiliser totals holds the Nmin total: both are
+        // stored together.
+        const Amount nmin = totals.nminTotal(fieldKey);
+        const FertiliserTotals fertiliser = totals.fertiliser(fieldKey, nmin);
+        field.edit();
+        field.fieldByName(S("NminGes")).setAsFixed4(nmin.count());
+        setTotal(field, "NGes", fertiliser.nGes);
+        setTotal(field, "P2O5Ges", fertiliser.p2o5Ges);
+        setTotal(field, "K2OGes", fertiliser.k2oGes);
+        setTotal(field, "MgOGes", fertiliser.mgoGes);
+        setTotal(field, "SGes", fertiliser.sGes);
+        setTotal(field, "CaOGes", fertiliser.caoGes);
+        setTotal(field, "KostDgGes", fertiliser.kostDgGes);
+        setTotal(field, "InclNmin", fertiliser.inclNmin);
+        return;
+    }
+    case FieldTotalsKind::Fertiliser: {
+        const FertiliserTotals fertiliser = totals.fertiliser(fieldKey);
+        field.edit();
+        setTotal(field, "NGes", fertiliser.nGes);
+        setTotal(field, "P2O5Ges", fertiliser.p2o5Ges);
+        setTotal(field, "K2OGes", fertiliser.k2oGes);
+        setTotal(field, "MgOGes", fertiliser.mgoGes);
+        setTotal(field, "SGes", fertiliser.sGes);
+        setTotal(field, "CaOGes", fertiliser.caoGes);
+        setTotal(field, "KostDgGes", fertiliser.kostDgGes);
+        setTotal(field, "InclNmin", fertiliser.inclNmin);
+        return;
+    }
+    case FieldTotalsKind::PlantProtection: {
+        const PlantProtectionTotals plant = totals.plantProtection(fieldKey);
+        field.edit();
+        setTotal(field, "HerbGes", plant.herbGes);
+        setTotal(field, "InsekGes", plant.insekGes);
+        setTotal(field, "FungGes", plant.fungGes);
+        setTotal(field, "SonstGes", plant.sonstGes);
+        setTotal(field, "KostPsmGes", plant.kostPsmGes);
+        field.fieldByName(S("KostPsmFlG")).setAsFixed4(plant.kostPsmFlG.count());
+        return;
+    }
+    case FieldTotalsKind::Harvest: {
+        const HarvestTotals harvest = totals.harvest(fieldKey);
+        field.edit();
+        field.fieldByName(S("GesErtr")).setAsFixed4(harvest.gesErtr.count());
+        field.fieldByName(S("SumErnte")).setAsFixed4(harvest.sumErnte.count());
+        field.fieldByName(S("SumNeben")).setAsFixed4(harvest.sumNeben.count());
+        return;
+    }
+    }
+}
+
+FieldTotalsCalculator &CardModel::calculator()
+{
+    if (!m_calculator)
+        m_calculator = std::make_unique<FieldTotalsCalculator>(*m_connection);
+    return *m_calculator;
+}
+
+// ------------------------------------------------------------------- picks
+
+void CardModel::forgetPicks(CardPanel panel)
+{
+    if (panel == CardPanel::KDg)
+        m_fertiliserPick = {};
+    else if (panel == CardPanel::KPsm)
+        m_productPick = {};
+}
+
+void CardModel::rememberShownRecord(CardPanel panel)
+{
+    const Dataset &record = *m_records[IndexOf(panel)];
+    if (panel == CardPanel::KDg) {
+        // The entry's own contents and price, so that an entry whose fertiliser
+        // is no longer listed is recomputed and saved with its own values
+        // rather than those of the fertiliser shown before.
+        const double amount = record.fieldByName(S("DgMenge")).asFloat();
+        m_fertiliserPick = {.dgArt = record.fieldByName(S("DgArt")).asString(),
+                            .n = perUnit(record, "N", amount),
+                            .p2o5 = perUnit(record, "P2O5", amount),
+                            .k2o = perUnit(record, "K2O", amount),
+                            .mgo = perUnit(record, "MgO", amount),
+                            .s = perUnit(record, "S", amount),
+                            .cao = perUnit(record, "CaO", amount),
+                            .kostKgDt = perUnit(record, "DgKostHa", amount)};
+    } else if (panel == CardPanel::KPsm) {
+        // The application's own type and price for the same reason; its stored
+        // waiting period is what the card starts from.
+        const double amount = record.fieldByName(S("PsmMenge")).asFloat();
+        m_productPick = {.typ = record.fieldByName(S("Typ")).asString(),
+                         .einkPreis = perUnit(record, "PsmKostHa", amount),
+                         .waitingDays = WaitingDaysOfText(record.fieldByName(S("Wartezeit")).asString())};
+    }
+}
+
+bool CardModel::pickFertiliser(const QString &comboText)
+{
+    Dataset &fertilisers = lookup(S("uqDg"));
+    if (!fertilisers.isActive() || fertilisers.eof())
+        return false;
+    const std::optional<PickedFertiliser> picked = PickFertiliser(fertilisers, comboText);
+    if (!picked)
+        return false;
+    m_fertiliserPick = *picked;
+    return true;
+}
+
+bool CardModel::pickProduct(const QString &comboText)
+{
+    Dataset &products = lookup(S("uqPsm"));
+    if (!products.isActive() || products.eof())
+        return false;
+    const std::optional<PickedProduct> picked = PickProduct(products, comboText);
+    if (!picked)
+        return false;
+    m_productPick = *picked;
+    return true;
+}
