@@ -8,6 +8,8 @@
 #include "core/services/Numbers.h"
 #include "core/services/Utf8.h"
 
+#include <QHash>
+
 #include <stdexcept>
 
 namespace {
@@ -383,26 +385,116 @@ void CardModel::saveRecord(CardPanel panel, qint64 fieldKey, qint64 recordKey, c
 FieldsWritten CardModel::appendRecord(CardPanel panel, const QList<qint64> &fieldKeys, const RecordValues &values)
 {
     const FieldRecordKind &kind = RecordKindOf(panel);
-    Dataset &records = *m_records[IndexOf(panel)];
-    const OtherListsPaused paused(m_records, &records);
+    const size_t at = IndexOf(panel);
+    // The copies go through lists of their own, which nothing shows and no
+    // field list moves: the card's lists are read again once, afterwards.
+    Dataset &writer = entryOf(m_recordWriters[at], S(kind.key) + S("Neu"), S(kind.table), S(kind.keyField));
+    Dataset &fieldWriter = fieldTotalsWriter();
     const CalculatorScope scope(m_calculator, *m_connection);
     const DefinitionsLibraryHold definitions;
     // With several fields each copy covers its own field's whole area.
     const bool fullArea = fieldKeys.size() > 1 && kind.fullAreaField;
+    const int keyColumn = m_fields->fieldIndex(S("idSchlag"));
+    const int sizeColumn = m_fields->fieldIndex(S("SchlagHa"));
+    QHash<qint64, int> listed;
+    for (int row = 0; row < m_fields->recordCount(); ++row)
+        listed.insert(m_fields->valueAt(row, keyColumn).toLongLong(), row);
+
     m_copies.clear();
-    FieldsWritten outcome = forEachField(fieldKeys, [&](qint64 field) {
-        AppendRecord(records);
-        values.applyTo(records);
-        if (fullArea)
-            records.fieldByName(S(kind.fullAreaField)).setAsFixed4(m_fields->fieldByName(S("SchlagHa")).asFixed4());
-        records.applyUpdates();
-        // The key the database gave the copy (the totals only update).
-        m_copies.append({field, m_connection->lastInsertRowId()});
-        writeTotals(kind.totals, field);
-    });
-    // A copy whose transaction did not commit was never stored.
-    m_copies.removeIf([&](const std::pair<qint64, qint64> &copy) { return !outcome.done.contains(copy.first); });
+    FieldsWritten outcome;
+    Database &db = *m_connection;
+    for (qsizetype i = 0; i < fieldKeys.size(); ++i) {
+        const qint64 field = fieldKeys[i];
+        try {
+            const int row = listed.value(field, -1);
+            if (row < 0)
+                throw DatabaseError(
+                    QStringLiteral("Der Schlag %1 ist nicht mehr in der Liste; es wurde nichts gespeichert.").arg(field));
+            db.startTransaction();
+            try {
+                writer.append();
+                values.applyTo(writer);
+                writer.fieldByName(S("idSchlag")).setAsInteger(field);
+                if (fullArea)
+                    writer.fieldByName(S(kind.fullAreaField))
+                        .setAsFixed4(Amount::fromDouble(m_fields->valueAt(row, sizeColumn).toDouble())
+                                         .value_or(Amount())
+                                         .count());
+                writer.applyUpdates();
+                // The key the database gave the copy (the totals only update).
+                const qint64 copy = db.lastInsertRowId();
+                if (kind.totals != FieldTotalsKind::None) {
+                    openFieldRecord(fieldWriter, field);
+                    applyTotals(kind.totals, field, fieldWriter);
+                    fieldWriter.applyUpdates();
+                }
+                db.commit();
+                m_copies.append({field, copy});
+            } catch (...) {
+                db.rollback();
+                dropPending(writer);
+                dropPending(fieldWriter);
+                throw;
+            }
+        } catch (...) {
+            outcome.failedField = fieldTitle(field);
+            outcome.error = errorText(std::current_exception())
+                                .replace(S(": Es wurde nichts gespeichert."), S("."))
+                                .replace(S(": Es wurde nichts geändert."), S("."));
+            outcome.notDone = fieldKeys.mid(i);
+            break;
+        }
+        outcome.done.append(field);
+    }
+    // The writers keep nothing; the card's lists show what the database
+    // holds now: the fields with their new totals, the copy of the field
+    // the list stands on.
+    reopenEmpty(m_recordWriters[at]);
+    if (!outcome.done.isEmpty()) {
+        try {
+            m_fields->refresh();
+            m_records[at]->refresh();
+        } catch (...) {
+            // What was written is stored and told; a list that cannot be read
+            // now (another program took the database meanwhile) is read again
+            // with the next move.
+        }
+    }
     return outcome;
+}
+
+Dataset &CardModel::fieldTotalsWriter()
+{
+    return entryOf(m_fieldWriter, S("SchlagSummen"), S("schlag"), S("idSchlag"));
+}
+
+void CardModel::openFieldRecord(Dataset &fieldWriter, qint64 fieldKey)
+{
+    const QString sql = S("SELECT * FROM schlag WHERE idSchlag = ?");
+    fieldWriter.setParams({QVariant::fromValue(fieldKey)});
+    if (fieldWriter.sql() != sql || !fieldWriter.isActive()) {
+        fieldWriter.close();
+        fieldWriter.setSql(sql);
+        fieldWriter.open();
+    } else {
+        fieldWriter.refresh();
+    }
+    if (fieldWriter.recordCount() != 1)
+        throw DatabaseError(
+            QStringLiteral("Der Schlag %1 ist nicht mehr in der Datenbank; es wurde nichts gespeichert.").arg(fieldKey));
+}
+
+void CardModel::reopenEmpty(Dataset *&list)
+{
+    try {
+        dropPending(*list);
+        list->close();
+        list->open();
+    } catch (...) {
+        // Made again when it is next needed.
+        delete list;
+        list = nullptr;
+    }
 }
 
 void CardModel::deleteWithTotals(FieldTotalsKind totals, Dataset &records)
@@ -460,8 +552,12 @@ void CardModel::applyTotals(FieldTotalsKind kind, qint64 fieldKey)
 {
     if (currentFieldKey() != fieldKey)
         throw DatabaseError(S("Die Summen des Schlags konnten nicht gespeichert werden."));
+    applyTotals(kind, fieldKey, *m_fields);
+}
+
+void CardModel::applyTotals(FieldTotalsKind kind, qint64 fieldKey, Dataset &field)
+{
     FieldTotalsCalculator &totals = calculator();
-    Dataset &field = *m_fields;
     switch (kind) {
     case FieldTotalsKind::None:
         return;

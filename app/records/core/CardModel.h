@@ -136,6 +136,12 @@ private:
     // list stands on; inside the caller's transaction.
     void writeTotals(FieldTotalsKind kind, qint64 fieldKey);
     void applyTotals(FieldTotalsKind kind, qint64 fieldKey);
+    // The totals into `field`, standing on that field's record in edit state.
+    void applyTotals(FieldTotalsKind kind, qint64 fieldKey, Dataset &field);
+    Dataset &fieldTotalsWriter();
+    // The writer stands on the record of the field (in the database now).
+    void openFieldRecord(Dataset &fieldWriter, qint64 fieldKey);
+    void reopenEmpty(Dataset *&list);
     void deleteWithTotals(FieldTotalsKind totals, Dataset &records);
     void dropPending(Dataset &list);
     void dropAllPending();
@@ -158,6 +164,8 @@ private:
     std::array<DataSource *, kFieldRecordKindCount> m_recordSources{};
     Dataset *m_fieldEntry = nullptr;
     std::array<Dataset *, kFieldRecordKindCount> m_recordEntries{};
+    std::array<Dataset *, kFieldRecordKindCount> m_recordWriters{};
+    Dataset *m_fieldWriter = nullptr;
     std::unique_ptr<FieldTotalsCalculator> m_calculator;
     QList<std::pair<qint64, qint64>> m_copies;
     PickedFertiliser m_fertiliserPick;
