@@ -286,9 +286,20 @@ void TfmKart::RefreshKartView()
     // Unsaved input is saved into the field it was typed for, and the card
     // then shows that field again (the save stands the list there).
     CheckKartPending();
+    // Lists that another program kept from being read are read now; when
+    // they still cannot be, the card shows what it has (the field the list
+    // stands on) and says why.
+    std::exception_ptr unread;
+    try {
+        m_model->catchUp();
+    } catch (...) {
+        unread = std::current_exception();
+    }
     UpdateKarteiButtons(this);
     ApplyNewStateLock();
     ShowAllKartPanels();
+    if (unread)
+        std::rethrow_exception(unread);
 }
 
 void TfmKart::FieldGridClicked()

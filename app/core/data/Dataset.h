@@ -131,6 +131,10 @@ public:
     // On again, it catches up with the master's current record at once.
     void setFollowsMaster(bool on);
     bool followsMaster() const { return followsMaster_; }
+    // Reads the rows of the master's current record unless they were read
+    // already: after a read that failed, also while the master stays where
+    // it was.
+    void catchUpWithMaster() { onMasterChanged(); }
     // Called after every delete (also one through a grid's navigator).
     void setAfterDelete(std::function<void(Dataset &)> hook) { afterDelete_ = std::move(hook); }
 

@@ -91,7 +91,7 @@ bool Dataset::bindParameters(Statement &stmt, const std::vector<QVariant> &maste
 // held, in one reset. Changes still pending are kept (keepPendingRows). When
 // the rows cannot be read, the detail lists only those pending changes of
 // the new master rather than the rows of the one before, and the error is
-// passed on; refresh() or the next move reads again.
+// passed on; refresh() or the next word of the master reads again.
 void Dataset::readMasterRows(std::vector<QVariant> &&master)
 {
     lastMasterValues_ = std::move(master);
@@ -129,8 +129,12 @@ void Dataset::readMasterRows(std::vector<QVariant> &&master)
         Q_EMIT reset();
     }
     Q_EMIT currentChanged();
-    if (failure)
+    if (failure) {
+        // Nothing of this master was read: the next word of the master reads
+        // again, also while it stays on the same record.
+        lastMasterValues_.clear();
         std::rethrow_exception(failure);
+    }
 }
 
 // The key under which the database holds the row of a pending change; empty

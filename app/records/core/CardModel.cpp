@@ -221,6 +221,12 @@ bool CardModel::showField(qint64 fieldKey)
     return m_fields->locate(S("idSchlag"), keyValue(fieldKey));
 }
 
+void CardModel::catchUp()
+{
+    for (Dataset *list : m_records)
+        list->catchUpWithMaster();
+}
+
 QString CardModel::fieldTitle(qint64 fieldKey) const
 {
     const int column = m_fields->fieldIndex(S("idSchlag"));

@@ -81,6 +81,9 @@ public:
     // first), and the record lists follow; false, nothing moved, when the
     // field is not listed.
     bool showField(qint64 fieldKey);
+    // The record lists hold the rows of the field the list stands on: a list
+    // whose last read failed (another program's lock) reads again.
+    void catchUp();
     // Number and name of a listed field ("2 Heide"), for messages.
     QString fieldTitle(qint64 fieldKey) const;
     // The size of a listed field as a 4-decimal amount (0 when not listed).

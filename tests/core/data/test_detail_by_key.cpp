@@ -347,6 +347,28 @@ TEST_F(DetailByKey, AReadThatFailsShowsNoRowsOfTheFieldBeforeAndLosesNothing)
     EXPECT_EQ(card.soil.pendingCount(), 1);
 }
 
+// A list left empty by a failed read is read again when asked to catch up,
+// also while its master stays where it was: otherwise a field whose records
+// could not be read once would stay shown without them.
+TEST_F(DetailByKey, AFailedReadIsRepeatedWhenTheMasterStaysOnItsRecord)
+{
+    Card card(db, true);
+    db.setBusyTimeout(20);
+    testdb::Connection other(path, SQLITE_OPEN_READWRITE);
+    ASSERT_TRUE(other.exec("BEGIN EXCLUSIVE; UPDATE schlag SET SchlagNr = SchlagNr"));
+    EXPECT_THROW(card.fields.next(), DatabaseError);
+    ASSERT_TRUE(card.soil.isEmpty());
+
+    ASSERT_TRUE(other.exec("ROLLBACK"));
+    card.soil.catchUpWithMaster();
+    EXPECT_EQ(card.fields.fieldByName("idSchlag").asInteger(), 2);
+    EXPECT_EQ(card.listed(), kField2);
+    // Read once, nothing is read again.
+    testdb::exec(path, "DELETE FROM bodenunt WHERE idSchlag = 2");
+    card.soil.catchUpWithMaster();
+    EXPECT_EQ(card.listed(), kField2);
+}
+
 TEST_F(DetailByKey, EveryDetailOfTheCardReadsOneFieldsRowsByKey)
 {
     const QString schemaPath = temp.withSchema({}, QStringLiteral("Feldra.db3"));
