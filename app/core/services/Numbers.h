@@ -43,12 +43,6 @@ std::optional<qint64> ParseInteger(const QString &text);
 // The text's value rounded to `decimals`; 0 for an invalid text. "." and ","
 // both mark the decimals, whatever the current separator.
 double ParseFloatRounded(const QString &text, quint16 decimals);
-// The same; the separator named is not read. Only the input controls still
-// name one: once their calls drop it, this goes.
-inline double ParseFloatRounded(const QString &text, quint16 decimals, const QString &)
-{
-    return ParseFloatRounded(text, decimals);
-}
 
 // The value rounded to `decimals` and written with exactly that many decimals,
 // the current decimal separator, no grouping, at most 15 significant digits.
