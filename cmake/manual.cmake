@@ -64,7 +64,7 @@ set(DIDUD_A2C_MANUAL_HTML ${CMAKE_SOURCE_DIR}/docs/manual/A2CHilfe.html)
 add_custom_command(
   OUTPUT ${DIDUD_BIN_DIR}/A2CHilfe.pdf
   COMMAND ${DIDUD_DOCGEN_RUN} manual ${DIDUD_A2C_MANUAL_HTML} ${DIDUD_BIN_DIR}/A2CHilfe.pdf
-  DEPENDS didud_docgen ${DIDUD_A2C_MANUAL_HTML}
+  DEPENDS didud_docgen ${DIDUD_A2C_MANUAL_HTML} ${DIDUD_BIN_DIR}/Icons/Rvm.jpg
   COMMENT "Rendering the transfer window's manual A2CHilfe.pdf"
   VERBATIM)
 
