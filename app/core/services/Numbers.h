@@ -51,13 +51,14 @@ QString FormatFloatFixed(quint16 decimals, double value);
 
 // The exit check of a number edit: the text to put back. The sign stays as
 // typed; an invalid or empty text, or one whose value lies beyond the input
-// limit on either side, gives "0,00" (decimal mode) or "0" and the message
-// "Eingabe FALSCH oder FEHLEND!" (kind F).
-QString NormalizeNumberText(const QString &text, quint16 decimals, bool decimalMode);
+// limit on either side, gives "0,00" (decimal mode) or "0" and sets `invalid`
+// (else it is cleared). Nothing is shown here: the input that runs the check
+// shows the message ("Eingabe FALSCH oder FEHLEND!", ShowInvalidEntryMessage
+// of the input controls).
+QString NormalizeNumberText(const QString &text, quint16 decimals, bool decimalMode, bool &invalid);
 
-// The text an invalid number entry is replaced by, and the message it gets.
+// The text an invalid number entry is replaced by.
 QString ZeroNumberText(bool decimalMode);
-void ShowInvalidEntryMessage();
 
 // What the check of a typed number found.
 enum class NumberEntryCheck {

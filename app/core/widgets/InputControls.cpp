@@ -3,6 +3,7 @@
 #include "core/data/Field.h"
 #include "core/services/Dates.h"
 #include "core/services/DefinitionSplitter.h"
+#include "core/services/Messages.h"
 #include "core/services/Numbers.h"
 #include "core/services/Texts.h"
 #include "core/widgets/CalculatorPopup.h"
@@ -31,6 +32,11 @@
 #include <utility>
 
 // ----------------------------------------------------------- InputControl
+
+void ShowInvalidEntryMessage()
+{
+    ShowMessageKind(QStringLiteral("Eingabe FALSCH oder FEHLEND!"), MessageKind::Error);
+}
 
 namespace {
 

@@ -50,6 +50,12 @@
 class QButtonGroup;
 class QRadioButton;
 
+// The message a number input gives when it refuses what the user typed
+// (empty, no number, or out of range): "Eingabe FALSCH oder FEHLEND!", an
+// error with OK only. The number checks of the core only report a refusal;
+// showing it is the input's part.
+void ShowInvalidEntryMessage();
+
 // What the controls below share. These are templates over the Qt base class
 // rather than a QObject base of their own, since moc takes no template
 // classes: each control stays a Q_OBJECT class that declares its own
