@@ -2,7 +2,6 @@
 
 #include "core/services/ExtendedFloat.h"
 #include "core/services/FormatSettings.h"
-#include "core/services/Messages.h"
 #include "core/services/Texts.h"
 
 #include <charconv>
@@ -316,11 +315,6 @@ QString FormatFloatFixed(quint16 decimals, double value)
 
 QString ZeroNumberText(bool decimalMode) { return decimalMode ? QStringLiteral("0,00") : QStringLiteral("0"); }
 
-void ShowInvalidEntryMessage()
-{
-    ShowMessageKind(QStringLiteral("Eingabe FALSCH oder FEHLEND!"), MessageKind::Error);
-}
-
 CheckedNumberEntry CheckNumberEntry(const QString &text, quint16 decimals, bool decimalMode, double minimum,
                                     double maximum)
 {
@@ -349,15 +343,13 @@ CheckedNumberEntry CheckNumberEntry(const QString &text, quint16 decimals, bool 
     return {NumberEntryCheck::Accepted, shown};
 }
 
-QString NormalizeNumberText(const QString &text, quint16 decimals, bool decimalMode)
+QString NormalizeNumberText(const QString &text, quint16 decimals, bool decimalMode, bool &invalid)
 {
     const double limit = double(NumberInputLimit);
     const CheckedNumberEntry checked = CheckNumberEntry(text, decimals, decimalMode, -limit, limit);
-    if (checked.result == NumberEntryCheck::Accepted)
-        return checked.text;
+    invalid = checked.result != NumberEntryCheck::Accepted;
     // Refused rather than kept and silently zeroed on the next save.
-    ShowInvalidEntryMessage();
-    return ZeroNumberText(decimalMode);
+    return invalid ? ZeroNumberText(decimalMode) : checked.text;
 }
 
 long double SafeDivide(quint16 decimals, long double dividend, long double divisor)

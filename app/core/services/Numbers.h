@@ -43,12 +43,6 @@ std::optional<qint64> ParseInteger(const QString &text);
 // The text's value rounded to `decimals`; 0 for an invalid text. "." and ","
 // both mark the decimals, whatever the current separator.
 double ParseFloatRounded(const QString &text, quint16 decimals);
-// The same; the separator named is not read. Only the input controls still
-// name one: once their calls drop it, this goes.
-inline double ParseFloatRounded(const QString &text, quint16 decimals, const QString &)
-{
-    return ParseFloatRounded(text, decimals);
-}
 
 // The value rounded to `decimals` and written with exactly that many decimals,
 // the current decimal separator, no grouping, at most 15 significant digits.
@@ -57,13 +51,14 @@ QString FormatFloatFixed(quint16 decimals, double value);
 
 // The exit check of a number edit: the text to put back. The sign stays as
 // typed; an invalid or empty text, or one whose value lies beyond the input
-// limit on either side, gives "0,00" (decimal mode) or "0" and the message
-// "Eingabe FALSCH oder FEHLEND!" (kind F).
-QString NormalizeNumberText(const QString &text, quint16 decimals, bool decimalMode);
+// limit on either side, gives "0,00" (decimal mode) or "0" and sets `invalid`
+// (else it is cleared). Nothing is shown here: the input that runs the check
+// shows the message ("Eingabe FALSCH oder FEHLEND!", ShowInvalidEntryMessage
+// of the input controls).
+QString NormalizeNumberText(const QString &text, quint16 decimals, bool decimalMode, bool &invalid);
 
-// The text an invalid number entry is replaced by, and the message it gets.
+// The text an invalid number entry is replaced by.
 QString ZeroNumberText(bool decimalMode);
-void ShowInvalidEntryMessage();
 
 // What the check of a typed number found.
 enum class NumberEntryCheck {

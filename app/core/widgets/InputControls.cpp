@@ -3,6 +3,7 @@
 #include "core/data/Field.h"
 #include "core/services/Dates.h"
 #include "core/services/DefinitionSplitter.h"
+#include "core/services/Messages.h"
 #include "core/services/Numbers.h"
 #include "core/services/Texts.h"
 #include "core/widgets/CalculatorPopup.h"
@@ -31,6 +32,11 @@
 #include <utility>
 
 // ----------------------------------------------------------- InputControl
+
+void ShowInvalidEntryMessage()
+{
+    ShowMessageKind(QStringLiteral("Eingabe FALSCH oder FEHLEND!"), MessageKind::Error);
+}
 
 namespace {
 
@@ -252,7 +258,7 @@ FloatSpinEdit::FloatSpinEdit(QWidget *parent)
 void FloatSpinEdit::setText(const QString &text)
 {
     const bool number = IsValidFloat(text);
-    const double value = number ? ParseFloatRounded(text, decimals(), QStringLiteral(",")) : 0.0;
+    const double value = number ? ParseFloatRounded(text, decimals()) : 0.0;
     showText(text, number && FormatFloatFixed(decimals(), value) == text,
              number ? std::optional(value) : std::nullopt);
 }
@@ -307,7 +313,7 @@ QValidator::State FloatSpinEdit::validate(QString &input, int &) const
     m_held.reset();
     if (!IsValidFloat(input))
         return QValidator::Intermediate;
-    const double value = ParseFloatRounded(input, decimals(), QStringLiteral(","));
+    const double value = ParseFloatRounded(input, decimals());
     return value >= minimum() && value <= maximum() ? QValidator::Acceptable
                                                     : QValidator::Intermediate;
 }
@@ -316,7 +322,7 @@ double FloatSpinEdit::valueFromText(const QString &text) const
 {
     if ((m_held && text == *m_held) || !IsValidFloat(text))
         return value();
-    return ParseFloatRounded(text, decimals(), QStringLiteral(","));
+    return ParseFloatRounded(text, decimals());
 }
 
 QString FloatSpinEdit::textFromValue(double value) const

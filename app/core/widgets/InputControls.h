@@ -4,7 +4,7 @@
 // the two list boxes. They are placed in Designer .ui files as promoted
 // widgets (header "core/widgets/InputControls.h", base class as named below),
 // and each implements InputControl: the kind's rules for loading and saving a
-// field live in its class.
+// field live in its class, the change wiring comes from WiredInputControl.
 //
 // What every control guarantees:
 // - inputText()/setInputText() give the text the transfer engine reads and
@@ -49,6 +49,33 @@
 
 class QButtonGroup;
 class QRadioButton;
+
+// The message a number input gives when it refuses what the user typed
+// (empty, no number, or out of range): "Eingabe FALSCH oder FEHLEND!", an
+// error with OK only. The number checks of the core only report a refusal;
+// showing it is the input's part.
+void ShowInvalidEntryMessage();
+
+// The change wiring every input control shares: connectChanged and
+// connectEdited hang a handler on the control's own changed() and edited()
+// signals. Control is the class deriving from this one; it declares the two
+// signals (moc takes them only from the Q_OBJECT class itself) and writes no
+// wiring of its own.
+template <class Control>
+class WiredInputControl : public InputControl {
+public:
+    QMetaObject::Connection connectChanged(QObject *context, std::function<void()> handler) final
+    {
+        return QObject::connect(control(), &Control::changed, context, std::move(handler));
+    }
+    QMetaObject::Connection connectEdited(QObject *context, std::function<void()> handler) final
+    {
+        return QObject::connect(control(), &Control::edited, context, std::move(handler));
+    }
+
+private:
+    Control *control() { return static_cast<Control *>(this); }
+};
 
 // What the controls below share. These are templates over the Qt base class
 // rather than a QObject base of their own, since moc takes no template
@@ -326,7 +353,7 @@ private:
 // a number beyond the int range) is shown exactly as set until the user edits
 // the control. Without a maximum of the window's own it takes any number up
 // to the input limit, beyond 32 bits included.
-class SpinEdit : public SpinInput<SpinEdit, QSpinBox, int>, public InputControl {
+class SpinEdit : public SpinInput<SpinEdit, QSpinBox, int>, public WiredInputControl<SpinEdit> {
     Q_OBJECT
     Q_PROPERTY(bool checkOnExit READ checkOnExit WRITE setCheckOnExit)
 public:
@@ -338,14 +365,6 @@ public:
     QString inputText() const override { return text(); }
     void setInputText(const QString &text) override { setText(text); }
     void clearInput() override { setText(QStringLiteral("0")); }
-    QMetaObject::Connection connectChanged(QObject *context, std::function<void()> handler) override
-    {
-        return connect(this, &SpinEdit::changed, context, std::move(handler));
-    }
-    QMetaObject::Connection connectEdited(QObject *context, std::function<void()> handler) override
-    {
-        return connect(this, &SpinEdit::edited, context, std::move(handler));
-    }
     void loadField(const Field &field, const AssignmentRow &row) override;
     void saveField(Field &field, const AssignmentRow &row) const override;
     void checkEntry() override { runEntryCheck(); }
@@ -366,7 +385,8 @@ protected:
 // Float spin edit (`fse`, base QDoubleSpinBox): a decimal amount written with
 // "," and `decimals` places (the engine sets the binding's count on load); a
 // "." typed by the user counts as ",".
-class FloatSpinEdit : public SpinInput<FloatSpinEdit, QDoubleSpinBox, double>, public InputControl {
+class FloatSpinEdit : public SpinInput<FloatSpinEdit, QDoubleSpinBox, double>,
+                      public WiredInputControl<FloatSpinEdit> {
     Q_OBJECT
     Q_PROPERTY(bool checkOnExit READ checkOnExit WRITE setCheckOnExit)
 public:
@@ -379,14 +399,6 @@ public:
     void setInputText(const QString &text) override { setText(text); }
     // "0,0000" cut to the places shown: "0,00", or "0," without decimals.
     void clearInput() override;
-    QMetaObject::Connection connectChanged(QObject *context, std::function<void()> handler) override
-    {
-        return connect(this, &FloatSpinEdit::changed, context, std::move(handler));
-    }
-    QMetaObject::Connection connectEdited(QObject *context, std::function<void()> handler) override
-    {
-        return connect(this, &FloatSpinEdit::edited, context, std::move(handler));
-    }
     void loadField(const Field &field, const AssignmentRow &row) override;
     void saveField(Field &field, const AssignmentRow &row) const override;
     void checkEntry() override { runEntryCheck(); }
@@ -409,7 +421,7 @@ protected:
 // `numberDecimals` is 0 or more (then checked like a number edit, with the
 // input limit as its range). With an input mask (PLZ, crop code) an empty
 // edit takes its first character at the start, wherever it was clicked.
-class MaskEdit : public CheckedInput<MaskEdit, FocusColoured<QLineEdit>>, public InputControl {
+class MaskEdit : public CheckedInput<MaskEdit, FocusColoured<QLineEdit>>, public WiredInputControl<MaskEdit> {
     Q_OBJECT
     Q_PROPERTY(int numberDecimals READ numberDecimals WRITE setNumberDecimals)
 public:
@@ -422,14 +434,6 @@ public:
     QString inputText() const override { return text(); }
     void setInputText(const QString &text) override { setText(text); }
     void clearInput() override { clear(); }
-    QMetaObject::Connection connectChanged(QObject *context, std::function<void()> handler) override
-    {
-        return connect(this, &MaskEdit::changed, context, std::move(handler));
-    }
-    QMetaObject::Connection connectEdited(QObject *context, std::function<void()> handler) override
-    {
-        return connect(this, &MaskEdit::edited, context, std::move(handler));
-    }
     void loadField(const Field &field, const AssignmentRow &row) override;
     void saveField(Field &field, const AssignmentRow &row) const override;
     void checkEntry() override { runEntryCheck(); }
@@ -454,7 +458,7 @@ private:
 // Memo (`mem`, base QPlainTextEdit). The stored form of its text has CR LF
 // line breaks (as the database and the other routines expect); the widget
 // itself holds LF.
-class MemoEdit : public FocusColoured<QPlainTextEdit>, public InputControl {
+class MemoEdit : public FocusColoured<QPlainTextEdit>, public WiredInputControl<MemoEdit> {
     Q_OBJECT
     // The most characters the user can type or paste (a line break counts
     // one); 0: no limit. A longer text the program sets is kept whole.
@@ -472,14 +476,6 @@ public:
     QString inputText() const override { return text(); }
     void setInputText(const QString &text) override { setText(text); }
     void clearInput() override { setText(QString()); }
-    QMetaObject::Connection connectChanged(QObject *context, std::function<void()> handler) override
-    {
-        return connect(this, &MemoEdit::changed, context, std::move(handler));
-    }
-    QMetaObject::Connection connectEdited(QObject *context, std::function<void()> handler) override
-    {
-        return connect(this, &MemoEdit::edited, context, std::move(handler));
-    }
     void loadField(const Field &field, const AssignmentRow &row) override;
     void saveField(Field &field, const AssignmentRow &row) const override;
 
@@ -505,7 +501,7 @@ private:
 // user never touched the combo writes it back unchanged; choosing any item,
 // or clearSelection(), drops it. With `sorted` set, FillLookupCombo lists
 // the items in text order (ignoring case) rather than the dataset's order.
-class ComboBox : public WheelWithFocusOnly<QComboBox>, public InputControl {
+class ComboBox : public WheelWithFocusOnly<QComboBox>, public WiredInputControl<ComboBox> {
     Q_OBJECT
     Q_PROPERTY(bool sorted READ isSorted WRITE setSorted)
 public:
@@ -527,14 +523,6 @@ public:
     // Selects the item of that text (an editable combo takes it as its text).
     void setInputText(const QString &text) override;
     void clearInput() override { clearSelection(); }
-    QMetaObject::Connection connectChanged(QObject *context, std::function<void()> handler) override
-    {
-        return connect(this, &ComboBox::changed, context, std::move(handler));
-    }
-    QMetaObject::Connection connectEdited(QObject *context, std::function<void()> handler) override
-    {
-        return connect(this, &ComboBox::edited, context, std::move(handler));
-    }
     void loadField(const Field &field, const AssignmentRow &row) override;
     void saveField(Field &field, const AssignmentRow &row) const override;
 
@@ -556,7 +544,7 @@ private:
 // checked leniently when left; a button opens a calendar. A read-only date
 // (one the program computes) shows no calendar button: it must not be
 // changed by a click either.
-class DateEdit : public CheckedInput<DateEdit, FocusColoured<QLineEdit>>, public InputControl {
+class DateEdit : public CheckedInput<DateEdit, FocusColoured<QLineEdit>>, public WiredInputControl<DateEdit> {
     Q_OBJECT
 public:
     explicit DateEdit(QWidget *parent = nullptr);
@@ -565,14 +553,6 @@ public:
     QString inputText() const override { return text(); }
     void setInputText(const QString &text) override { setText(text); }
     void clearInput() override { clear(); }
-    QMetaObject::Connection connectChanged(QObject *context, std::function<void()> handler) override
-    {
-        return connect(this, &DateEdit::changed, context, std::move(handler));
-    }
-    QMetaObject::Connection connectEdited(QObject *context, std::function<void()> handler) override
-    {
-        return connect(this, &DateEdit::edited, context, std::move(handler));
-    }
     void loadField(const Field &field, const AssignmentRow &row) override;
     void saveField(Field &field, const AssignmentRow &row) const override;
     void checkEntry() override { runEntryCheck(); }
@@ -594,7 +574,7 @@ private:
 };
 
 // Check box (`chb`, base QCheckBox); the stored form is the check mark.
-class CheckBox : public FocusColoured<QCheckBox>, public InputControl {
+class CheckBox : public FocusColoured<QCheckBox>, public WiredInputControl<CheckBox> {
     Q_OBJECT
 public:
     explicit CheckBox(QWidget *parent = nullptr);
@@ -604,14 +584,6 @@ public:
     QString inputText() const override;
     void setInputText(const QString &text) override;
     void clearInput() override { setChecked(false); }
-    QMetaObject::Connection connectChanged(QObject *context, std::function<void()> handler) override
-    {
-        return connect(this, &CheckBox::changed, context, std::move(handler));
-    }
-    QMetaObject::Connection connectEdited(QObject *context, std::function<void()> handler) override
-    {
-        return connect(this, &CheckBox::edited, context, std::move(handler));
-    }
     void loadField(const Field &field, const AssignmentRow &row) override;
     void saveField(Field &field, const AssignmentRow &row) const override;
 
@@ -625,7 +597,7 @@ Q_SIGNALS:
 // none. The items come from the `items` property (one radio button each,
 // laid out in `columns` columns) or, when that is empty, are the radio
 // buttons placed into the group in Designer, in their order.
-class RadioGroup : public QGroupBox, public InputControl {
+class RadioGroup : public QGroupBox, public WiredInputControl<RadioGroup> {
     Q_OBJECT
     Q_PROPERTY(QStringList items READ items WRITE setItems)
     Q_PROPERTY(int columns READ columns WRITE setColumns)
@@ -650,14 +622,6 @@ public:
     void setInputText(const QString &text) override;
     // The first item, as a new record starts.
     void clearInput() override { setItemIndex(0); }
-    QMetaObject::Connection connectChanged(QObject *context, std::function<void()> handler) override
-    {
-        return connect(this, &RadioGroup::changed, context, std::move(handler));
-    }
-    QMetaObject::Connection connectEdited(QObject *context, std::function<void()> handler) override
-    {
-        return connect(this, &RadioGroup::edited, context, std::move(handler));
-    }
     void loadField(const Field &field, const AssignmentRow &row) override;
     void saveField(Field &field, const AssignmentRow &row) const override;
 
@@ -690,7 +654,7 @@ private:
 // replaces an arithmetic expression typed into it (+ - * / and brackets,
 // "," or "." as decimal mark) by its value; leaving it works out an
 // expression left in it before the check.
-class CalcEdit : public CheckedInput<CalcEdit, FocusColoured<QLineEdit>>, public InputControl {
+class CalcEdit : public CheckedInput<CalcEdit, FocusColoured<QLineEdit>>, public WiredInputControl<CalcEdit> {
     Q_OBJECT
     Q_PROPERTY(int decimals READ decimals WRITE setDecimals)
 public:
@@ -706,14 +670,6 @@ public:
     QString inputText() const override { return text(); }
     void setInputText(const QString &text) override { setText(text); }
     void clearInput() override { setText(QStringLiteral("0,00")); }
-    QMetaObject::Connection connectChanged(QObject *context, std::function<void()> handler) override
-    {
-        return connect(this, &CalcEdit::changed, context, std::move(handler));
-    }
-    QMetaObject::Connection connectEdited(QObject *context, std::function<void()> handler) override
-    {
-        return connect(this, &CalcEdit::edited, context, std::move(handler));
-    }
     void loadField(const Field &field, const AssignmentRow &row) override;
     void saveField(Field &field, const AssignmentRow &row) const override;
     void checkEntry() override { runEntryCheck(); }
@@ -738,7 +694,7 @@ private:
 
 // List box (base QListWidget): a list of texts that no assignment list
 // binds; clearing a panel empties it.
-class ListBox : public QListWidget, public InputControl {
+class ListBox : public QListWidget, public WiredInputControl<ListBox> {
     Q_OBJECT
 public:
     explicit ListBox(QWidget *parent = nullptr);
@@ -749,14 +705,6 @@ public:
     // Makes the item of that text the current one.
     void setInputText(const QString &text) override;
     void clearInput() override { clear(); }
-    QMetaObject::Connection connectChanged(QObject *context, std::function<void()> handler) override
-    {
-        return connect(this, &ListBox::changed, context, std::move(handler));
-    }
-    QMetaObject::Connection connectEdited(QObject *context, std::function<void()> handler) override
-    {
-        return connect(this, &ListBox::edited, context, std::move(handler));
-    }
 
 Q_SIGNALS:
     void changed();
@@ -769,7 +717,7 @@ private:
 
 // Check list box (base QListWidget): a list whose items carry a tick;
 // clearing a panel unticks them all.
-class CheckListBox : public QListWidget, public InputControl {
+class CheckListBox : public QListWidget, public WiredInputControl<CheckListBox> {
     Q_OBJECT
 public:
     explicit CheckListBox(QWidget *parent = nullptr);
@@ -785,14 +733,6 @@ public:
     // Ticks exactly the items named in the ";"-separated text.
     void setInputText(const QString &text) override;
     void clearInput() override { uncheckAll(); }
-    QMetaObject::Connection connectChanged(QObject *context, std::function<void()> handler) override
-    {
-        return connect(this, &CheckListBox::changed, context, std::move(handler));
-    }
-    QMetaObject::Connection connectEdited(QObject *context, std::function<void()> handler) override
-    {
-        return connect(this, &CheckListBox::edited, context, std::move(handler));
-    }
 
 Q_SIGNALS:
     void changed();

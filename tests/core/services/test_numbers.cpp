@@ -145,7 +145,7 @@ TEST(Numbers, NormalizesNumberEditsAndReportsInvalidOnes)
         quint16 decimals;
         bool decimalMode;
         const char *expected;
-        bool message;
+        bool invalid;
     };
     const Case cases[] = {
         // A number edit never changes the sign of what was typed.
@@ -164,16 +164,14 @@ TEST(Numbers, NormalizesNumberEditsAndReportsInvalidOnes)
         {"-99999999999,5", 2, true, "0,00", true},
     };
     for (const Case &c : cases) {
-        MessageRecorder presenter;
-        EXPECT_EQ(NormalizeNumberText(QString::fromUtf8(c.text), c.decimals, c.decimalMode),
+        MessageRecorder none;
+        bool invalid = !c.invalid; // the check must set it either way
+        EXPECT_EQ(NormalizeNumberText(QString::fromUtf8(c.text), c.decimals, c.decimalMode, invalid),
                   QString::fromUtf8(c.expected))
             << c.text;
-        ASSERT_EQ(presenter.shown.size(), c.message ? 1 : 0) << c.text;
-        if (c.message) {
-            EXPECT_EQ(presenter.shown.front().text, QStringLiteral("Eingabe FALSCH oder FEHLEND!"));
-            EXPECT_EQ(presenter.shown.front().caption, QStringLiteral("FEHLER"));
-            EXPECT_EQ(presenter.shown.front().buttons, MessageButtons::Ok);
-        }
+        EXPECT_EQ(invalid, c.invalid) << c.text;
+        // The input that runs the check shows the message, not the check.
+        EXPECT_TRUE(none.isEmpty()) << c.text;
     }
 }
 

@@ -87,6 +87,7 @@ TEST_F(InputControlsTest, SpinEditLeftEmptyBecomesZeroWithTheMessage)
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages.at(0).text, kWrongInput);
     EXPECT_EQ(messages.at(0).kind, MessageKind::Error);
+    EXPECT_EQ(messages.at(0).caption, QStringLiteral("FEHLER"));
     EXPECT_EQ(messages.at(0).buttons, MessageButtons::Ok);
 }
 
