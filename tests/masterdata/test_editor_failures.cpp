@@ -16,6 +16,7 @@
 
 #include "masterdata_fixture.h"
 #include "read_only_file.h"
+#include "other_program.h"
 #include "typing.h"
 
 #include <QPushButton>
@@ -43,16 +44,6 @@ QPushButton *Button(const TMasterEditor &editor, const char *suffix)
     return button;
 }
 
-// Another program on the same database file.
-class OtherProgram {
-public:
-    explicit OtherProgram(const QString &path) { db_.open(path); }
-    void lock(const char *how) { db_.execute(QString::fromLatin1(how)); }
-    void release() { db_.rollback(); }
-
-private:
-    Database db_;
-};
 
 class EditorFailures : public ::testing::Test {
 protected:

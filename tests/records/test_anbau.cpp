@@ -13,6 +13,7 @@
 #include "core/services/Utf8.h"
 
 #include "c_locale_run.h"
+#include "other_program.h"
 
 #include <QCalendarWidget>
 #include <QDir>
@@ -68,17 +69,6 @@ protected:
     std::unique_ptr<TfmAnb> anb;
 };
 
-// Another program on the same database file, holding a lock while it lives
-// in `lock`.
-class OtherProgram {
-public:
-    explicit OtherProgram(const QString &path) { db_.open(path); }
-    void lock(const char *how) { db_.execute(QString::fromLatin1(how)); }
-    void release() { db_.rollback(); }
-
-private:
-    Database db_;
-};
 
 } // namespace
 

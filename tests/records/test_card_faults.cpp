@@ -6,6 +6,7 @@
 // and the inputs show and what lands in the database are checked.
 
 #include "card_fixture.h"
+#include "other_program.h"
 
 #include "core/data/Database.h"
 #include "core/services/Utf8.h"
@@ -15,25 +16,6 @@
 using namespace cardtest;
 
 namespace {
-
-// Another program on the same database file.
-class OtherProgram {
-public:
-    explicit OtherProgram(const QString &path) { m_db.open(path); }
-    void run(const char *sql)
-    {
-        for (const QString &statement : S(sql).split(S("; "), Qt::SkipEmptyParts))
-            m_db.execute(statement);
-    }
-    void release()
-    {
-        if (m_db.inTransaction())
-            m_db.rollback();
-    }
-
-private:
-    Database m_db;
-};
 
 class CardFaultTest : public CardTest {
 protected:
@@ -175,7 +157,7 @@ TEST_F(CardFaultTest, AnEntryForSeveralFieldsThatIsStoppedStaysToBeCompletedOnce
         typeFertilising(k);
         OtherProgram other(box.databaseFile());
         if (c.lock)
-            other.run(c.lock);
+            other.lock(c.lock);
         messages.clear();
         Click(k.bbtnKDgSave);
 

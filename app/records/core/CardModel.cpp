@@ -62,6 +62,18 @@ void setTotal(Dataset &field, const char *name, const QString &text)
     field.fieldByName(S(name)).setAsFixed4(Amount::fromText(text, 2).count());
 }
 
+void setFertiliserTotals(Dataset &field, const FertiliserTotals &totals)
+{
+    setTotal(field, "NGes", totals.nGes);
+    setTotal(field, "P2O5Ges", totals.p2o5Ges);
+    setTotal(field, "K2OGes", totals.k2oGes);
+    setTotal(field, "MgOGes", totals.mgoGes);
+    setTotal(field, "SGes", totals.sGes);
+    setTotal(field, "CaOGes", totals.caoGes);
+    setTotal(field, "KostDgGes", totals.kostDgGes);
+    setTotal(field, "InclNmin", totals.inclNmin);
+}
+
 // The lists of the other kinds pause while the field list moves from field
 // to field for a write (none of them is shown meanwhile) and catch up
 // afterwards, with the field the list stands on then.
@@ -574,27 +586,13 @@ void CardModel::applyTotals(FieldTotalsKind kind, qint64 fieldKey, Dataset &fiel
         const FertiliserTotals fertiliser = totals.fertiliser(fieldKey, nmin);
         field.edit();
         field.fieldByName(S("NminGes")).setAsFixed4(nmin.count());
-        setTotal(field, "NGes", fertiliser.nGes);
-        setTotal(field, "P2O5Ges", fertiliser.p2o5Ges);
-        setTotal(field, "K2OGes", fertiliser.k2oGes);
-        setTotal(field, "MgOGes", fertiliser.mgoGes);
-        setTotal(field, "SGes", fertiliser.sGes);
-        setTotal(field, "CaOGes", fertiliser.caoGes);
-        setTotal(field, "KostDgGes", fertiliser.kostDgGes);
-        setTotal(field, "InclNmin", fertiliser.inclNmin);
+        setFertiliserTotals(field, fertiliser);
         return;
     }
     case FieldTotalsKind::Fertiliser: {
         const FertiliserTotals fertiliser = totals.fertiliser(fieldKey);
         field.edit();
-        setTotal(field, "NGes", fertiliser.nGes);
-        setTotal(field, "P2O5Ges", fertiliser.p2o5Ges);
-        setTotal(field, "K2OGes", fertiliser.k2oGes);
-        setTotal(field, "MgOGes", fertiliser.mgoGes);
-        setTotal(field, "SGes", fertiliser.sGes);
-        setTotal(field, "CaOGes", fertiliser.caoGes);
-        setTotal(field, "KostDgGes", fertiliser.kostDgGes);
-        setTotal(field, "InclNmin", fertiliser.inclNmin);
+        setFertiliserTotals(field, fertiliser);
         return;
     }
     case FieldTotalsKind::PlantProtection: {

@@ -12,6 +12,7 @@
 #include "card_rows.h"
 #include "db_fixture.h"
 #include "definitions.h"
+#include "other_program.h"
 #include "write_failure.h"
 #include "core/services/Utf8.h"
 
@@ -19,26 +20,6 @@
 
 
 namespace {
-
-// Another program on the same database file.
-class OtherProgram {
-public:
-    explicit OtherProgram(const QString &path) { m_db.open(path); }
-    // Statements separated by "; ", one after the other.
-    void run(const char *sql)
-    {
-        for (const QString &statement : S(sql).split(S("; "), Qt::SkipEmptyParts))
-            m_db.execute(statement);
-    }
-    void release()
-    {
-        if (m_db.inTransaction())
-            m_db.rollback();
-    }
-
-private:
-    Database m_db;
-};
 
 class CardModelTest : public ::testing::Test {
 protected:
@@ -141,9 +122,9 @@ TEST_F(CardModelTest, AnEntryForSeveralFieldsThatStopsPartWayIsCompletedOnceBySe
          },
          1},
         {"reader inside a transaction: the commit fails",
-         [](OtherProgram &other) { other.run("BEGIN; SELECT COUNT(*) FROM schlag"); }, 0},
-        {"write lock", [](OtherProgram &other) { other.run("BEGIN IMMEDIATE"); }, 0},
-        {"exclusive lock", [](OtherProgram &other) { other.run("BEGIN EXCLUSIVE"); }, 0},
+         [](OtherProgram &other) { other.lock("BEGIN; SELECT COUNT(*) FROM schlag"); }, 0},
+        {"write lock", [](OtherProgram &other) { other.lock("BEGIN IMMEDIATE"); }, 0},
+        {"exclusive lock", [](OtherProgram &other) { other.lock("BEGIN EXCLUSIVE"); }, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -233,7 +214,7 @@ TEST_F(CardModelTest, ARefusedDeleteKeepsTheRecordListedAndItsTotals)
     Dataset &fertilising = model->records(CardPanel::KDg);
     ASSERT_EQ(fertilising.recordCount(), 1);
     OtherProgram other(path);
-    other.run("BEGIN EXCLUSIVE");
+    other.lock("BEGIN EXCLUSIVE");
     EXPECT_THROW(fertilising.deleteRecord(), DatabaseError);
     EXPECT_EQ(fertilising.recordCount(), 1);
     expectNothingPending();
