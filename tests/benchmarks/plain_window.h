@@ -7,7 +7,7 @@
 // beside them. No models, no bindings, no definitions: what a program
 // written for this one window alone would do.
 //
-// A benchmark describes its window (PlainWindowSpec), makes it with
+// A benchmark describes its window (PlainWindowLayout), makes it with
 // OpenPlainWindow and shows it; showRow feeds the inputs from another row,
 // as a move in the grid does.
 
@@ -32,7 +32,7 @@
 
 namespace plainwindow {
 
-struct PlainWindowSpec {
+struct PlainWindowLayout {
     std::string gridSql;                // the rows of the grid
     std::vector<std::string> comboSqls; // one statement per combo box (first column: the item)
     int lineEdits = 0;
@@ -88,7 +88,7 @@ public:
     }
 };
 
-inline std::unique_ptr<PlainWindow> OpenPlainWindow(sqlite3 *db, const PlainWindowSpec &spec)
+inline std::unique_ptr<PlainWindow> OpenPlainWindow(sqlite3 *db, const PlainWindowLayout &shape)
 {
     auto window = std::make_unique<PlainWindow>();
     auto *layout = new QVBoxLayout(window.get());
@@ -99,20 +99,20 @@ inline std::unique_ptr<PlainWindow> OpenPlainWindow(sqlite3 *db, const PlainWind
         inputs->addWidget(widget, place / 6, place % 6);
         ++place;
     };
-    for (int i = 0; i < spec.labels; ++i)
+    for (int i = 0; i < shape.labels; ++i)
         add(new QLabel(QStringLiteral("Feld %1").arg(i + 1)));
-    for (int i = 0; i < spec.lineEdits; ++i) {
+    for (int i = 0; i < shape.lineEdits; ++i) {
         window->lineEdits.push_back(new QLineEdit);
         add(window->lineEdits.back());
     }
-    for (int i = 0; i < spec.spinBoxes; ++i) {
+    for (int i = 0; i < shape.spinBoxes; ++i) {
         auto *spin = new QDoubleSpinBox;
         spin->setRange(-1e10, 1e10);
         spin->setDecimals(2);
         window->spinBoxes.push_back(spin);
         add(spin);
     }
-    for (const std::string &sql : spec.comboSqls) {
+    for (const std::string &sql : shape.comboSqls) {
         auto *combo = new QComboBox;
         QStringList items;
         for (const QStringList &row : ReadRows(db, sql))
@@ -121,11 +121,11 @@ inline std::unique_ptr<PlainWindow> OpenPlainWindow(sqlite3 *db, const PlainWind
         window->combos.push_back(combo);
         add(combo);
     }
-    for (int i = 0; i < spec.buttons; ++i)
+    for (int i = 0; i < shape.buttons; ++i)
         add(new QPushButton(QStringLiteral("Knopf %1").arg(i + 1)));
 
     QStringList names;
-    window->rows = ReadRows(db, spec.gridSql, &names);
+    window->rows = ReadRows(db, shape.gridSql, &names);
     window->grid = new QTableWidget(int(window->rows.size()), int(names.size()));
     window->grid->setHorizontalHeaderLabels(names);
     for (int r = 0; r < int(window->rows.size()); ++r)

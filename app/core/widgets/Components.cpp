@@ -114,8 +114,10 @@ QObject *findChildOf(const QObject *parent, const QMetaObject &type, const QStri
 // the window.
 QHash<const QObject *, QHash<QString, QPointer<QObject>>> &childCache()
 {
-    static QHash<const QObject *, QHash<QString, QPointer<QObject>>> cache;
-    return cache;
+    // Never freed: a window destroyed during the program's exit still finds
+    // it to remove its entries.
+    static auto *cache = new QHash<const QObject *, QHash<QString, QPointer<QObject>>>;
+    return *cache;
 }
 
 bool stillFits(const QObject *object, const QObject *window, const QMetaObject &type, const QString &name)

@@ -80,7 +80,7 @@ private:
 
 // The guard of one one-line input. Every way a text arrives in one piece is
 // caught before the line edit takes it, and the text the rule lets through is
-// inserted in its place, as the line edit would have inserted the original:
+// inserted in its place, as the line edit would have inserted the pasted text:
 // at the cursor, in place of the selection, as one step the user made (the
 // edit signals and undo treat it so). Nothing else of the input is touched.
 class OneLineGuard : public QObject {

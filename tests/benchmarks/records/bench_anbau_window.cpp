@@ -108,14 +108,14 @@ void Ratio_PlanningWindowOpen(benchmark::State &state)
     }
     const int year = carddb::Shape().firstYear + years - 1;
     const std::string crops = "SELECT KultCode || ' ' || KultName FROM kultur ORDER BY KultCode";
-    plainwindow::PlainWindowSpec spec;
-    spec.gridSql = "SELECT * FROM schlag WHERE idBetrieb = " + std::to_string(carddb::kFarmId) + " AND Jahr = '"
+    plainwindow::PlainWindowLayout layout;
+    layout.gridSql = "SELECT * FROM schlag WHERE idBetrieb = " + std::to_string(carddb::kFarmId) + " AND Jahr = '"
         + std::to_string(year) + "' ORDER BY SchlagNr";
-    spec.comboSqls = {crops, crops, crops};
-    spec.lineEdits = 4; // the masked edits and the calculator edit
-    spec.spinBoxes = 4; // the float and integer spin edits
-    spec.labels = 11;
-    spec.buttons = 6;
+    layout.comboSqls = {crops, crops, crops};
+    layout.lineEdits = 4; // the masked edits and the calculator edit
+    layout.spinBoxes = 4; // the float and integer spin edits
+    layout.labels = 11;
+    layout.buttons = 6;
     const auto ours = [&] {
         std::unique_ptr<TfmAnb> form;
         const double ms = sidebyside::TimeMs([&] {
@@ -132,7 +132,7 @@ void Ratio_PlanningWindowOpen(benchmark::State &state)
     const auto yardstick = [&] {
         std::unique_ptr<plainwindow::PlainWindow> window;
         const double ms = sidebyside::TimeMs([&] {
-            window = plainwindow::OpenPlainWindow(db, spec);
+            window = plainwindow::OpenPlainWindow(db, layout);
             window->resize(1366, 768);
             window->show();
             QApplication::processEvents();
