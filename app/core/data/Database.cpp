@@ -1,5 +1,7 @@
 #include "core/data/Database.h"
 
+#include <new>
+
 #include "core/data/Dataset.h"
 
 #include <QFileInfo>
@@ -105,6 +107,22 @@ QString DatabaseErrorText(int code, const QString &sqliteText)
     if (!sqliteText.isEmpty())
         text += QStringLiteral("\n(SQLite: %1)").arg(sqliteText);
     return text;
+}
+
+QString ExceptionText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const DatabaseError &e) {
+        return e.message();
+    } catch (const std::bad_alloc &) {
+        return QStringLiteral("Der Arbeitsspeicher hat nicht gereicht: Der Vorgang wurde abgebrochen. Bitte andere "
+                              "Programme schließen und es noch einmal versuchen. (std::bad_alloc)");
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unbekannter Fehler");
+    }
 }
 
 Database::Database(QObject *owner, const QString &name) : QObject(owner)

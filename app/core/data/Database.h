@@ -12,6 +12,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <exception>
 #include <stdexcept>
 #include <vector>
 
@@ -54,6 +55,10 @@ private:
 // database, a missing table or column (a wrong or old database), a full
 // disk, and so on; SQLite's own text follows in brackets.
 QString DatabaseErrorText(int code, const QString &sqliteText);
+
+// The text of any exception: its message for std::exception (and the
+// database layer's errors), a fixed text otherwise.
+QString ExceptionText(const std::exception_ptr &error);
 
 class Database : public QObject {
     Q_OBJECT

@@ -10,22 +10,6 @@
 
 #include <new>
 
-QString ExceptionText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const DatabaseError &e) {
-        return e.message();
-    } catch (const std::bad_alloc &) {
-        return QStringLiteral("Der Arbeitsspeicher hat nicht gereicht: Der Vorgang wurde abgebrochen. Bitte andere "
-                              "Programme schließen und es noch einmal versuchen. (std::bad_alloc)");
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unbekannter Fehler");
-    }
-}
-
 void HandleAppException(QObject *sender, const QString &message)
 {
     QPointer<QObject> guard(sender);

@@ -4,6 +4,8 @@
 // becomes an "F" message (an empty first line, then the error text), after
 // which the window that sent it may be closed.
 
+#include "core/data/Database.h"
+
 #include <QString>
 
 #include <exception>
@@ -11,9 +13,7 @@
 
 class QObject;
 
-// The text of any exception: its message for std::exception (and the
-// database layer's errors), a fixed text otherwise.
-QString ExceptionText(const std::exception_ptr &error);
+// ExceptionText, the text of any exception, is the data layer's (Database.h).
 
 // Shows "\r\n" + message as kind "F"; after OK, closes `sender` when it is a
 // task window or dialog (CloseIfForm). The main window is never closed.

@@ -35,17 +35,15 @@ constexpr LookupList kLookups[] = {
 
 QVariant keyValue(qint64 key) { return QVariant::fromValue<qint64>(key); }
 
-QString errorText(const std::exception_ptr &error)
+// Why one field of a write into several was not written. The message says
+// what was and was not stored; of the database's text the reason is kept,
+// not its "nothing was stored", which holds for that field's transaction
+// only.
+QString reasonForField(const std::exception_ptr &error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const DatabaseError &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unbekannter Fehler");
-    }
+    return ExceptionText(error)
+        .replace(S(": Es wurde nichts gespeichert."), S("."))
+        .replace(S(": Es wurde nichts geändert."), S("."));
 }
 
 // Per unit of amount: what a stored entry holds divided by its amount (0
@@ -349,11 +347,7 @@ FieldsWritten CardModel::forEachField(const QList<qint64> &fieldKeys, WriteOne &
             inTransaction([&] { writeOne(field); });
         } catch (...) {
             outcome.failedField = fieldTitle(field);
-            // The message tells what was and was not stored; the reason
-            // alone is kept of the database's text.
-            outcome.error = errorText(std::current_exception())
-                                .replace(S(": Es wurde nichts gespeichert."), S("."))
-                                .replace(S(": Es wurde nichts geändert."), S("."));
+            outcome.error = reasonForField(std::current_exception());
             outcome.notDone = fieldKeys.mid(at);
             break;
         }
@@ -456,9 +450,7 @@ FieldsWritten CardModel::appendRecord(CardPanel panel, const QList<qint64> &fiel
             }
         } catch (...) {
             outcome.failedField = fieldTitle(field);
-            outcome.error = errorText(std::current_exception())
-                                .replace(S(": Es wurde nichts gespeichert."), S("."))
-                                .replace(S(": Es wurde nichts geändert."), S("."));
+            outcome.error = reasonForField(std::current_exception());
             outcome.notDone = fieldKeys.mid(i);
             break;
         }
