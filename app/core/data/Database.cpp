@@ -1,5 +1,6 @@
 #include "core/data/Database.h"
 
+#include <iterator>
 #include <new>
 
 #include "core/data/Dataset.h"
@@ -201,8 +202,9 @@ void Database::close()
     if (!db_)
         return;
     rollback();
-    // Datasets finalize their statements after each use, so nothing keeps
-    // the connection busy here.
+    dropPrepared();
+    // Statements still in use are finalized when they are done; close_v2
+    // lets the connection go then.
     sqlite3_close_v2(db_);
     db_ = nullptr;
     readOnly_ = false;
@@ -404,22 +406,76 @@ void Database::bindValue(sqlite3_stmt *stmt, int index, const QVariant &value, s
     bindOne(stmt, index, value, &keep);
 }
 
-Statement::Statement(const Database &db, const QByteArray &sqlUtf8) : db_(db)
+namespace {
+// Enough for every list of the largest window and the writes of a save; the
+// least recently used statement goes first.
+constexpr size_t kKeptStatements = 64;
+} // namespace
+
+sqlite3_stmt *Database::takePrepared(const QByteArray &sqlUtf8) const
 {
-    sqlite3 *handle = db.checkedHandle();
-    const int rc = sqlite3_prepare_v2(handle, sqlUtf8.constData(), int(sqlUtf8.size()), &stmt_, nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_finalize(stmt_);
-        stmt_ = nullptr;
-        db.raise(rc);
+    sqlite3 *handle = checkedHandle();
+    for (auto it = prepared_.rbegin(); it != prepared_.rend(); ++it) {
+        if (it->sql == sqlUtf8) {
+            sqlite3_stmt *stmt = it->stmt;
+            prepared_.erase(std::next(it).base());
+            return stmt;
+        }
     }
-    if (!stmt_)
+    sqlite3_stmt *stmt = nullptr;
+    const int rc = sqlite3_prepare_v2(handle, sqlUtf8.constData(), int(sqlUtf8.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        raise(rc);
+    }
+    if (!stmt)
         throw DatabaseError(QStringLiteral("Leere SQL-Anweisung."));
+    return stmt;
+}
+
+void Database::keepPrepared(const QByteArray &sqlUtf8, sqlite3_stmt *stmt) const noexcept
+{
+    if (!stmt)
+        return;
+    // A statement of a connection closed meanwhile is only finalized.
+    if (!db_ || sqlite3_db_handle(stmt) != db_) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    try {
+        if (prepared_.size() >= kKeptStatements) {
+            sqlite3_finalize(prepared_.front().stmt);
+            prepared_.erase(prepared_.begin());
+        }
+        prepared_.push_back({sqlUtf8, stmt});
+    } catch (...) {
+        sqlite3_finalize(stmt);
+    }
+}
+
+void Database::dropPrepared() noexcept
+{
+    for (const Prepared &kept : prepared_)
+        sqlite3_finalize(kept.stmt);
+    prepared_.clear();
+}
+
+Statement::Statement(const Database &db, const QByteArray &sqlUtf8) : db_(db), sql_(sqlUtf8)
+{
+    stmt_ = db.takePrepared(sqlUtf8);
+    reprepares_ = sqlite3_stmt_status(stmt_, SQLITE_STMTSTATUS_REPREPARE, 0);
+}
+
+bool Statement::reprepared() const
+{
+    return sqlite3_stmt_status(stmt_, SQLITE_STMTSTATUS_REPREPARE, 0) != reprepares_;
 }
 
 Statement::~Statement()
 {
-    sqlite3_finalize(stmt_);
+    db_.keepPrepared(sql_, stmt_);
 }
 
 bool Statement::step()

@@ -127,6 +127,16 @@ public:
 
 private:
     friend class Dataset;
+    friend class Statement;
+    // Prepared statements kept for the next use of the same text: preparing
+    // costs more than many a read it serves (the card reads its record lists
+    // again on every move, a save its field's record and totals per field).
+    // Only reset statements without bound values are kept, so none holds a
+    // lock or a value; all are finalized before the connection closes.
+    sqlite3_stmt *takePrepared(const QByteArray &sqlUtf8) const;
+    void keepPrepared(const QByteArray &sqlUtf8, sqlite3_stmt *stmt) const noexcept;
+    void dropPrepared() noexcept;
+
     // A dataset whose changes were written inside this connection's open
     // transaction: it forgets them as pending when that transaction commits
     // and keeps them pending when it rolls back.
@@ -138,6 +148,11 @@ private:
     bool readOnly_ = false;
     int busyTimeout_ = 5000;
     QList<QPointer<Dataset>> enlisted_;
+    struct Prepared {
+        QByteArray sql;
+        sqlite3_stmt *stmt;
+    };
+    mutable std::vector<Prepared> prepared_;
 };
 
 // A prepared statement that is finalized when it goes out of scope.
@@ -152,8 +167,14 @@ public:
     // One step; true when a row is ready, false when done. Throws on error.
     bool step();
     void reset();
+    // True when a step prepared the statement again because the tables
+    // changed after it was prepared (through this connection or another
+    // program): what it told of its columns before that step may be stale.
+    bool reprepared() const;
 
 private:
     const Database &db_;
+    QByteArray sql_;
     sqlite3_stmt *stmt_ = nullptr;
+    int reprepares_ = 0;
 };

@@ -275,6 +275,8 @@ private:
 
     Database &checkedDatabase() const;
     std::vector<RowPtr> readRows(Statement &stmt, int columns);
+    void openOnce();
+    void refreshOnce();
     void checkActive() const;
     void checkModifiable() const;
     void clearOpenState();

@@ -98,19 +98,21 @@ void Dataset::readMasterRows(std::vector<QVariant> &&master)
     std::vector<RowPtr> fresh;
     std::exception_ptr failure;
     try {
-        Statement stmt(checkedDatabase(), sql_.toUtf8());
-        const int columns = sqlite3_column_count(stmt.get());
-        bool sameColumns = columns == columnNames_.size();
-        for (int i = 0; i < columns && sameColumns; ++i)
-            sameColumns = QString::fromUtf8(sqlite3_column_name(stmt.get(), i)) == columnNames_.at(i);
-        // The fields and the pending rows are laid out by the columns read
-        // when the dataset opened.
-        if (!sameColumns)
-            throw DatabaseError(QStringLiteral("Die Spalten der Datenmenge '%1' haben sich geändert, seit sie "
-                                               "geöffnet wurde; sie muss neu geöffnet werden.")
-                                    .arg(objectName()));
-        if (bindParameters(stmt, lastMasterValues_))
-            fresh = readRows(stmt, columns);
+        ReadWithCurrentColumns([&] {
+            Statement stmt(checkedDatabase(), sql_.toUtf8());
+            const int columns = sqlite3_column_count(stmt.get());
+            bool sameColumns = columns == columnNames_.size();
+            for (int i = 0; i < columns && sameColumns; ++i)
+                sameColumns = QString::fromUtf8(sqlite3_column_name(stmt.get(), i)) == columnNames_.at(i);
+            // The fields and the pending rows are laid out by the columns read
+            // when the dataset opened.
+            if (!sameColumns)
+                throw DatabaseError(QStringLiteral("Die Spalten der Datenmenge '%1' haben sich geändert, seit sie "
+                                                   "geöffnet wurde; sie muss neu geöffnet werden.")
+                                        .arg(objectName()));
+            if (bindParameters(stmt, lastMasterValues_))
+                fresh = readRows(stmt, columns);
+        });
     } catch (...) {
         fresh.clear();
         failure = std::current_exception();

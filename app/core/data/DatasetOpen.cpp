@@ -43,6 +43,11 @@ void Dataset::open()
 {
     if (isActive())
         return;
+    ReadWithCurrentColumns([this] { openOnce(); });
+}
+
+void Dataset::openOnce()
+{
     Database &db = checkedDatabase();
     Statement stmt(db, sql_.toUtf8());
     std::vector<QVariant> master = currentMasterValues();
@@ -178,7 +183,10 @@ int Dataset::execute()
 std::vector<Dataset::RowPtr> Dataset::readRows(Statement &stmt, int columns)
 {
     std::vector<RowPtr> rows;
-    while (stmt.step()) {
+    bool more = stmt.step();
+    if (stmt.reprepared())
+        throw StaleColumns();
+    for (; more; more = stmt.step()) {
         RowPtr row = std::make_shared<Row>();
         row->values.reserve(size_t(columns));
         for (int i = 0; i < columns; ++i)
@@ -189,6 +197,11 @@ std::vector<Dataset::RowPtr> Dataset::readRows(Statement &stmt, int columns)
 }
 
 void Dataset::refresh()
+{
+    ReadWithCurrentColumns([this] { refreshOnce(); });
+}
+
+void Dataset::refreshOnce()
 {
     checkActive();
     checkBrowseMode();

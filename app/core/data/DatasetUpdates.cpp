@@ -29,14 +29,16 @@
 
 using namespace dataset_detail;
 
-// The statements of one apply, prepared once per shape of change.
+// The statements of one apply, one per shape of change; they come from and
+// go back to the connection's kept statements, so the next save of the same
+// shape prepares nothing.
 class Dataset::StatementCache {
 public:
     explicit StatementCache(Database &db) : db_(db) {}
     ~StatementCache()
     {
-        for (auto &[shape, stmt] : statements_)
-            sqlite3_finalize(stmt);
+        for (auto &[shape, kept] : statements_)
+            db_.keepPrepared(kept.sql, kept.stmt);
     }
     StatementCache(const StatementCache &) = delete;
     StatementCache &operator=(const StatementCache &) = delete;
@@ -44,20 +46,14 @@ public:
     sqlite3_stmt *find(const std::string &shape) const
     {
         const auto it = statements_.find(shape);
-        return it == statements_.end() ? nullptr : it->second;
+        return it == statements_.end() ? nullptr : it->second.stmt;
     }
 
     sqlite3_stmt *add(const std::string &shape, const QString &sql)
     {
-        sqlite3 *handle = db_.checkedHandle();
-        const QByteArray text = sql.toUtf8();
-        sqlite3_stmt *stmt = nullptr;
-        const int rc = sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &stmt, nullptr);
-        if (rc != SQLITE_OK) {
-            sqlite3_finalize(stmt);
-            db_.raise(rc);
-        }
-        statements_.emplace(shape, stmt);
+        QByteArray text = sql.toUtf8();
+        sqlite3_stmt *stmt = db_.takePrepared(text);
+        statements_.emplace(shape, Kept{std::move(text), stmt});
         return stmt;
     }
 
@@ -68,8 +64,12 @@ public:
     std::vector<QByteArray> kept;
 
 private:
+    struct Kept {
+        QByteArray sql;
+        sqlite3_stmt *stmt;
+    };
     Database &db_;
-    std::map<std::string, sqlite3_stmt *> statements_;
+    std::map<std::string, Kept> statements_;
 };
 
 bool Dataset::updatesPending() const

@@ -19,6 +19,35 @@
 #include <utility>
 #include <vector>
 
+namespace dataset_detail {
+
+// A list's statement whose first step prepared it again: the tables changed
+// after it was prepared (kept statements live long), so the columns the list
+// took from it before that step may be those from before. The read is done
+// once more (ReadWithCurrentColumns); only a second change at that very
+// moment reaches the user, as this message.
+class StaleColumns : public DatabaseError {
+public:
+    StaleColumns()
+        : DatabaseError(QStringLiteral("Der Aufbau der Datenbank wurde während des Lesens geändert. "
+                                       "Bitte den Vorgang wiederholen."))
+    {
+    }
+};
+
+template <typename Read>
+void ReadWithCurrentColumns(Read &&read)
+{
+    try {
+        read();
+    } catch (const StaleColumns &) {
+        // The statement now has the columns as they are: read again.
+        read();
+    }
+}
+
+} // namespace dataset_detail
+
 struct Dataset::Row : std::enable_shared_from_this<Dataset::Row> {
     enum Status : quint8 { Unchanged, Modified, Inserted, Deleted };
     Bookmark mark = 0;

@@ -241,6 +241,52 @@ TEST(Connection, RunsEveryStatementOfATextAndStopsAtTheFirstError)
     EXPECT_EQ(scalar(db.path(), "SELECT group_concat(a) FROM t"), "1,2,3");
 }
 
+// The connection keeps its prepared statements for the next read of the
+// same text. A kept statement must never show the columns from before a
+// change of the table, nor hold the file for another program, nor outlive
+// its connection.
+TEST(Connection, KeptStatementsFollowTheTablesAndHoldNoLock)
+{
+    dbtest::TempDatabases temp;
+    const QString path = temp.withSql("CREATE TABLE t (a INTEGER, b TEXT, c INTEGER); INSERT INTO t VALUES (1, 'x', 3);");
+    Database db;
+    db.open(path);
+    auto read = [&db] {
+        Dataset list;
+        list.setDatabase(&db);
+        list.setSql(QStringLiteral("SELECT * FROM t"));
+        list.open();
+        QStringList shown;
+        for (int i = 0; i < list.fieldCount(); ++i)
+            shown << list.field(i).name() + QLatin1Char('=') + list.field(i).asString();
+        return shown.join(QLatin1Char(' '));
+    };
+    EXPECT_EQ(read(), QStringLiteral("a=1 b=x c=3"));
+    // A column dropped from the middle: the values of the next read must
+    // not slide under the names of the columns before.
+    db.execute(QStringLiteral("ALTER TABLE t DROP COLUMN b"));
+    EXPECT_EQ(read(), QStringLiteral("a=1 c=3"));
+    db.execute(QStringLiteral("ALTER TABLE t ADD d TEXT DEFAULT 'neu'"));
+    EXPECT_EQ(read(), QStringLiteral("a=1 c=3 d=neu"));
+
+    // Another program takes the file for itself between two reads.
+    Database other;
+    other.open(path);
+    EXPECT_NO_THROW(other.execute(QStringLiteral("BEGIN EXCLUSIVE; UPDATE t SET a = 2; COMMIT")));
+    EXPECT_EQ(read(), QStringLiteral("a=2 c=3 d=neu"));
+    // ... or changes the table itself.
+    other.execute(QStringLiteral("ALTER TABLE t DROP COLUMN c"));
+    EXPECT_EQ(read(), QStringLiteral("a=2 d=neu"));
+
+    // Closed and opened again, the connection prepares anew.
+    db.close();
+    db.open(path);
+    EXPECT_EQ(read(), QStringLiteral("a=2 d=neu"));
+    EXPECT_EQ(db.execute(QStringLiteral("UPDATE t SET a = ?"), {7}), 1);
+    EXPECT_EQ(db.execute(QStringLiteral("UPDATE t SET a = ?"), {8}), 1);
+    EXPECT_EQ(scalar(path, "SELECT a FROM t"), "8");
+}
+
 TEST(Connection, WaitsForALockOnlyUntilTheBusyTimeout)
 {
     dbtest::TempDatabases temp;
