@@ -43,11 +43,15 @@ if(DIDUD_BENCHMARKS)
   target_compile_definitions(bench_andi_import PRIVATE
     DIDUD_DEFINITIONS_LIBRARY="$<TARGET_FILE:Tabdef32>" DIDUD_BIN_DIR="${DIDUD_BIN_DIR}")
   target_include_directories(bench_andi_import PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
+  # The program opens libzip when it needs it; the tests' archive writer calls it directly.
+  target_link_libraries(bench_andi_import PRIVATE PkgConfig::LIBZIP)
   add_dependencies(bench_andi_import Tabdef32 didud_databases)
   # The lists of the export: the same transfer database and definitions.
   target_compile_definitions(bench_andi_lists PRIVATE
     DIDUD_DEFINITIONS_LIBRARY="$<TARGET_FILE:Tabdef32>" DIDUD_BIN_DIR="${DIDUD_BIN_DIR}")
   add_dependencies(bench_andi_lists Tabdef32 didud_databases didud_manual)
+  # Its yardstick writes with libxlsxwriter itself, which the program opens only when it needs it.
+  target_link_libraries(bench_andi_lists PRIVATE PkgConfig::XLSXWRITER)
 
   # The transfer of the imported fields into the crop plan: the transfer
   # database and the empty field-record database the build makes, and the

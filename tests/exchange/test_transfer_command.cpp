@@ -30,9 +30,12 @@ struct Outcome {
     QString errors;
 };
 
-Outcome runTransfer(const QStringList &arguments, rlim_t fileSizeLimit = RLIM_INFINITY, QString *out = nullptr)
+Outcome runTransfer(const QStringList &arguments, rlim_t fileSizeLimit = RLIM_INFINITY,
+                    QString *out = nullptr,
+                    const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
     if (fileSizeLimit != RLIM_INFINITY) {
         process.setChildProcessModifier([fileSizeLimit] {
             rlimit limit{fileSizeLimit, fileSizeLimit};
@@ -320,6 +323,59 @@ TEST(TransferCommand, AFileSizeLimitIsAFullDiskWithAMessageAndTheOldFilesKept)
     const std::vector<xtest::Row> rows = sandbox.rows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].at("SchlagNr").toString(), "alt");
+}
+
+TEST(TransferCommand, ABrokenLibraryIsAMessageAndNothingIsWritten)
+{
+    // libzip and libxlsxwriter are opened when first needed: a broken file
+    // of their name found first stands for a damaged installation.
+    const struct {
+        const char *soname;
+        int year; // from 2019 the export is a ZIP
+        const char *convert;
+        bool importFails; // or only the lists do
+    } cases[] = {
+        {DIDUD_LIBZIP_SONAME, 2021, "csv", true},
+        {DIDUD_XLSXWRITER_SONAME, 2018, "xlsx", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.soname);
+        xtest::Sandbox sandbox;
+        sandbox.db();
+        sandbox.exec("INSERT INTO t_andi (SchlagNr) VALUES ('alt')");
+        const QString source =
+            placeExport(sandbox, c.year,
+                        andixml::toXml(andixml::standardExport(
+                            c.year, {andixml::standardField(c.year, "12", "115", "Am Weg")})));
+        const QString output = sandbox.path(QStringLiteral("aus"));
+        const QString libraries = sandbox.path(QStringLiteral("lib"));
+        QDir().mkpath(output);
+        QDir().mkpath(libraries);
+        xtest::writeFile(libraries + u'/' + QString::fromUtf8(c.soname), "keine Programmbibliothek");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LD_LIBRARY_PATH"), libraries);
+
+        const Outcome outcome = runTransfer({"--year", QString::number(c.year), "--regnr", kRegNr15,
+                                             "--source", source, "--output", output, "--transfer-db",
+                                             sandbox.transferDbPath(), "--convert", c.convert},
+                                            RLIM_INFINITY, nullptr, environment);
+
+        EXPECT_EQ(outcome.exitCode, 1)
+            << "ended by a signal, or went through: " << outcome.errors.toStdString();
+        EXPECT_TRUE(
+            outcome.errors.contains(QStringLiteral("Die Programmbibliothek %1 konnte nicht geladen werden. "
+                                                   "Bitte das Programm neu installieren")
+                                        .arg(QString::fromUtf8(c.soname))))
+            << outcome.errors.toStdString();
+        EXPECT_EQ(QDir(output).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList())
+            << "no work folder, list or scratch file left";
+        if (c.importFails) {
+            const std::vector<xtest::Row> rows = sandbox.rows();
+            ASSERT_EQ(rows.size(), 1u);
+            EXPECT_EQ(rows[0].at("SchlagNr").toString(), "alt");
+        }
+    }
 }
 
 TEST(TransferCommand, ADamagedTransferDatabaseSaysWhatToDo)

@@ -10,12 +10,11 @@
 #include "core/services/FileServices.h"
 #include "core/services/Platform.h"
 #include "core/services/Texts.h"
+#include "exchange/core/LibZip.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <zip.h>
 
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -104,7 +103,9 @@ QString UnreadableZipText(const QString &zipPath, int code, const QString &libra
 // The error of the archive as a whole, or of one entry's stream.
 QString UnreadableZipText(const QString &zipPath, zip_error_t *error)
 {
-    return UnreadableZipText(zipPath, zip_error_code_zip(error), QString::fromUtf8(zip_error_strerror(error)));
+    const LibZip &lib = LibZip::get();
+    return UnreadableZipText(zipPath, lib.zip_error_code_zip(error),
+                             QString::fromUtf8(lib.zip_error_strerror(error)));
 }
 
 // Why a file could not be written, from the system's error number, in the
@@ -119,24 +120,26 @@ QString WriteFailureText(const QString &path, int errorNumber)
     return text;
 }
 
-// The archive, opened read-only and released on every path out.
+// The archive, opened read-only and released on every path out. Making it
+// loads libzip: a library that cannot be loaded throws before anything is
+// written.
 class Archive {
 public:
-    explicit Archive(const QString &path)
+    explicit Archive(const QString &path) : lib_(LibZip::get())
     {
         int error = 0;
-        zip_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+        zip_ = lib_.zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
         if (!zip_) {
             zip_error_t zipError;
-            zip_error_init_with_code(&zipError, error);
+            lib_.zip_error_init_with_code(&zipError, error);
             reason_ = UnreadableZipText(path, &zipError);
-            zip_error_fini(&zipError);
+            lib_.zip_error_fini(&zipError);
         }
     }
     ~Archive()
     {
         if (zip_)
-            zip_discard(zip_);
+            lib_.zip_discard(zip_);
     }
     Archive(const Archive &) = delete;
     Archive &operator=(const Archive &) = delete;
@@ -144,6 +147,7 @@ public:
     const QString &reason() const { return reason_; }
 
 private:
+    const LibZip &lib_;
     zip_t *zip_ = nullptr;
     QString reason_;
 };
@@ -151,17 +155,21 @@ private:
 // One entry opened for reading, closed on every path out.
 class EntryStream {
 public:
-    EntryStream(zip_t *zip, zip_uint64_t index) : file_(zip_fopen_index(zip, index, 0)) {}
+    EntryStream(zip_t *zip, zip_uint64_t index)
+        : lib_(LibZip::get()), file_(lib_.zip_fopen_index(zip, index, 0))
+    {
+    }
     ~EntryStream()
     {
         if (file_)
-            zip_fclose(file_);
+            lib_.zip_fclose(file_);
     }
     EntryStream(const EntryStream &) = delete;
     EntryStream &operator=(const EntryStream &) = delete;
     zip_file_t *get() const { return file_; }
 
 private:
+    const LibZip &lib_;
     zip_file_t *file_;
 };
 
@@ -186,9 +194,10 @@ bool StartsWithDriveLetter(const QString &name)
 // refused wherever it claims to come from.
 bool IsLinkEntry(zip_t *zip, zip_uint64_t index)
 {
+    const LibZip &lib = LibZip::get();
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(zip, index, 0, &system, &attributes) != 0)
+    if (lib.zip_file_get_external_attributes(zip, index, 0, &system, &attributes) != 0)
         return false;
     return ((attributes >> 16) & S_IFMT) == S_IFLNK;
 }
@@ -215,7 +224,8 @@ QString RefusalText(const QString &zipPath, const QString &entryName, const QStr
 // first entry that must not be unpacked, before anything has been written.
 std::vector<CheckedEntry> CheckEntries(zip_t *zip, const QString &zipPath)
 {
-    const zip_int64_t count = zip_get_num_entries(zip, 0);
+    const LibZip &lib = LibZip::get();
+    const zip_int64_t count = lib.zip_get_num_entries(zip, 0);
     if (count < 0 || count > kMaxEntries)
         throw ExchangeError(QStringLiteral("Die ZIP-Datei %1 wird nicht entpackt: Sie hat mehr als %2 Einträge, "
                                            "eine Abgabedatei der Antragssoftware hat etwa zehn. Bitte die "
@@ -226,9 +236,9 @@ std::vector<CheckedEntry> CheckEntries(zip_t *zip, const QString &zipPath)
     std::vector<CheckedEntry> entries;
     entries.reserve(static_cast<size_t>(count));
     for (zip_uint64_t index = 0; index < static_cast<zip_uint64_t>(count); ++index) {
-        const char *rawName = zip_get_name(zip, index, ZIP_FL_ENC_GUESS);
+        const char *rawName = lib.zip_get_name(zip, index, ZIP_FL_ENC_GUESS);
         if (!rawName)
-            throw ExchangeError(UnreadableZipText(zipPath, zip_get_error(zip)));
+            throw ExchangeError(UnreadableZipText(zipPath, lib.zip_get_error(zip)));
         CheckedEntry entry;
         entry.index = index;
         entry.name = QString::fromUtf8(rawName);
@@ -252,10 +262,10 @@ std::vector<CheckedEntry> CheckEntries(zip_t *zip, const QString &zipPath)
             throw ExchangeError(RefusalText(zipPath, entry.name, QStringLiteral("hat keinen Dateinamen")));
         if (!entry.directory) {
             zip_stat_t stat;
-            zip_stat_init(&stat);
-            if (zip_stat_index(zip, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)
+            lib.zip_stat_init(&stat);
+            if (lib.zip_stat_index(zip, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)
                 || !(stat.valid & ZIP_STAT_COMP_SIZE))
-                throw ExchangeError(UnreadableZipText(zipPath, zip_get_error(zip)));
+                throw ExchangeError(UnreadableZipText(zipPath, lib.zip_get_error(zip)));
             if (stat.size > static_cast<zip_uint64_t>(kMaxEntryBytes))
                 throw ExchangeError(TooLargeText(zipPath, entry.name));
             entry.declaredBytes = qint64(stat.size);
@@ -341,6 +351,7 @@ bool IsInside(const QString &canonicalRoot, const QString &path)
 void WriteEntry(zip_t *zip, const QString &zipPath, const CheckedEntry &entry, const QString &target,
                 qint64 &archiveBytes, CreatedPaths &created)
 {
+    const LibZip &lib = LibZip::get();
     const QString shownTarget = QDir::toNativeSeparators(target);
     // Only a regular file of an earlier run is written over: never through a
     // link, and never into a pipe or device that would block or go elsewhere.
@@ -349,7 +360,7 @@ void WriteEntry(zip_t *zip, const QString &zipPath, const CheckedEntry &entry, c
         throw ExchangeError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(shownTarget));
     EntryStream stream(zip, entry.index);
     if (!stream.get())
-        throw ExchangeError(UnreadableZipText(zipPath, zip_get_error(zip)));
+        throw ExchangeError(UnreadableZipText(zipPath, lib.zip_get_error(zip)));
     const bool existed = info.exists();
     // Written through the descriptor itself, so that the system's reason of
     // a failed write (a full disk, a file-size limit) is the one reported.
@@ -370,9 +381,9 @@ void WriteEntry(zip_t *zip, const QString &zipPath, const CheckedEntry &entry, c
     std::array<char, kChunkBytes> buffer;
     qint64 entryBytes = 0;
     for (;;) {
-        const zip_int64_t read = zip_fread(stream.get(), buffer.data(), buffer.size());
+        const zip_int64_t read = lib.zip_fread(stream.get(), buffer.data(), buffer.size());
         if (read < 0)
-            throw ExchangeError(UnreadableZipText(zipPath, zip_file_get_error(stream.get())));
+            throw ExchangeError(UnreadableZipText(zipPath, lib.zip_file_get_error(stream.get())));
         if (read == 0)
             break;
         entryBytes += read;

@@ -11,6 +11,7 @@
 
 #include "core/services/FileServices.h"
 #include "exchange/core/AndiExchange.h"
+#include "exchange/core/LibZip.h"
 #include "core/services/Utf8.h"
 
 #include <QDir>
@@ -23,7 +24,6 @@
 #include <QUrl>
 
 #include <pugixml.hpp>
-#include <zip.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -62,8 +62,9 @@ QString OfficeBinary(const QString &starter)
                             .arg(QDir::toNativeSeparators(stem + S(".pdf")), reason));
 }
 
+// Only called on an archive that was opened, so libzip is loaded.
 struct ZipCloser {
-    void operator()(zip_t *archive) const { zip_discard(archive); }
+    void operator()(zip_t *archive) const { LibZip::get().zip_discard(archive); }
 };
 using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
 
@@ -110,27 +111,28 @@ std::string WithPageSetup(const QByteArray &sheetXml, int paperSize, int orienta
 void CopyWithPageSetup(const QString &source, const QString &target, int paperSize, int orientation,
                        const QString &stem)
 {
+    const LibZip &lib = LibZip::get();
     int error = 0;
-    ZipPtr in(zip_open(QFile::encodeName(source).constData(), ZIP_RDONLY, &error));
+    ZipPtr in(lib.zip_open(QFile::encodeName(source).constData(), ZIP_RDONLY, &error));
     if (!in)
         fail(stem, S("Die Arbeitsmappe ist nicht lesbar."));
-    ZipPtr out(zip_open(QFile::encodeName(target).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error));
+    ZipPtr out(lib.zip_open(QFile::encodeName(target).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error));
     if (!out)
         fail(stem, S("Die Kopie der Arbeitsmappe kann nicht angelegt werden."));
 
-    const zip_int64_t entries = zip_get_num_entries(in.get(), 0);
+    const zip_int64_t entries = lib.zip_get_num_entries(in.get(), 0);
     for (zip_int64_t i = 0; i < entries; ++i) {
         zip_stat_t stat;
-        if (zip_stat_index(in.get(), zip_uint64_t(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+        if (lib.zip_stat_index(in.get(), zip_uint64_t(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
             fail(stem, S("Die Arbeitsmappe ist beschädigt."));
         const QString name = QString::fromUtf8(stat.name);
         // The parts of a workbook are small; a huge one is no workbook of ours.
         if (stat.size > zip_uint64_t(512) * 1024 * 1024)
             fail(stem, S("Die Arbeitsmappe ist zu groß."));
         QByteArray bytes(qsizetype(stat.size), Qt::Uninitialized);
-        std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(zip_fopen_index(in.get(), zip_uint64_t(i), 0),
-                                                                 &zip_fclose);
-        if (!file || zip_fread(file.get(), bytes.data(), stat.size) != zip_int64_t(stat.size))
+        std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(
+            lib.zip_fopen_index(in.get(), zip_uint64_t(i), 0), lib.zip_fclose);
+        if (!file || lib.zip_fread(file.get(), bytes.data(), stat.size) != zip_int64_t(stat.size))
             fail(stem, S("Die Arbeitsmappe ist beschädigt."));
         if (name.startsWith(S("xl/worksheets/")) && name.endsWith(S(".xml")) && !name.contains(S("_rels")))
             bytes = QByteArray::fromStdString(WithPageSetup(bytes, paperSize, orientation));
@@ -140,19 +142,19 @@ void CopyWithPageSetup(const QString &source, const QString &target, int paperSi
         if (!copy)
             throw std::bad_alloc();
         std::memcpy(copy, bytes.constData(), size_t(bytes.size()));
-        zip_source_t *data = zip_source_buffer(out.get(), copy, zip_uint64_t(bytes.size()), 1);
+        zip_source_t *data = lib.zip_source_buffer(out.get(), copy, zip_uint64_t(bytes.size()), 1);
         if (!data) {
             std::free(copy);
             fail(stem, S("Die Kopie der Arbeitsmappe kann nicht geschrieben werden."));
         }
-        if (zip_file_add(out.get(), stat.name, data, ZIP_FL_ENC_UTF_8) < 0) {
-            zip_source_free(data);
+        if (lib.zip_file_add(out.get(), stat.name, data, ZIP_FL_ENC_UTF_8) < 0) {
+            lib.zip_source_free(data);
             fail(stem, S("Die Kopie der Arbeitsmappe kann nicht geschrieben werden."));
         }
     }
     zip_t *archive = out.release();
-    if (zip_close(archive) != 0) {
-        zip_discard(archive);
+    if (lib.zip_close(archive) != 0) {
+        lib.zip_discard(archive);
         fail(stem, S("Die Kopie der Arbeitsmappe kann nicht geschrieben werden."));
     }
 }

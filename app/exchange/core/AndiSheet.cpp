@@ -3,13 +3,12 @@
 #include "exchange/core/AndiExchange.h"
 
 #include "core/services/FileServices.h"
+#include "exchange/core/LibXlsxWriter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
-
-#include <xlsxwriter.h>
 
 #include <cerrno>
 #include <clocale>
@@ -121,7 +120,7 @@ struct WorkbookCloser {
     {
         // Only reached when writing failed: the half-made file is thrown away.
         if (workbook)
-            workbook_close(workbook);
+            LibXlsxWriter::get().workbook_close(workbook);
     }
 };
 
@@ -146,40 +145,41 @@ private:
         const SheetStyle plain;
         if (style == plain && !protected_)
             return nullptr;
-        lxw_format *format = workbook_add_format(workbook_);
+        const LibXlsxWriter &lib = LibXlsxWriter::get();
+        lxw_format *format = lib.workbook_add_format(workbook_);
         if (style.framed)
-            format_set_border(format, LXW_BORDER_THIN);
+            lib.format_set_border(format, LXW_BORDER_THIN);
         if (!style.fontName.isEmpty()) {
             const QByteArray name = style.fontName.toUtf8();
-            format_set_font_name(format, name.constData());
-            format_set_font_color(format, LXW_COLOR_BLACK);
+            lib.format_set_font_name(format, name.constData());
+            lib.format_set_font_color(format, LXW_COLOR_BLACK);
         }
         if (style.fontSize > 0)
-            format_set_font_size(format, style.fontSize);
+            lib.format_set_font_size(format, style.fontSize);
         if (style.bold)
-            format_set_bold(format);
+            lib.format_set_bold(format);
         switch (style.align) {
         case SheetStyle::Align::General:
             break;
         case SheetStyle::Align::Center:
-            format_set_align(format, LXW_ALIGN_CENTER);
+            lib.format_set_align(format, LXW_ALIGN_CENTER);
             break;
         case SheetStyle::Align::Right:
-            format_set_align(format, LXW_ALIGN_RIGHT);
+            lib.format_set_align(format, LXW_ALIGN_RIGHT);
             break;
         }
         if (style.wrap)
-            format_set_text_wrap(format);
+            lib.format_set_text_wrap(format);
         if (style.fill)
-            format_set_bg_color(format, lxw_color_t(*style.fill));
+            lib.format_set_bg_color(format, lxw_color_t(*style.fill));
         if (!style.numberFormat.isEmpty()) {
             const QByteArray code = style.numberFormat.toUtf8();
-            format_set_num_format(format, code.constData());
+            lib.format_set_num_format(format, code.constData());
         }
         // Cells are locked unless said otherwise; on a protected sheet only
         // the cells marked so stay locked.
         if (protected_ && !style.locked)
-            format_set_unlocked(format);
+            lib.format_set_unlocked(format);
         return format;
     }
 
@@ -243,7 +243,8 @@ private:
         break;
     }
     throw ExchangeError(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden. %2 (%3)")
-                            .arg(QDir::toNativeSeparators(path), reason, QString::fromUtf8(lxw_strerror(error))));
+                            .arg(QDir::toNativeSeparators(path), reason,
+                                 QString::fromUtf8(LibXlsxWriter::get().lxw_strerror(error))));
 }
 
 void check(lxw_error error, const QString &path)
@@ -335,12 +336,13 @@ std::unique_ptr<QTemporaryFile> HeldScratchBeside(const QString &path)
 // error is told in German.
 void CloseWorkbook(lxw_workbook *workbook, const QString &scratchPath, const QString &path)
 {
+    const LibXlsxWriter &lib = LibXlsxWriter::get();
     lxw_error closed = LXW_NO_ERROR;
     int closeErrno = 0;
     {
         const QuietErrorStream quiet;
         errno = 0;
-        closed = workbook_close(workbook);
+        closed = lib.workbook_close(workbook);
         closeErrno = errno;
     }
     if (closed != LXW_NO_ERROR) {
@@ -353,6 +355,9 @@ void CloseWorkbook(lxw_workbook *workbook, const QString &scratchPath, const QSt
 
 void WriteSheetWorkbook(const SheetModel &sheet, const QString &path)
 {
+    // Loaded before anything is made, so that a library that cannot be
+    // loaded leaves no scratch file behind.
+    const LibXlsxWriter &lib = LibXlsxWriter::get();
     // Written beside the target and moved over it when complete: a failure
     // leaves the previous file as it was, never half a workbook.
     const std::unique_ptr<QTemporaryFile> scratch = HeldScratchBeside(path);
@@ -360,11 +365,11 @@ void WriteSheetWorkbook(const SheetModel &sheet, const QString &path)
     const QByteArray scratchName = QFile::encodeName(scratchPath);
     const CNumbers numbers;
 
-    std::unique_ptr<lxw_workbook, WorkbookCloser> workbook(workbook_new(scratchName.constData()));
+    std::unique_ptr<lxw_workbook, WorkbookCloser> workbook(lib.workbook_new(scratchName.constData()));
     if (!workbook)
         throw ExchangeError(QStringLiteral("Die Datei %1 konnte nicht angelegt werden.").arg(path));
     const QByteArray sheetName = sheet.name_.toUtf8();
-    lxw_worksheet *ws = workbook_add_worksheet(workbook.get(), sheetName.constData());
+    lxw_worksheet *ws = lib.workbook_add_worksheet(workbook.get(), sheetName.constData());
     if (!ws)
         throw ExchangeError(QStringLiteral("Ungültiger Tabellenname \u201E%1\u201C.").arg(sheet.name_));
 
@@ -383,27 +388,28 @@ void WriteSheetWorkbook(const SheetModel &sheet, const QString &path)
         options.sort = p.sort;
         options.objects = p.editObjects;
         const QByteArray password = p.password.toUtf8();
-        worksheet_protect(ws, password.isEmpty() ? nullptr : password.constData(), &options);
+        lib.worksheet_protect(ws, password.isEmpty() ? nullptr : password.constData(), &options);
         // Columns nobody wrote to stay editable as well.
         const int last = sheet.columnWidths_.empty() ? 0 : sheet.columnWidths_.back().first;
-        worksheet_set_column(ws, lxw_col_t(last), LXW_COL_MAX - 1, LXW_DEF_COL_WIDTH, formats.get({}));
+        lib.worksheet_set_column(ws, lxw_col_t(last), LXW_COL_MAX - 1, LXW_DEF_COL_WIDTH, formats.get({}));
     }
     for (const auto &[column, mm] : sheet.columnWidths_)
-        check(worksheet_set_column_pixels(ws, lxw_col_t(column - 1), lxw_col_t(column - 1),
-                                          uint32_t(mm * kPixelsPerMm + 0.5),
-                                          protectedSheet ? formats.get({}) : nullptr),
+        check(lib.worksheet_set_column_pixels(ws, lxw_col_t(column - 1), lxw_col_t(column - 1),
+                                              uint32_t(mm * kPixelsPerMm + 0.5),
+                                              protectedSheet ? formats.get({}) : nullptr),
               path);
     for (const auto &[row, points] : sheet.rowHeights_)
-        check(worksheet_set_row(ws, lxw_row_t(row - 1), points, nullptr), path);
+        check(lib.worksheet_set_row(ws, lxw_row_t(row - 1), points, nullptr), path);
 
     // Merged ranges first; their cells are written over them below, which
     // keeps each cell's own value and style.
     for (const SheetModel::Range &range : sheet.merges_) {
         const SheetCell *topLeft = sheet.findCell(range.firstRow, range.firstColumn);
         const QByteArray text = topLeft && topLeft->kind == SheetCell::Kind::Text ? topLeft->text.toUtf8() : QByteArray();
-        check(worksheet_merge_range(ws, lxw_row_t(range.firstRow - 1), lxw_col_t(range.firstColumn - 1),
-                                    lxw_row_t(range.lastRow - 1), lxw_col_t(range.lastColumn - 1),
-                                    text.constData(), formats.get(topLeft ? topLeft->style : SheetStyle{})),
+        check(lib.worksheet_merge_range(ws, lxw_row_t(range.firstRow - 1), lxw_col_t(range.firstColumn - 1),
+                                        lxw_row_t(range.lastRow - 1), lxw_col_t(range.lastColumn - 1),
+                                        text.constData(),
+                                        formats.get(topLeft ? topLeft->style : SheetStyle{})),
               path);
     }
 
@@ -423,24 +429,27 @@ void WriteSheetWorkbook(const SheetModel &sheet, const QString &path)
                 // A blank without a format is no cell at all; one is wanted
                 // for its frame or its lock.
                 if (format)
-                    check(worksheet_write_blank(ws, row, col, format), path);
+                    check(lib.worksheet_write_blank(ws, row, col, format), path);
                 break;
             case SheetCell::Kind::Text: {
                 const QByteArray text = cell.text.toUtf8();
-                check(worksheet_write_string(ws, row, col, text.constData(), format), path);
+                check(lib.worksheet_write_string(ws, row, col, text.constData(), format), path);
                 break;
             }
             case SheetCell::Kind::Number:
-                check(worksheet_write_number(ws, row, col, cell.number, format), path);
+                check(lib.worksheet_write_number(ws, row, col, cell.number, format), path);
                 break;
             case SheetCell::Kind::Formula: {
                 const QByteArray formula = cell.text.toUtf8();
                 if (cell.textResult) {
                     const QByteArray result = cell.textResult->toUtf8();
-                    check(worksheet_write_formula_str(ws, row, col, formula.constData(), format, result.constData()),
+                    check(lib.worksheet_write_formula_str(ws, row, col, formula.constData(), format,
+                                                          result.constData()),
                           path);
                 } else {
-                    check(worksheet_write_formula_num(ws, row, col, formula.constData(), format, cell.number), path);
+                    check(lib.worksheet_write_formula_num(ws, row, col, formula.constData(), format,
+                                                          cell.number),
+                          path);
                 }
                 break;
             }
@@ -450,20 +459,20 @@ void WriteSheetWorkbook(const SheetModel &sheet, const QString &path)
 
     const SheetPage &page = sheet.page_;
     if (page.landscape)
-        worksheet_set_landscape(ws);
+        lib.worksheet_set_landscape(ws);
     if (page.paperSize > 0)
-        worksheet_set_paper(ws, uint8_t(page.paperSize));
+        lib.worksheet_set_paper(ws, uint8_t(page.paperSize));
     if (page.leftMarginMm || page.rightMarginMm)
-        worksheet_set_margins(ws, page.leftMarginMm ? *page.leftMarginMm / 25.4 : -1,
-                              page.rightMarginMm ? *page.rightMarginMm / 25.4 : -1, -1, -1);
+        lib.worksheet_set_margins(ws, page.leftMarginMm ? *page.leftMarginMm / 25.4 : -1,
+                                  page.rightMarginMm ? *page.rightMarginMm / 25.4 : -1, -1, -1);
     if (page.fitWideTall)
-        worksheet_fit_to_pages(ws, uint16_t(page.fitWideTall->first), uint16_t(page.fitWideTall->second));
+        lib.worksheet_fit_to_pages(ws, uint16_t(page.fitWideTall->first), uint16_t(page.fitWideTall->second));
     if (page.repeatRows) {
         const QString quoted = quotedSheetName(sheet.name_);
         const QByteArray name = (quoted + QStringLiteral("!_xlnm.Print_Titles")).toUtf8();
         const QByteArray rows =
             QStringLiteral("=%1!$%2:$%3").arg(quoted).arg(page.repeatRows->first).arg(page.repeatRows->second).toUtf8();
-        check(workbook_define_name(workbook.get(), name.constData(), rows.constData()), path);
+        check(lib.workbook_define_name(workbook.get(), name.constData(), rows.constData()), path);
     }
 
     if (sheet.picture_ && QFileInfo(sheet.picture_->file).isFile()) {
@@ -475,8 +484,8 @@ void WriteSheetWorkbook(const SheetModel &sheet, const QString &path)
         options.y_scale = picture.scale;
         const QByteArray file = QFile::encodeName(picture.file);
         // A picture the writer cannot read is decoration that is left out.
-        worksheet_insert_image_opt(ws, lxw_row_t(picture.row - 1), lxw_col_t(picture.column - 1), file.constData(),
-                                   &options);
+        lib.worksheet_insert_image_opt(ws, lxw_row_t(picture.row - 1), lxw_col_t(picture.column - 1),
+                                       file.constData(), &options);
     }
 
     CloseWorkbook(workbook.release(), scratchPath, path);
@@ -498,6 +507,8 @@ struct SheetStreamWriter::State {
 SheetStreamWriter::SheetStreamWriter(const QString &path, const QString &sheetName)
     : state_(std::make_unique<State>())
 {
+    // Loaded before the scratch file is made (see WriteSheetWorkbook).
+    const LibXlsxWriter &lib = LibXlsxWriter::get();
     state_->path = path;
     state_->scratch = HeldScratchBeside(path);
     state_->scratchPath = state_->scratch->fileName();
@@ -506,15 +517,15 @@ SheetStreamWriter::SheetStreamWriter(const QString &path, const QString &sheetNa
     // soon as the next one starts (its texts stored in the cells).
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
-    state_->workbook = workbook_new_opt(scratchName.constData(), &options);
+    state_->workbook = lib.workbook_new_opt(scratchName.constData(), &options);
     if (!state_->workbook) {
         QFile::remove(state_->scratchPath);
         throw ExchangeError(QStringLiteral("Die Datei %1 konnte nicht angelegt werden.").arg(path));
     }
     const QByteArray name = sheetName.toUtf8();
-    state_->sheet = workbook_add_worksheet(state_->workbook, name.constData());
+    state_->sheet = lib.workbook_add_worksheet(state_->workbook, name.constData());
     if (!state_->sheet) {
-        workbook_close(state_->workbook);
+        lib.workbook_close(state_->workbook);
         QFile::remove(state_->scratchPath);
         throw ExchangeError(QStringLiteral("Ungültiger Tabellenname \u201E%1\u201C.").arg(sheetName));
     }
@@ -524,7 +535,7 @@ SheetStreamWriter::~SheetStreamWriter()
 {
     if (state_->workbook) {
         // Not finished: the half-made file is thrown away.
-        workbook_close(state_->workbook);
+        LibXlsxWriter::get().workbook_close(state_->workbook);
         QFile::remove(state_->scratchPath);
     }
 }
@@ -537,7 +548,8 @@ void SheetStreamWriter::setText(int row, int column, const QString &text)
     const QByteArray bytes = CutToCellLimit(text, &cut).toUtf8();
     if (cut)
         ++state_->cutTexts;
-    check(worksheet_write_string(state_->sheet, lxw_row_t(row - 1), lxw_col_t(column - 1), bytes.constData(), nullptr),
+    check(LibXlsxWriter::get().worksheet_write_string(state_->sheet, lxw_row_t(row - 1),
+                                                      lxw_col_t(column - 1), bytes.constData(), nullptr),
           state_->path);
 }
 
@@ -545,7 +557,8 @@ int SheetStreamWriter::cutTexts() const { return state_->cutTexts; }
 
 void SheetStreamWriter::setNumber(int row, int column, double value)
 {
-    check(worksheet_write_number(state_->sheet, lxw_row_t(row - 1), lxw_col_t(column - 1), value, nullptr),
+    check(LibXlsxWriter::get().worksheet_write_number(state_->sheet, lxw_row_t(row - 1),
+                                                      lxw_col_t(column - 1), value, nullptr),
           state_->path);
 }
 
