@@ -63,6 +63,8 @@
 
 #include <functional>
 #include <memory>
+#include <map>
+#include <string>
 #include <vector>
 
 struct sqlite3_stmt;
@@ -354,6 +356,10 @@ private:
     mutable QHash<QString, int> fieldSpellings_;
     QStringList columnNames_;         // as the SQL named them
     std::vector<int> keyIndexes_;
+    // The statement text of each shape of change written before (see
+    // writeEntry); it depends on the fields, the table and the key only, so
+    // it goes when they are resolved again.
+    std::map<std::string, QByteArray> writeTexts_;
     std::vector<int> primaryKey_;        // fields of the table's primary key (-1: not selected)
     std::vector<bool> writable_;         // per field: a column of the updating table
     std::vector<SortKey> sort_;

@@ -128,6 +128,7 @@ void Dataset::clearOpenState()
     if (markBase_ + Bookmark(marks_.size()) > nextMarkBase_)
         nextMarkBase_ = markBase_ + Bookmark(marks_.size());
     fields_.clear();
+    writeTexts_.clear();
     fieldLookup_.clear();
     fieldSpellings_.clear();
     columnNames_.clear();
@@ -290,6 +291,7 @@ void Dataset::readTableInfo()
 
 void Dataset::resolveKeys()
 {
+    writeTexts_.clear();
     for (auto &field : fields_)
         field->key_ = false;
     keyIndexes_.clear();

@@ -30,11 +30,12 @@
 using namespace dataset_detail;
 
 // The statements of one apply, one per shape of change; they come from and
-// go back to the connection's kept statements, so the next save of the same
-// shape prepares nothing.
+// go back to the connection's kept statements, and the text of each shape is
+// kept by the dataset, so the next save of the same shape neither builds nor
+// prepares anything.
 class Dataset::StatementCache {
 public:
-    explicit StatementCache(Database &db) : db_(db) {}
+    StatementCache(Database &db, std::map<std::string, QByteArray> &texts) : db_(db), texts_(texts) {}
     ~StatementCache()
     {
         for (auto &[shape, kept] : statements_)
@@ -43,18 +44,19 @@ public:
     StatementCache(const StatementCache &) = delete;
     StatementCache &operator=(const StatementCache &) = delete;
 
-    sqlite3_stmt *find(const std::string &shape) const
+    // The statement of `shape`, or null when its text was never built.
+    sqlite3_stmt *find(const std::string &shape)
     {
-        const auto it = statements_.find(shape);
-        return it == statements_.end() ? nullptr : it->second.stmt;
+        if (const auto it = statements_.find(shape); it != statements_.end())
+            return it->second.stmt;
+        const auto text = texts_.find(shape);
+        return text == texts_.end() ? nullptr : take(shape, text->second);
     }
 
     sqlite3_stmt *add(const std::string &shape, const QString &sql)
     {
-        QByteArray text = sql.toUtf8();
-        sqlite3_stmt *stmt = db_.takePrepared(text);
-        statements_.emplace(shape, Kept{std::move(text), stmt});
-        return stmt;
+        const QByteArray &text = texts_.insert_or_assign(shape, sql.toUtf8()).first->second;
+        return take(shape, text);
     }
 
     // The bytes of the texts and blobs bound, one buffer per parameter index:
@@ -64,11 +66,19 @@ public:
     std::vector<QByteArray> kept;
 
 private:
+    sqlite3_stmt *take(const std::string &shape, const QByteArray &text)
+    {
+        sqlite3_stmt *stmt = db_.takePrepared(text);
+        statements_.emplace(shape, Kept{text, stmt});
+        return stmt;
+    }
+
     struct Kept {
         QByteArray sql;
         sqlite3_stmt *stmt;
     };
     Database &db_;
+    std::map<std::string, QByteArray> &texts_;
     std::map<std::string, Kept> statements_;
 };
 
@@ -262,7 +272,7 @@ void Dataset::applyUpdates(const ApplyProgress &progress)
     written.reserve(log_.size());
     try {
         {
-            StatementCache cache(db);
+            StatementCache cache(db, writeTexts_);
             const int total = int(log_.size());
             for (const LogEntry &entry : log_) {
                 written.push_back(writeEntry(entry, cache));
