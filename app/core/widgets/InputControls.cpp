@@ -66,6 +66,20 @@ quint16 places(qint16 b) { return static_cast<quint16>(qBound(0, static_cast<int
 // counts as invalid input, which is stored as 0.
 qint64 toFixed4(double value) { return Amount::fromDouble(value).value_or(Amount()).count(); }
 
+// Shows the value of a record in a one-line input. QLineEdit::setText lays
+// the text out and redraws the input even when the text stays the same, and
+// the next record leaves many inputs as they were (the pages without
+// entries, the same crop): such an input is left alone where setText would
+// change nothing else either (no typing kept, no undo step, no selection,
+// the cursor at the end). The same text never signals a change anyway.
+void showRecordText(QLineEdit &edit, const QString &text)
+{
+    if (edit.text() == text && !edit.isModified() && !edit.isUndoAvailable() && !edit.isRedoAvailable()
+        && !edit.hasSelectedText() && edit.cursorPosition() == text.size())
+        return;
+    edit.setText(text);
+}
+
 QString amountText(const Field &field, qint16 decimals)
 {
     return Amount::fromCount(field.asFixed4()).toText(places(decimals));
@@ -268,14 +282,23 @@ void FloatSpinEdit::clearInput()
     setText(QStringLiteral("0,0000").left(2 + decimals()));
 }
 
+void FloatSpinEdit::showDecimals(int count)
+{
+    // Setting the decimals sets the range again, which asks the window for a
+    // new layout: a tab widget then repaints its whole page. A record of the
+    // same list has the same count.
+    if (decimals() != count)
+        setDecimals(count);
+}
+
 void FloatSpinEdit::loadField(const Field &field, const AssignmentRow &row)
 {
     if (row.b == 0) {
-        setDecimals(0);
+        showDecimals(0);
         setText(QString::number(field.asInteger()));
     } else if (row.a == 0) {
         // The binding gives the number of decimals the control shows.
-        setDecimals(places(row.b));
+        showDecimals(places(row.b));
         setText(amountText(field, row.b));
     } else {
         setText(field.asString());
@@ -350,7 +373,7 @@ MaskEdit::MaskEdit(QWidget *parent)
 
 void MaskEdit::loadField(const Field &field, const AssignmentRow &row)
 {
-    setText(row.b == 0 ? field.asString() : amountText(field, row.b));
+    showRecordText(*this, row.b == 0 ? field.asString() : amountText(field, row.b));
 }
 
 void MaskEdit::saveField(Field &field, const AssignmentRow &row) const
@@ -613,7 +636,7 @@ void DateEdit::loadField(const Field &field, const AssignmentRow &)
         if (value.isValid())
             text = FormatDate(false, QStringLiteral("DE"), value);
     }
-    setText(text);
+    showRecordText(*this, text);
 }
 
 void DateEdit::saveField(Field &field, const AssignmentRow &) const

@@ -415,6 +415,9 @@ protected:
     double valueFromText(const QString &text) const override;
     QString textFromValue(double value) const override;
     void fixup(QString &input) const override;
+
+private:
+    void showDecimals(int count);
 };
 
 // Masked edit (`me`, base QLineEdit): plain text, or an amount when
