@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QSignalSpy>
+#include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -543,6 +545,50 @@ TEST_F(TransferFieldsTest, ChangeSignalsFireWhileLoading)
     EXPECT_GE(check.count(), 1);
     EXPECT_GE(radio.count(), 1);
     EXPECT_GE(date.count(), 1);
+}
+
+// Showing the next record must not ask the window for a new layout: a tab
+// widget answers that by repainting its whole page, on every move of a list.
+// An input whose text stays the same is left as it is, unless the user typed
+// into it: then it shows the record's value again, unchanged.
+TEST_F(TransferFieldsTest, ShowingTheNextRecordAsksTheWindowForNoNewLayout)
+{
+    db.exec(QStringLiteral("INSERT INTO probe (FseAmt, FseAmt4, FseInt, MeText) VALUES (1.5, 0.25, 3, 'gleich')"));
+    openWith(QStringLiteral("FseAmt, FseAmt4, FseInt, MeText"), QStringLiteral("2.75, 0.5, 4, 'gleich'"));
+    w.form.show();
+    ds.first();
+    load(kEveryKind);
+    QApplication::processEvents();
+
+    struct LayoutRequests : QObject {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            count += event->type() == QEvent::LayoutRequest;
+            return false;
+        }
+    } requests;
+    w.panel->installEventFilter(&requests);
+    w.form.installEventFilter(&requests);
+    ds.last();
+    load(kEveryKind);
+    QApplication::processEvents();
+    EXPECT_EQ(requests.count, 0);
+    EXPECT_EQ(w.fseAmt->text(), QStringLiteral("2,75"));
+    EXPECT_EQ(w.fseAmt4->text(), QStringLiteral("0,5000"));
+    EXPECT_EQ(w.fseInt->text(), QStringLiteral("4"));
+    EXPECT_EQ(w.meText->text(), QStringLiteral("gleich"));
+
+    // Typed over and back to the same text: still the user's until shown again.
+    w.meText->setFocus();
+    QTest::keyClick(w.meText, Qt::Key_Backspace);
+    QTest::keyClicks(w.meText, QStringLiteral("h"));
+    ASSERT_TRUE(w.meText->isModified());
+    ds.first();
+    load(kEveryKind);
+    EXPECT_EQ(w.meText->text(), QStringLiteral("gleich"));
+    EXPECT_FALSE(w.meText->isModified());
+    EXPECT_FALSE(w.meText->isUndoAvailable());
 }
 
 TEST_F(TransferFieldsTest, EmptyListTransfersNothing)
