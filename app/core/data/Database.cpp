@@ -1,6 +1,7 @@
 #include "core/data/Database.h"
 
 #include <iterator>
+#include <optional>
 #include <new>
 
 #include "core/data/Dataset.h"
@@ -203,6 +204,7 @@ void Database::close()
         return;
     rollback();
     dropPrepared();
+    knownTables_.clear();
     // Statements still in use are finalized when they are done; close_v2
     // lets the connection go then.
     sqlite3_close_v2(db_);
@@ -291,6 +293,10 @@ void Database::rollback() noexcept
     // I/O); then there is nothing left to roll back.
     if (db_ && !sqlite3_get_autocommit(db_))
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    // A table changed and rolled back leaves the schema version where it
+    // was; what was read of it meanwhile must not count for a later change
+    // that reaches the same version.
+    knownTables_.clear();
 }
 
 bool Database::inTransaction() const
@@ -460,6 +466,44 @@ void Database::dropPrepared() noexcept
     for (const Prepared &kept : prepared_)
         sqlite3_finalize(kept.stmt);
     prepared_.clear();
+}
+
+std::shared_ptr<const std::vector<Database::TableColumn>> Database::tableColumns(const QString &table) const
+{
+    // The version is read without waiting: under another program's lock the
+    // columns are read as they always were, from what the connection knows.
+    std::optional<qint64> version;
+    sqlite3 *handle = checkedHandle();
+    sqlite3_busy_timeout(handle, 0);
+    try {
+        Statement schema(*this, QByteArrayLiteral("PRAGMA schema_version"));
+        if (schema.step())
+            version = sqlite3_column_int64(schema.get(), 0);
+    } catch (const DatabaseError &) {
+    }
+    sqlite3_busy_timeout(handle, busyTimeout_);
+    const auto known = knownTables_.constFind(table);
+    if (version && known != knownTables_.constEnd() && known->schemaVersion == *version)
+        return known->columns;
+    auto columns = std::make_shared<std::vector<TableColumn>>();
+    {
+        QString quotedName = table;
+        quotedName.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        Statement info(*this, (QStringLiteral("PRAGMA table_info(\"") + quotedName + QStringLiteral("\")")).toUtf8());
+        while (info.step()) {
+            TableColumn column;
+            column.name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(info.get(), 1)));
+            column.lowerName = column.name.toLower();
+            if (sqlite3_column_type(info.get(), 4) != SQLITE_NULL)
+                column.defaultValue =
+                    QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(info.get(), 4)));
+            column.keyPosition = sqlite3_column_int(info.get(), 5);
+            columns->push_back(std::move(column));
+        }
+    }
+    if (version)
+        knownTables_.insert(table, KnownTable{*version, columns});
+    return columns;
 }
 
 Statement::Statement(const Database &db, const QByteArray &sqlUtf8) : db_(db), sql_(sqlUtf8)

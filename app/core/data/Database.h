@@ -6,6 +6,7 @@
 // because of a mistyped path. Every failure is thrown as DatabaseError with a
 // text that names what went wrong (and the path, for opening).
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -13,6 +14,7 @@
 #include <QVariant>
 
 #include <exception>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -106,6 +108,20 @@ public:
     bool inTransaction() const;
 
     qint64 lastInsertRowId() const;
+
+    // The columns of a table as the database declares them: name (and its
+    // lower-case spelling), default value (null when none) and position in
+    // the primary key (0: not part of it). Read once and kept while the
+    // database's layout stays the same (its schema version, which every
+    // change of a table by any program raises): a list opened for every
+    // field of a print run would otherwise ask for it each time.
+    struct TableColumn {
+        QString name;
+        QString lowerName;
+        QVariant defaultValue;
+        int keyPosition = 0;
+    };
+    std::shared_ptr<const std::vector<TableColumn>> tableColumns(const QString &table) const;
     sqlite3 *handle() const { return db_; }
 
     // Throws DatabaseError when the connection is closed.
@@ -153,6 +169,11 @@ private:
         sqlite3_stmt *stmt;
     };
     mutable std::vector<Prepared> prepared_;
+    struct KnownTable {
+        qint64 schemaVersion;
+        std::shared_ptr<const std::vector<TableColumn>> columns;
+    };
+    mutable QHash<QString, KnownTable> knownTables_;
 };
 
 // A prepared statement that is finalized when it goes out of scope.

@@ -268,21 +268,17 @@ void Dataset::readTableInfo()
         field->writable_ = false;
     if (updatingTable_.isEmpty())
         return;
-    Statement info(checkedDatabase(), QStringLiteral("PRAGMA table_info(%1)").arg(quoted(updatingTable_)).toUtf8());
     std::vector<std::pair<int, int>> pk; // (position in key, field)
-    while (info.step()) {
-        const QString column = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(info.get(), 1)));
-        const int index = fieldIndex(column);
-        const int pkPos = sqlite3_column_int(info.get(), 5);
-        if (pkPos > 0)
-            pk.emplace_back(pkPos, index);
+    for (const Database::TableColumn &column : *checkedDatabase().tableColumns(updatingTable_)) {
+        const int index = fieldLookup_.value(column.lowerName, -1);
+        if (column.keyPosition > 0)
+            pk.emplace_back(column.keyPosition, index);
         if (index < 0)
             continue;
         fields_[size_t(index)]->writable_ = true;
         writable_[size_t(index)] = true;
-        if (sqlite3_column_type(info.get(), 4) != SQLITE_NULL)
-            tableDefaults_[size_t(index)] =
-                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(info.get(), 4)));
+        if (!column.defaultValue.isNull())
+            tableDefaults_[size_t(index)] = column.defaultValue.toString();
     }
     std::sort(pk.begin(), pk.end());
     for (const auto &[pos, index] : pk)

@@ -285,6 +285,24 @@ TEST(Connection, KeptStatementsFollowTheTablesAndHoldNoLock)
     EXPECT_EQ(db.execute(QStringLiteral("UPDATE t SET a = ?"), {7}), 1);
     EXPECT_EQ(db.execute(QStringLiteral("UPDATE t SET a = ?"), {8}), 1);
     EXPECT_EQ(scalar(path, "SELECT a FROM t"), "8");
+
+    // What a list knows of the table's columns (which it may write, their
+    // defaults) follows a change by another program too: the value of a new
+    // column is stored, not dropped, and a new default fills a new record.
+    Dataset list;
+    list.setDatabase(&db);
+    list.setSql(QStringLiteral("SELECT * FROM t"));
+    list.setUpdatingTable(QStringLiteral("t"));
+    list.open();
+    list.close();
+    other.execute(QStringLiteral("ALTER TABLE t ADD e TEXT DEFAULT 'vorgabe'; ALTER TABLE t ADD f INTEGER"));
+    list.open();
+    list.append();
+    list.fieldByName(QStringLiteral("a")).setAsInteger(9);
+    list.fieldByName(QStringLiteral("f")).setAsInteger(42);
+    list.post();
+    list.applyUpdates();
+    EXPECT_EQ(scalar(path, "SELECT e || ',' || f FROM t WHERE a = 9"), "vorgabe,42");
 }
 
 TEST(Connection, WaitsForALockOnlyUntilTheBusyTimeout)
