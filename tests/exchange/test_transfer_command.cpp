@@ -370,6 +370,9 @@ TEST(TransferCommand, ABrokenLibraryIsAMessageAndNothingIsWritten)
         EXPECT_EQ(QDir(output).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                   QStringList())
             << "no work folder, list or scratch file left";
+        // Nothing was written, and the message must not say otherwise.
+        EXPECT_FALSE(outcome.errors.contains(QStringLiteral("die übrigen sind geschrieben")))
+            << outcome.errors.toStdString();
         if (c.importFails) {
             const std::vector<xtest::Row> rows = sandbox.rows();
             ASSERT_EQ(rows.size(), 1u);

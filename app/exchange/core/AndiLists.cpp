@@ -671,7 +671,9 @@ AndiListOutcome WriteAndiListFiles(Dataset &uqAndi, const AndiListRun &run)
                             .arg(kMaxCellCharacters),
                         MessageKind::Warning);
     if (!failures.isEmpty())
-        throw ExchangeError(S("Nicht alle Dateien konnten geschrieben werden; die übrigen sind geschrieben.\n")
+        throw ExchangeError((outcome.written.isEmpty()
+                                 ? S("Keine der Dateien konnte geschrieben werden.\n")
+                                 : S("Nicht alle Dateien konnten geschrieben werden; die übrigen sind geschrieben.\n"))
                             + failures.join(S("\n")));
     return outcome;
 }
