@@ -13,7 +13,13 @@ if(DIDUD_BENCHMARKS AND TARGET didudlib AND TARGET didud_mkdb)
   target_compile_options(didud_minimal_window PRIVATE ${DIDUD_WARNINGS})
   target_link_libraries(didud_minimal_window PRIVATE Qt6::Widgets)
 
-  set_target_properties(didud_startup_probe didud_minimal_window PROPERTIES
+  add_executable(didud_form_window ${CMAKE_SOURCE_DIR}/tests/benchmarks/form_window.cpp)
+  target_compile_options(didud_form_window PRIVATE ${DIDUD_WARNINGS})
+  target_link_libraries(didud_form_window PRIVATE Qt6::Widgets)
+  set_target_properties(didud_form_window PROPERTIES
+    AUTOUIC ON AUTOUIC_SEARCH_PATHS ${CMAKE_SOURCE_DIR}/app/forms)
+
+  set_target_properties(didud_startup_probe didud_minimal_window didud_form_window PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${DIDUD_BENCH_STARTUP_DIR})
   add_dependencies(didud_startup_probe Tabdef32)
 

@@ -22,6 +22,11 @@ PACKAGES=(
   libshp-dev libzip-dev libpugixml-dev libxlsxwriter-dev
   qt6-translations-l10n
   fonts-dejavu-core locales
+  # The windows and the application lists are laid out in Arial. Liberation Sans
+  # has its widths and heights and fontconfig takes it for Arial; without it
+  # a fresh machine draws Arial as DejaVu Sans or Nimbus Sans, wider or
+  # taller, and cuts off labels and columns.
+  fonts-liberation
   poppler-utils
   python3-uno
   weasyprint
