@@ -215,13 +215,15 @@ void TfmRep::PrepareSchlagInfoData(bool skipTotals, qint64 fieldKey)
     // totals, and the sheet prints them rather than failing on the write).
     if (!skipTotals && m_storeTotals && fieldKey != 0)
         m_storeTotals(fieldKey);
-    const QString idText = QString::number(fieldKey);
     const BusyScope busy;
     // The field sheet's data: the field, then every kind of its records, each
-    // read by the kind's own definition.
-    RunSql(*m_queries[RSchlag], GetSql(S("RSCHLAG"), idText), true);
+    // read by the kind's own definition. The field is bound, not written into
+    // the text: the statements read the same for every field, so printing all
+    // sheets prepares each of them once.
+    const QVariantList field{QVariant(fieldKey)};
+    RunSql(*m_queries[RSchlag], GetSql(S("RSCHLAG"), S("?")), true, field);
     for (const FieldRecordKind &kind : FieldRecordKinds())
-        RunSql(*m_queries[ReportQueryIndex(kind.reportQuery)], GetSql(S(kind.sqlKey), idText), true);
+        RunSql(*m_queries[ReportQueryIndex(kind.reportQuery)], GetSql(S(kind.sqlKey), S("?")), true, field);
 }
 
 void TfmRep::PrepareUebersichtData()

@@ -35,6 +35,11 @@ QString RunTool(const QString &program, const QStringList &arguments)
 
 // The text of a PDF as a user copies it out of a viewer.
 QString PdfText(const QString &path) { return RunTool(S("pdftotext"), {S("-layout"), path, S("-")}); }
+QString PdfText(const QString &path, int firstPage, int lastPage)
+{
+    return RunTool(S("pdftotext"), {S("-layout"), S("-f"), QString::number(firstPage), S("-l"),
+                                    QString::number(lastPage), path, S("-")});
+}
 
 int PdfPages(const QString &path)
 {
@@ -227,6 +232,26 @@ TEST_F(ReportTest, PrintingAllSheetsMakesOneJobAndCancelEndsIt)
     EXPECT_EQ(PdfPages(printFile()), 40);
     EXPECT_TRUE(PdfText(printFile()).contains(S("Brache")));
     EXPECT_TRUE(labels.contains(S("Schlag 4 von 4: Schlaginfo von Schlag 4 Brache")));
+    // Each sheet (ten pages, in field order) shows its own field's records
+    // and no other field's.
+    const struct {
+        const char *field;
+        QStringList has, hasNot;
+    } sheets[] = {
+        {"Koppel", {S("Kalkammonsalpeter"), S("Tebuconazol")}, {S("Gelöschter"), S("Altes Mittel")}},
+        {"Heide", {S("Gelöschter"), S("Altes Mittel")}, {S("Kalkammonsalpeter"), S("Tebuconazol")}},
+        {"Bruch", {}, {S("Kalkammonsalpeter"), S("Gelöschter")}},
+        {"Brache", {}, {S("Kalkammonsalpeter"), S("Gelöschter")}},
+    };
+    for (int sheet = 0; sheet < 4; ++sheet) {
+        SCOPED_TRACE(sheets[sheet].field);
+        const QString text = PdfText(printFile(), sheet * 10 + 1, sheet * 10 + 10);
+        EXPECT_TRUE(text.contains(S(sheets[sheet].field)));
+        for (const QString &word : sheets[sheet].has)
+            EXPECT_TRUE(text.contains(word)) << word.toStdString();
+        for (const QString &word : sheets[sheet].hasNot)
+            EXPECT_FALSE(text.contains(word)) << word.toStdString();
+    }
 
     // Cancel while the third sheet is prepared: two sheets are printed,
     // nothing is asked again and no error is shown.
