@@ -321,6 +321,11 @@ private:
     bool ignoresMoves() const { return changingRows_; }
     void setState(DatasetState state);
     void adoptRows(std::vector<RowPtr> &&rows);
+    // Whether the statement reads the columns the fields were laid out by.
+    bool readsColumnsHeld(Statement &stmt) const;
+    // The rows read anew take the place of those held, in one reset; the
+    // cursor goes to the first row.
+    void replaceRows(std::vector<RowPtr> &&rows);
     Bookmark newBookmark(Row *row);
     void forgetBookmark(const Row *row);
     void restoreBookmark(Row *row);

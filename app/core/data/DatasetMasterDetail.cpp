@@ -100,37 +100,20 @@ void Dataset::readMasterRows(std::vector<QVariant> &&master)
     try {
         ReadWithCurrentColumns([&] {
             Statement stmt(checkedDatabase(), sql_.toUtf8());
-            const int columns = sqlite3_column_count(stmt.get());
-            bool sameColumns = columns == columnNames_.size();
-            for (int i = 0; i < columns && sameColumns; ++i)
-                sameColumns = QString::fromUtf8(sqlite3_column_name(stmt.get(), i)) == columnNames_.at(i);
             // The fields and the pending rows are laid out by the columns read
             // when the dataset opened.
-            if (!sameColumns)
+            if (!readsColumnsHeld(stmt))
                 throw DatabaseError(QStringLiteral("Die Spalten der Datenmenge '%1' haben sich geändert, seit sie "
                                                    "geöffnet wurde; sie muss neu geöffnet werden.")
                                         .arg(objectName()));
             if (bindParameters(stmt, lastMasterValues_))
-                fresh = readRows(stmt, columns);
+                fresh = readRows(stmt, int(columnNames_.size()));
         });
     } catch (...) {
         fresh.clear();
         failure = std::current_exception();
     }
-    {
-        RowChange change(*this);
-        Q_EMIT aboutToReset();
-        if (markBase_ + Bookmark(marks_.size()) > nextMarkBase_)
-            nextMarkBase_ = markBase_ + Bookmark(marks_.size());
-        adoptRows(keepPendingRows(std::move(fresh)));
-        filterRows();
-        sortView();
-        cur_ = view_.empty() ? -1 : 0;
-        bof_ = true;
-        eof_ = view_.empty();
-        Q_EMIT reset();
-    }
-    Q_EMIT currentChanged();
+    replaceRows(keepPendingRows(std::move(fresh)));
     if (failure) {
         // Nothing of this master was read: the next word of the master reads
         // again, also while it stays on the same record.

@@ -197,6 +197,35 @@ std::vector<Dataset::RowPtr> Dataset::readRows(Statement &stmt, int columns)
     return rows;
 }
 
+bool Dataset::readsColumnsHeld(Statement &stmt) const
+{
+    const int columns = sqlite3_column_count(stmt.get());
+    if (columns != columnNames_.size())
+        return false;
+    for (int i = 0; i < columns; ++i)
+        if (QString::fromUtf8(sqlite3_column_name(stmt.get(), i)) != columnNames_.at(i))
+            return false;
+    return true;
+}
+
+void Dataset::replaceRows(std::vector<RowPtr> &&rows)
+{
+    {
+        RowChange change(*this);
+        Q_EMIT aboutToReset();
+        if (markBase_ + Bookmark(marks_.size()) > nextMarkBase_)
+            nextMarkBase_ = markBase_ + Bookmark(marks_.size());
+        adoptRows(std::move(rows));
+        filterRows();
+        sortView();
+        cur_ = view_.empty() ? -1 : 0;
+        bof_ = true;
+        eof_ = view_.empty();
+        Q_EMIT reset();
+    }
+    Q_EMIT currentChanged();
+}
+
 void Dataset::refresh()
 {
     ReadWithCurrentColumns([this] { refreshOnce(); });
@@ -218,28 +247,11 @@ void Dataset::refreshOnce()
     Statement stmt(checkedDatabase(), sql_.toUtf8());
     std::vector<QVariant> master = currentMasterValues();
     const bool read = bindParameters(stmt, master);
-    const int columns = sqlite3_column_count(stmt.get());
-    bool sameColumns = columns == columnNames_.size();
-    for (int i = 0; i < columns && sameColumns; ++i)
-        sameColumns = QString::fromUtf8(sqlite3_column_name(stmt.get(), i)) == columnNames_.at(i);
-    if (sameColumns) {
+    if (readsColumnsHeld(stmt)) {
         // The fields stay (callers may hold them); only the rows are new.
-        std::vector<RowPtr> rows = read ? readRows(stmt, columns) : std::vector<RowPtr>();
-        {
-            RowChange change(*this);
-            Q_EMIT aboutToReset();
-            if (markBase_ + Bookmark(marks_.size()) > nextMarkBase_)
-                nextMarkBase_ = markBase_ + Bookmark(marks_.size());
-            adoptRows(std::move(rows));
-            lastMasterValues_ = std::move(master);
-            filterRows();
-            sortView();
-            cur_ = view_.empty() ? -1 : 0;
-            bof_ = true;
-            eof_ = view_.empty();
-            Q_EMIT reset();
-        }
-        Q_EMIT currentChanged();
+        std::vector<RowPtr> rows = read ? readRows(stmt, int(columnNames_.size())) : std::vector<RowPtr>();
+        lastMasterValues_ = std::move(master);
+        replaceRows(std::move(rows));
     } else {
         close();
         open();
