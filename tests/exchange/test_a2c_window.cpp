@@ -643,22 +643,6 @@ TEST_F(A2CWindowTest, LeaOpensTheFieldInformationPageOfTheSetting)
     EXPECT_EQ(opened, QStringList{S("https://www.lea.example.de/agrarfoerderung/schlaginfo/")});
 }
 
-// Runs `check` once a modal window is up, then closes it.
-void whenShown(std::function<void()> check)
-{
-    auto *timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, check] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        check();
-        modal->close();
-    });
-    timer->start(0);
-}
-
 // "Anbauplanung / Übernahme ANDI" opens the window for the current farm with
 // its fields of the crop year; without a farm the window opens without
 // "Import".
@@ -690,7 +674,7 @@ TEST(A2CFromTheMenu, OpensForTheCurrentFarmOrWithoutImport)
         ASSERT_TRUE(fmMain->umAnbauAndi->isEnabled());
 
         bool seen = false;
-        whenShown([&] {
+        WhenModalShown([&] {
             ASSERT_TRUE(fmA2C);
             seen = true;
             EXPECT_TRUE(fmA2C->isVisible());

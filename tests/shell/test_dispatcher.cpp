@@ -10,6 +10,7 @@
 #include "db_fixture.h"
 #include "program_sandbox.h"
 #include "standin_opener.h"
+#include "typing.h"
 
 #include <gtest/gtest.h>
 
@@ -48,23 +49,6 @@ struct Registered {
     QString id;
 };
 
-// Runs `check` once a modal window is up, then closes it. (Polls: the
-// dispatcher may let events run before the window exists.)
-void whenShown(std::function<void()> check)
-{
-    auto *timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, check] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        check();
-        modal->close();
-    });
-    timer->start(0);
-}
-
 TEST(Dispatcher, OpensAWindowModallyAndFreesItWhenClosed)
 {
     Registered reg("fmProbe");
@@ -72,7 +56,7 @@ TEST(Dispatcher, OpensAWindowModallyAndFreesItWhenClosed)
     TPrgConf conf;
 
     bool seen = false;
-    whenShown([&] {
+    WhenModalShown([&] {
         seen = true;
         ASSERT_TRUE(fmProbe);
         EXPECT_TRUE(fmProbe->isVisible());
@@ -94,7 +78,7 @@ TEST(Dispatcher, ReplacesALeftOverWindowAndSurvivesAFailingOne)
 
     fmProbe = new TfmProbe(nullptr); // left behind by an earlier failure
     QPointer<TfmProbe> leftover = fmProbe;
-    whenShown([&] { EXPECT_NE(fmProbe.data(), leftover.data()); });
+    WhenModalShown([&] { EXPECT_NE(fmProbe.data(), leftover.data()); });
     OpenFormById(probe.id, nullptr, conf);
     EXPECT_FALSE(leftover);
     EXPECT_EQ(TfmProbe::alive, 0);
@@ -129,7 +113,7 @@ TEST(Dispatcher, CropPlanningShowsOnlyForErstellen)
     EXPECT_EQ(TfmProbe::alive, 0);
 
     bool shown = false;
-    whenShown([&] { shown = fmProbe && fmProbe->isVisible(); });
+    WhenModalShown([&] { shown = fmProbe && fmProbe->isVisible(); });
     OpenFormById(reg.id, &erst, conf);
     EXPECT_TRUE(shown);
     EXPECT_EQ(takeOvers, 1);
@@ -254,7 +238,7 @@ TEST(Dispatcher, InfoShowsTitleVersionAndReleaseUntilOk)
     QAction info;
     info.setObjectName(QStringLiteral("umHilfeInfo"));
     bool checked = false;
-    whenShown([&] {
+    WhenModalShown([&] {
         ASSERT_TRUE(fmHilfe);
         EXPECT_TRUE(fmHilfe->isVisible());
         EXPECT_EQ(fmHilfe->windowTitle(), QStringLiteral("Info"));
@@ -300,7 +284,7 @@ TEST(Dispatcher, TransferWindowGetsTheCurrentFarmsFieldsOfTheYearWithA64BitFarmI
             fieldKeys << fields.fieldByName(QStringLiteral("idSchlag")).asInteger();
         return new TfmProbe(owner);
     });
-    whenShown([] {});
+    WhenModalShown([] {});
     PrgConf.SelectedYear = QStringLiteral("2024");
     OpenFormById(reg.id, nullptr, PrgConf);
 

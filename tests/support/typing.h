@@ -5,7 +5,10 @@
 #include <QKeyEvent>
 #include <QString>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -40,4 +43,21 @@ inline void Click(QWidget *button)
 {
     ASSERT_TRUE(button->isEnabled()) << button->objectName().toStdString();
     QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// Runs `check` once a modal window is up, then closes it as the user would.
+// Polls: the code under test may let events run before the window exists.
+inline void WhenModalShown(std::function<void()> check)
+{
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, check] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        check();
+        modal->close();
+    });
+    timer->start(0);
 }
