@@ -148,31 +148,40 @@ void emptyFields(const QString &path)
     db.exec("DELETE FROM schlag");
 }
 
+// The transfer table opened and read as the window reads it, the program's
+// field records, and the transfer's settings.
+struct TransferRun {
+    TransferRun(const QString &transferFile, const QString &fieldsFile)
+    {
+        transferDb.open(transferFile);
+        SetupQuery(uqAndi, udsAndi, transferDb, {.table = QStringLiteral("t_andi")});
+        RunSql(uqAndi, GetSql(QStringLiteral("ANDI")), true);
+        fieldRecords.open(fieldsFile);
+    }
+    Database transferDb;
+    Dataset uqAndi{nullptr, QStringLiteral("uqAndi")};
+    DataSource udsAndi{nullptr, QStringLiteral("udsAndi")};
+    Database fieldRecords;
+    const AndiTransferInput input{.farmId = kFarm,
+                                  .templateKey = QStringLiteral("VXSCHLAG"),
+                                  .applicationYear = kApplicationYear,
+                                  .selectedYear = kCropYear};
+};
+
 void BM_Transfer_AndiToFields(benchmark::State &state)
 {
     SetDefinitionsLibraryPath(QStringLiteral(DIDUD_DEFINITIONS_LIBRARY));
     ScopedMessagePresenter silent([](const MessageRequest &) { return MessageAnswer::Ok; });
     Fixture &f = fixture();
-    Database transferDb;
-    transferDb.open(state.range(0) ? f.transferDbSums : f.transferDb);
-    Dataset uqAndi(nullptr, QStringLiteral("uqAndi"));
-    DataSource udsAndi(nullptr, QStringLiteral("udsAndi"));
-    SetupQuery(uqAndi, udsAndi, transferDb, {.table = QStringLiteral("t_andi")});
-    RunSql(uqAndi, GetSql(QStringLiteral("ANDI")), true);
-    Database fieldRecords;
-    fieldRecords.open(f.programFields);
-    const AndiTransferInput input{.farmId = kFarm,
-                                  .templateKey = QStringLiteral("VXSCHLAG"),
-                                  .applicationYear = kApplicationYear,
-                                  .selectedYear = kCropYear};
+    TransferRun run(state.range(0) ? f.transferDbSums : f.transferDb, f.programFields);
     int fields = 0;
     for (auto _ : state) {
         state.PauseTiming();
         emptyFields(f.programFields);
-        std::unique_ptr<FarmFieldsOfYear> target = OpenFarmFieldsOfYear(fieldRecords, kFarm, kCropYear);
+        std::unique_ptr<FarmFieldsOfYear> target = OpenFarmFieldsOfYear(run.fieldRecords, kFarm, kCropYear);
         state.ResumeTiming();
 
-        TransferAndiToFields(uqAndi, transferDb, target->query, input);
+        TransferAndiToFields(run.uqAndi, run.transferDb, target->query, run.input);
 
         state.PauseTiming();
         fields = target->query.recordCount();
@@ -276,24 +285,14 @@ void Ratio_TransferToPlainInserts(benchmark::State &state)
     SetDefinitionsLibraryPath(QStringLiteral(DIDUD_DEFINITIONS_LIBRARY));
     ScopedMessagePresenter silent([](const MessageRequest &) { return MessageAnswer::Ok; });
     Fixture &f = fixture();
-    Database transferDb;
-    transferDb.open(f.transferDb);
-    Dataset uqAndi(nullptr, QStringLiteral("uqAndi"));
-    DataSource udsAndi(nullptr, QStringLiteral("udsAndi"));
-    SetupQuery(uqAndi, udsAndi, transferDb, {.table = QStringLiteral("t_andi")});
-    RunSql(uqAndi, GetSql(QStringLiteral("ANDI")), true);
-    Database fieldRecords;
-    fieldRecords.open(f.programFields);
-    const AndiTransferInput input{.farmId = kFarm,
-                                  .templateKey = QStringLiteral("VXSCHLAG"),
-                                  .applicationYear = kApplicationYear,
-                                  .selectedYear = kCropYear};
+    TransferRun run(f.transferDb, f.programFields);
     PlainInserts plain(f.plainFields);
     bool complete = true;
     const auto ours = [&] {
         emptyFields(f.programFields);
-        std::unique_ptr<FarmFieldsOfYear> target = OpenFarmFieldsOfYear(fieldRecords, kFarm, kCropYear);
-        const double ms = sidebyside::TimeMs([&] { TransferAndiToFields(uqAndi, transferDb, target->query, input); });
+        std::unique_ptr<FarmFieldsOfYear> target = OpenFarmFieldsOfYear(run.fieldRecords, kFarm, kCropYear);
+        const double ms = sidebyside::TimeMs(
+            [&] { TransferAndiToFields(run.uqAndi, run.transferDb, target->query, run.input); });
         complete = complete && target->query.recordCount() == kFields;
         return ms;
     };
