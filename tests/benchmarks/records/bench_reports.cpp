@@ -197,22 +197,30 @@ void TimeFirstPage(benchmark::State &state, const std::function<void(TfmRep &for
     ResetReportOutput();
 }
 
-void Report_CropOverview500Fields(benchmark::State &state)
+// The farms the reports run on: 500 fields a year for the overview and for
+// printing all sheets, a field with 50 records of each kind for one sheet.
+carddb::Shape Farm(int years, int fieldsPerYear, int recordsPerKind)
 {
     carddb::Shape shape;
-    shape.years = 3;
-    shape.fieldsPerYear = 500;
-    shape.recordsPerKind = 1;
+    shape.years = years;
+    shape.fieldsPerYear = fieldsPerYear;
+    shape.recordsPerKind = recordsPerKind;
+    return shape;
+}
+carddb::Shape OverviewFarm() { return Farm(3, 500, 1); }
+carddb::Shape SheetFarm() { return Farm(2, 20, 50); }
+carddb::Shape PrintAllFarm() { return Farm(1, 500, 2); }
+
+void Report_CropOverview500Fields(benchmark::State &state)
+{
+    const carddb::Shape shape = OverviewFarm();
     Use(shape);
     TimeFirstPage(state, [](TfmRep &form) { form.ShowUebersichtReport(); });
 }
 
 void Report_FieldSheet50Records(benchmark::State &state)
 {
-    carddb::Shape shape;
-    shape.years = 2;
-    shape.fieldsPerYear = 20;
-    shape.recordsPerKind = 50;
+    const carddb::Shape shape = SheetFarm();
     const qint64 field = Use(shape).firstFieldOfLastYear();
     TimeFirstPage(state, [field](TfmRep &form) { form.ShowSchlagInfoReport(field); });
 }
@@ -227,10 +235,7 @@ int PdfPageCount(const QByteArray &pdf)
 
 void Report_PrintAllSheets500Fields(benchmark::State &state)
 {
-    carddb::Shape shape;
-    shape.years = 1;
-    shape.fieldsPerYear = 500;
-    shape.recordsPerKind = 2;
+    const carddb::Shape shape = PrintAllFarm();
     const ReportWorld &world = Use(shape);
     const QString pdf = world.filePath("alle_schlaege.pdf");
 
@@ -550,20 +555,14 @@ void RatioFirstPage(benchmark::State &state, const ReportWorld &world, const cha
 
 void Ratio_CropOverviewFirstPage(benchmark::State &state)
 {
-    carddb::Shape shape;
-    shape.years = 3;
-    shape.fieldsPerYear = 500;
-    shape.recordsPerKind = 1;
+    const carddb::Shape shape = OverviewFarm();
     RatioFirstPage(state, Use(shape), "crop overview, first page (500 fields)",
                    [](TfmRep &form) { form.ShowUebersichtReport(); });
 }
 
 void Ratio_FieldSheetFirstPage(benchmark::State &state)
 {
-    carddb::Shape shape;
-    shape.years = 2;
-    shape.fieldsPerYear = 20;
-    shape.recordsPerKind = 50;
+    const carddb::Shape shape = SheetFarm();
     const ReportWorld &world = Use(shape);
     const qint64 field = world.firstFieldOfLastYear();
     RatioFirstPage(state, world, "field sheet, first page (50 records of each kind)",
@@ -582,10 +581,7 @@ std::vector<QByteArray> SheetStatements(qint64 field)
 
 void Ratio_PrintAllSheets(benchmark::State &state)
 {
-    carddb::Shape shape;
-    shape.years = 1;
-    shape.fieldsPerYear = 500;
-    shape.recordsPerKind = 2;
+    const carddb::Shape shape = PrintAllFarm();
     const ReportWorld &world = Use(shape);
     const QString pdf = world.filePath("alle_schlaege.pdf");
     const QString plainPdf = world.filePath("plain.pdf");
