@@ -27,6 +27,13 @@ DatabaseError DatabaseError::fromSqlite(int code, const QString &sqliteText, con
                          sqliteText);
 }
 
+DatabaseError DatabaseError::recordGone(const QString &table)
+{
+    return DatabaseError(QStringLiteral("Der Datensatz wurde in der Tabelle %1 nicht gefunden: "
+                                        "er wurde inzwischen geändert oder gelöscht.")
+                             .arg(table));
+}
+
 namespace {
 
 // The name SQLite's text gives after `prefix` ("no such table: betrieb"),

@@ -37,6 +37,10 @@ public:
     // own text; `context` says what was being done ("Die Datenbank ... kann
     // nicht geöffnet werden").
     static DatabaseError fromSqlite(int code, const QString &sqliteText, const QString &context = {});
+    // The record a save was meant for is no longer in `table` (another
+    // program or a delete took it): nothing was written. Every save that
+    // misses its record says so in these words.
+    static DatabaseError recordGone(const QString &table);
 
     QString message() const { return message_; }
     // SQLite's primary result code, 0 for errors of the layer itself.

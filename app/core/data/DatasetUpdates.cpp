@@ -242,9 +242,7 @@ Dataset::Written Dataset::writeEntry(const LogEntry &entry, StatementCache &cach
     sqlite3_reset(stmt);
     sqlite3 *db = sqlite3_db_handle(stmt);
     if (entry.kind == LogEntry::Update && sqlite3_changes(db) == 0)
-        throw DatabaseError(QStringLiteral("Der Datensatz wurde in der Tabelle %1 nicht gefunden: "
-                                           "er wurde inzwischen geändert oder gelöscht.")
-                                .arg(updatingTable_));
+        throw DatabaseError::recordGone(updatingTable_);
     if (written.keyField >= 0)
         written.key = sqlite3_last_insert_rowid(db);
     return written;
