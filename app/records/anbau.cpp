@@ -10,19 +10,28 @@
 #include "core/services/Texts.h"
 #include "core/services/struktur.h"
 #include "core/widgets/ButtonStates.h"
+#include "core/widgets/Components.h"
 #include "core/widgets/GridFrame.h"
 #include "core/widgets/GuardedCall.h"
 #include "core/widgets/InterfaceFunc.h"
 #include "core/widgets/KartFunc.h"
 #include "core/widgets/KeyFilter.h"
 #include "core/widgets/TransferFields.h"
+#include "records/core/CropPlanning.h"
 #include "records/core/FieldRecords.h"
 #include "records/core/TakeOver.h"
 #include "records/anbzf.h"
 #include "core/services/Utf8.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
+#include <QSet>
+
+#include <memory>
 
 QPointer<TfmAnb> fmAnb;
 
@@ -80,51 +89,87 @@ void AnbEditController::recordShown(bool loaded)
     m_form.UpdateCatchCropButton();
 }
 
+void AnbEditController::saveChosen(const QList<qint64> &chosenFields)
+{
+    guarded([&] {
+        // Only this save writes into several fields: the fields chosen when
+        // the button was pressed, whatever the list does meanwhile.
+        m_chosenFields = chosenFields;
+        try {
+            save();
+        } catch (...) {
+            m_chosenFields.clear();
+            throw;
+        }
+        m_chosenFields.clear();
+    });
+}
+
 void AnbEditController::writeNewRecord()
 {
     Dataset &fields = *dataset();
+    m_chosenFields.clear();
     AppendRecord(fields);
     fields.fieldByName(S("idBetrieb")).setAsInteger(m_form.FarmKey());
     fields.fieldByName(S("Jahr")).setAsString(m_form.Year());
-    saveRow(kOneField);
+    saveRow();
 }
 
 void AnbEditController::writeShownRecord()
 {
-    // The field on display, wherever the list's cursor went meanwhile.
-    Dataset &fields = *dataset();
-    if (!dmDidud || !dmDidud->uqBetr->locate(S("idBetrieb"), QVariant::fromValue(m_form.FarmKey()))
-        || !fields.locate(S("idSchlag"), QVariant::fromValue(shownKey())))
-        return;
-    const QList<Bookmark> selected = m_form.GridFrame()->SelectedBookmarks();
-    if (selected.size() <= 1) {
-        saveRow(kOneField);
+    const QList<qint64> chosen = std::exchange(m_chosenFields, {});
+    if (!dmDidud || !dmDidud->uqBetr->locate(S("idBetrieb"), QVariant::fromValue(m_form.FarmKey())))
+        throw DatabaseError::recordGone(S("betrieb"));
+    if (!chosen.isEmpty()) {
+        saveIntoFields(chosen);
         return;
     }
-    // Several fields: main crop, variety and value per entitlement go into
-    // each of them, each in a transaction of its own.
-    for (const Bookmark mark : selected) {
-        fields.gotoBookmark(mark);
-        saveRow(kSeveralFields);
+    // The field on display, wherever the list's cursor went meanwhile; input
+    // for a field that is gone is not dropped without a word.
+    if (shownKey() == 0 && !isModified())
+        return;
+    if (!dataset()->locate(S("idSchlag"), QVariant::fromValue(shownKey())))
+        throw DatabaseError::recordGone(S("schlag"));
+    saveRow();
+}
+
+void AnbEditController::saveIntoFields(const QList<qint64> &fieldKeys)
+{
+    Dataset &fields = *dataset();
+    const RecordValues values = CaptureFieldValues(&m_form, fieldEntry(), kSeveralFields);
+    const PlanningWritten outcome = WriteIntoFields(fields, fieldKeys, values);
+    // The inputs go on showing their field, and the list stands there too.
+    fields.locate(S("idSchlag"), QVariant::fromValue(shownKey()));
+    updateButtons(EditMode::Browse);
+    if (!outcome.complete()) {
+        m_form.KeepChosen(outcome.notDone);
+        throw PlanningStopped(fields, outcome);
     }
 }
 
-void AnbEditController::saveRow(const QString &listKey)
+void AnbEditController::saveRow()
 {
     Dataset &fields = *dataset();
-    const double perEntitlement = ParseFloatRounded(m_form.ceAnbZAWert->text(), 2);
-    const double typedEntitlements = ParseFloatRounded(m_form.fseAnbAZA->text(), 2);
     if (fields.state() != DatasetState::Insert && fields.state() != DatasetState::Edit && !fields.edit())
         return;
-    TransferFields(&m_form, fields, TransferDirection::Save, listKey);
-    // The subsidy sum keeps its four decimals. Several fields keep their own
-    // activated entitlements, which that save does not write.
-    const double entitlements =
-        listKey == kOneField ? typedEntitlements : fields.fieldByName(S("ZA")).asFloat();
-    const std::optional<Amount> sum = Amount::fromDouble(perEntitlement * entitlements);
-    fields.fieldByName(S("SumFoerd")).setAsFixed4(sum ? sum->count() : 0);
+    TransferFields(&m_form, fields, TransferDirection::Save, kOneField);
+    StoreSubsidySum(fields);
     ApplyInTransaction(fields);
     updateButtons(EditMode::Browse);
+}
+
+Dataset &AnbEditController::fieldEntry()
+{
+    if (!m_fieldEntry) {
+        std::unique_ptr<Dataset> made(NewQuery(nullptr, S("uqSchlagEingabe")));
+        std::unique_ptr<DataSource> source(NewDataSource(nullptr, S("udsSchlagEingabe")));
+        SetupQuery(*made, *source, *dataset()->database(),
+                   {.table = S("schlag"), .keyFields = S("idSchlag")});
+        source->setParent(made.get());
+        made->setParent(this);
+        m_fieldEntry = made.release();
+    }
+    return *m_fieldEntry;
 }
 
 // ------------------------------------------------------------- the window
@@ -143,11 +188,6 @@ TfmAnb::TfmAnb(QWidget *owner)
         NewDataSource(this, S("uds") + S(name))->setDataset(NewQuery(this, S("uq") + S(name)));
     m_crops = findChild<Dataset *>(S("uqKult"));
 
-    // Several selected fields colour the labels of the values a save writes
-    // into each of them; this runs before the list shows the clicked field.
-    connect(m_grid->dbgGrid, &QAbstractItemView::clicked, this, [this] {
-        ToggleMultiSelectHighlight(this, m_grid->dbgGrid, m_highlight, QString(), QString(), S("FLDANB"));
-    });
     SetupGridColumns(m_grid, m_fieldSource, S("ANBGRID"), pAnbGrid, true);
     m_grid->dbgGrid->setToolTip(MessageText(Msg::FieldGridHint));
     m_grid->dbnGrid->setDeleteQuestion([] { return AskYes(Msg::AskDelete); });
@@ -155,13 +195,31 @@ TfmAnb::TfmAnb(QWidget *owner)
     OpenAnbData();
 
     m_editor = new AnbEditController(*this, this);
-    m_editor->bindButtons({.newButton = S("bbtnAnbNeu"), .saveButton = S("bbtnAnbSave"), .deleteButton = S("bbtnAnbDel")});
+    m_editor->bindButtons({.newButton = S("bbtnAnbNeu"), .deleteButton = S("bbtnAnbDel")});
+    connect(bbtnAnbSave, &QAbstractButton::clicked, this, [this] { m_editor->saveChosen(ChosenFields()); });
     connect(m_editor, &EditController::saved, this, [this] {
+        m_stillMissing.clear();
         m_grid->ClearSelection();
-        if (m_highlight)
-            HighlightListedLabels(this, S("FLDANB"), QColor());
-        m_highlight = false;
+        UpdateChosenFields();
     });
+
+    // Whatever changes the selection (a click, Ctrl- or Shift-click, keys,
+    // the program) decides at once what can be typed; a selection the user
+    // changes replaces the one a stopped save left.
+    const QList<AssignmentRow> several = AssignmentRows(kSeveralFields);
+    for (const AssignmentRow &row : AssignmentRows(kOneField)) {
+        const bool inSeveral = std::any_of(several.begin(), several.end(), [&row](const AssignmentRow &s) {
+            return s.control.compare(row.control, Qt::CaseInsensitive) == 0;
+        });
+        if (!inSeveral)
+            m_oneFieldInputs.append(RequireNamed(this, row.control));
+    }
+    connect(m_grid->dbgGrid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!m_keepingChosen)
+            m_stillMissing.clear();
+        UpdateChosenFields();
+    });
+    connect(m_editor, &EditController::newStateChanged, this, [this] { UpdateChosenFields(); });
     connect(bbtnAnbClose, &QAbstractButton::clicked, this, &QWidget::close);
     connect(bbtnAnbZF, &QAbstractButton::clicked, this, [this] { RunGuarded(nullptr, [this] { OpenCatchCrop(); }); });
     connect(meAnbZwFrucht, &MaskEdit::changed, this, [this] { UpdateCatchCropButton(); });
@@ -182,6 +240,55 @@ TfmAnb::~TfmAnb()
 }
 
 qint64 TfmAnb::FieldKey() const { return m_editor ? m_editor->shownKey() : 0; }
+
+QList<qint64> TfmAnb::SelectedFieldKeys() const
+{
+    const int column = m_fields->fieldIndex(S("idSchlag"));
+    QList<qint64> keys;
+    for (const Bookmark mark : m_grid->SelectedBookmarks()) {
+        const int row = m_fields->rowOf(mark);
+        if (row >= 0)
+            keys.append(m_fields->valueAt(row, column).toLongLong());
+    }
+    return keys;
+}
+
+QList<qint64> TfmAnb::ChosenFields() const
+{
+    if (!m_editor || m_editor->isNew())
+        return {};
+    const QList<qint64> selected = SelectedFieldKeys();
+    // One field left by a stopped save is still chosen (its input is not
+    // yet there), however the list was sorted meanwhile.
+    const auto asSet = [](const QList<qint64> &keys) { return QSet<qint64>(keys.begin(), keys.end()); };
+    if (selected.size() > 1 || (!m_stillMissing.isEmpty() && asSet(selected) == asSet(m_stillMissing)))
+        return selected;
+    return {};
+}
+
+void TfmAnb::KeepChosen(const QList<qint64> &fieldKeys)
+{
+    const QScopedValueRollback keeping(m_keepingChosen, true);
+    m_stillMissing = fieldKeys;
+    const int column = m_fields->fieldIndex(S("idSchlag"));
+    QList<Bookmark> marks;
+    for (int row = 0; row < m_fields->recordCount(); ++row)
+        if (fieldKeys.contains(m_fields->valueAt(row, column).toLongLong()))
+            marks.append(m_fields->bookmarkAt(row));
+    m_grid->SelectBookmarks(marks);
+    UpdateChosenFields();
+}
+
+void TfmAnb::UpdateChosenFields()
+{
+    const bool several = !ChosenFields().isEmpty();
+    for (QWidget *input : std::as_const(m_oneFieldInputs))
+        input->setEnabled(!several);
+    if (several != m_highlight) {
+        HighlightListedLabels(this, S("FLDANB"), several ? QColor(0, 0, 255) : QColor());
+        m_highlight = several;
+    }
+}
 
 void TfmAnb::OpenAnbData()
 {

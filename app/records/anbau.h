@@ -7,6 +7,13 @@
 // field's subsidy sum (value per entitlement × activated entitlements) is
 // kept with it.
 //
+// What must stay true: input goes into the field it was typed for. Only the
+// Save button writes into several fields, and only into those the user had
+// chosen (selected) when pressing it; every other save (message 7 after a
+// move, before New, Übersicht, ZF or closing) writes the field on display.
+// While several fields are chosen, the inputs such a save does not write
+// cannot be typed into, so nothing typed is dropped.
+//
 // The window also carries the data of the take-over of the previous year,
 // which the menu runs without showing it.
 
@@ -23,12 +30,17 @@ class TfrmDBG;
 class TfmAnb;
 
 // The editing cycle of crop planning: a new field gets the farm and the crop
-// year; a save writes into the field on display, or the three planning
-// values into every selected field.
+// year; a save writes into the field on display, or, from the Save button
+// with several fields chosen, the three planning values into each of them.
 class AnbEditController : public EditController {
     Q_OBJECT
 public:
     AnbEditController(TfmAnb &form, QObject *parent);
+
+    // The Save button: with two or more fields (or the fields a stopped save
+    // left) the planning values go into each of `chosenFields`; with none,
+    // the field on display is saved. Errors are shown.
+    void saveChosen(const QList<qint64> &chosenFields);
 
 protected:
     void recordShown(bool loaded) override;
@@ -36,11 +48,17 @@ protected:
     void writeShownRecord() override;
 
 private:
-    // One field through the given assignment list, with its subsidy sum, in
-    // a transaction of its own.
-    void saveRow(const QString &listKey);
+    // The field the list stands on, through the one-field list, with its
+    // subsidy sum, in a transaction of its own.
+    void saveRow();
+    void saveIntoFields(const QList<qint64> &fieldKeys);
+    // Where the typed values are converted for the table before a write into
+    // several fields.
+    Dataset &fieldEntry();
 
     TfmAnb &m_form;
+    QList<qint64> m_chosenFields; // for the save running now; empty: the field on display
+    Dataset *m_fieldEntry = nullptr;
 };
 
 class TfmAnb : public QDialog, public Ui::TfmAnb {
@@ -68,6 +86,16 @@ public:
     void ShowOverview();
     void UpdateCatchCropButton();
 
+    // The keys of the fields selected in the list, in listed order.
+    QList<qint64> SelectedFieldKeys() const;
+    // The fields a save from the Save button writes the planning values
+    // into: the selected ones when two or more are selected, or the ones a
+    // stopped save left selected; empty when the field on display is saved.
+    QList<qint64> ChosenFields() const;
+    // After a save into several fields stopped: exactly these fields are
+    // selected, and the next Save writes into them.
+    void KeepChosen(const QList<qint64> &fieldKeys);
+
 protected:
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -81,6 +109,10 @@ private:
     // The deleted fields' records go with them, in the transaction of the
     // delete.
     void DeleteFieldsWithRecords(Dataset &fields);
+    // Labels and inputs follow the choice of fields: with several chosen the
+    // labels of the planning values are blue and the other inputs cannot be
+    // typed into.
+    void UpdateChosenFields();
 
     qint64 m_farmKey = 0;
     QString m_year;
@@ -91,6 +123,11 @@ private:
     TfrmDBG *m_grid = nullptr;
     AnbEditController *m_editor = nullptr;
     bool m_highlight = false; // the labels of the values a save writes into several fields are blue
+    // The inputs a save into several fields does not write: those of the
+    // one-field assignment list that the several-field list lacks.
+    QList<QWidget *> m_oneFieldInputs;
+    QList<qint64> m_stillMissing; // the fields a stopped save left selected
+    bool m_keepingChosen = false;
     bool m_shown = false;
     bool m_closed = false;
 };

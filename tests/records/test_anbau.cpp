@@ -8,6 +8,7 @@
 #include "shell/FormDispatcher.h"
 #include "core/data/Database.h"
 #include "core/widgets/CalculatorPopup.h"
+#include "core/widgets/TransferFields.h"
 #include "records/anbau.h"
 #include "records/anbzf.h"
 #include "core/services/Utf8.h"
@@ -65,6 +66,36 @@ protected:
 
     // The key of the field the list's cursor stands on.
     qint64 cursorField() const { return anb->Fields()->fieldByName(S("idSchlag")).asInteger(); }
+    // The fields highlighted in the list, in listed order ("11,12").
+    std::string selectedFields() const
+    {
+        QStringList keys;
+        for (const Bookmark mark : anb->GridFrame()->SelectedBookmarks())
+            keys << anb->Fields()
+                        ->valueAt(anb->Fields()->rowOf(mark), anb->Fields()->fieldIndex(S("idSchlag")))
+                        .toString();
+        return keys.join(QLatin1Char(',')).toStdString();
+    }
+    // The inputs that can be typed into, of those a one-field save writes.
+    std::string editableInputs() const
+    {
+        QStringList names;
+        for (const AssignmentRow &r : AssignmentRows(S("ZUW_ANB")))
+            if (anb->findChild<QWidget *>(r.control)->isEnabled())
+                names << r.control;
+        return names.join(QLatin1Char(' ')).toStdString();
+    }
+    static std::string inputsOf(const char *list)
+    {
+        QStringList names;
+        for (const AssignmentRow &r : AssignmentRows(S(list)))
+            names << r.control;
+        return names.join(QLatin1Char(' ')).toStdString();
+    }
+    bool labelsBlue() const
+    {
+        return anb->lAnbSorte->palette().color(QPalette::WindowText) == QColor(0, 0, 255);
+    }
 
     std::unique_ptr<TfmAnb> anb;
 };
@@ -205,6 +236,224 @@ TEST_F(AnbTest, AFieldIsDeletedWithAllItsRecordsOrNotAtAll)
     EXPECT_EQ(recordsOf(11), 0);
     EXPECT_EQ(recordsOf(12), others);
     EXPECT_EQ(a.GridFrame()->dbgGrid->model()->rowCount(), 3);
+}
+
+// Input typed for one field and answered "Ja" when a click or a key widens
+// the selection goes into that field alone; the fields the gesture added keep
+// what they had, and the window then shows the field the input was typed for.
+TEST_F(AnbTest, YesAfterTheSelectionWidenedSavesTheFieldOnDisplayAlone)
+{
+    const struct {
+        const char *gesture;
+        std::function<void()> widen;
+    } gestures[] = {
+        {"Ctrl-click", [this] { clickRow(1, Qt::ControlModifier); }},
+        {"Shift-click", [this] { clickRow(1, Qt::ShiftModifier); }},
+        {"Shift+Down",
+         [this] {
+             QTableView *grid = anb->GridFrame()->dbgGrid;
+             grid->setFocus();
+             QTest::keyClick(grid, Qt::Key_Down, Qt::ShiftModifier);
+         }},
+    };
+    int n = 0;
+    for (const auto &g : gestures) {
+        SCOPED_TRACE(g.gesture);
+        const QString variety = S("NurA%1").arg(++n);
+        const QVariantList before12 = row(12);
+        TfmAnb &a = openAnb();
+        clickRow(0);
+        TypeInto(a.meAnbSorte, variety);
+        TypeInto(a.fseAnbVers, S("123%1").arg(n));
+        messages.clear();
+        messages.answers = {MessageAnswer::Yes};
+        g.widen();
+        EXPECT_EQ(messages.numbers(), QList<int>{7});
+        EXPECT_EQ(messages.errors(), QString());
+        EXPECT_EQ(value(S("SELECT Sorte FROM schlag WHERE idSchlag = 11")), QVariant(variety));
+        EXPECT_EQ(value(S("SELECT Versicherung FROM schlag WHERE idSchlag = 11")).toDouble(), 1230.0 + n);
+        EXPECT_EQ(row(12), before12);
+        // List and inputs show that one field.
+        EXPECT_EQ(a.FieldKey(), 11);
+        EXPECT_EQ(cursorField(), 11);
+        EXPECT_EQ(a.meAnbSchlagName->text().toStdString(), "Koppel");
+        EXPECT_LE(a.GridFrame()->SelectedRowCount(), 1);
+        EXPECT_EQ(editableInputs(), inputsOf("ZUW_ANB"));
+        EXPECT_FALSE(labelsBlue());
+        anb.reset();
+    }
+}
+
+// While several fields are selected only the inputs that a save writes into
+// each of them take input: nothing can be typed that the save would drop.
+TEST_F(AnbTest, WhileSeveralFieldsAreSelectedOnlyWhatEachOfThemGetsCanBeTyped)
+{
+    const QString insured =
+        S("SELECT group_concat(ifnull(Versicherung, '-')) FROM schlag WHERE idSchlag IN (11, 12, 13)");
+    const QVariant insuredBefore = value(insured);
+    TfmAnb &a = openAnb();
+    clickRow(0);
+    ASSERT_EQ(editableInputs(), inputsOf("ZUW_ANB"));
+    clickRow(2, Qt::ShiftModifier);
+    ASSERT_EQ(selectedFields(), "11,12,13");
+    EXPECT_EQ(editableInputs(), inputsOf("ZUW_S_ANB"));
+    EXPECT_TRUE(labelsBlue());
+
+    TypeInto(a.fseAnbVers, S("999"));
+    TypeInto(a.meAnbSorte, S("Drei"));
+    Click(a.bbtnAnbSave);
+    EXPECT_EQ(messages.errors(), QString());
+    EXPECT_EQ(value(S("SELECT COUNT(*) FROM schlag WHERE Sorte = 'Drei'")), QVariant(qint64(3)));
+    EXPECT_EQ(value(insured), insuredBefore);
+    EXPECT_EQ(editableInputs(), inputsOf("ZUW_ANB"));
+
+    // Selected again by keys, then one field: every input takes input again.
+    QTableView *grid = a.GridFrame()->dbgGrid;
+    clickRow(0);
+    QTest::keyClick(grid, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(editableInputs(), inputsOf("ZUW_S_ANB"));
+    EXPECT_TRUE(labelsBlue());
+    clickRow(3);
+    EXPECT_EQ(editableInputs(), inputsOf("ZUW_ANB"));
+    EXPECT_FALSE(labelsBlue());
+}
+
+// A save into several fields that one field refuses names the fields still
+// missing the input and keeps them selected; the next Speichern completes
+// them, and every field is written once.
+TEST_F(AnbTest, ASeveralFieldSaveThatStoppedIsCompletedByTheNextSave)
+{
+    testdb::exec(box.databaseFile(), S("CREATE TABLE writes (idSchlag INTEGER);"
+                                       "CREATE TRIGGER counted AFTER UPDATE ON schlag BEGIN "
+                                       "INSERT INTO writes VALUES (NEW.idSchlag); END;"));
+    const struct {
+        qint64 refused;
+        int firstRow, lastRow; // clicked, then Shift-clicked
+        qint64 shown;
+        const char *missing;
+        const char *named;
+    } cases[] = {
+        {12, 0, 2, 13, "12,13", "2 Heide, 3 Bruch"},
+        {13, 2, 0, 11, "13", "3 Bruch"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.refused);
+        const QString variety = S("Teil%1").arg(++n);
+        testdb::exec(box.databaseFile(),
+                     S("DELETE FROM writes;"
+                       "CREATE TRIGGER refuse BEFORE UPDATE ON schlag WHEN OLD.idSchlag = %1 "
+                       "BEGIN SELECT RAISE(ABORT, 'verweigert'); END;")
+                         .arg(c.refused));
+        const QString shownName =
+            value(S("SELECT SchlagName FROM schlag WHERE idSchlag = %1").arg(c.shown)).toString();
+        TfmAnb &a = openAnb();
+        clickRow(c.firstRow);
+        clickRow(c.lastRow, Qt::ShiftModifier);
+        ASSERT_EQ(a.FieldKey(), c.shown);
+        TypeInto(a.meAnbSorte, variety);
+        messages.clear();
+        Click(a.bbtnAnbSave);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages.at(0).kind, MessageKind::Error);
+        EXPECT_TRUE(messages.at(0).text.contains(S(c.named))) << messages.at(0).text.toStdString();
+        EXPECT_EQ(value(S("SELECT group_concat(idSchlag) FROM schlag WHERE Sorte = '%1'").arg(variety))
+                      .toString()
+                      .toStdString(),
+                  c.refused == 12 ? "11" : "11,12");
+        // The fields still missing it stay selected, while inputs and list's
+        // cursor stay on the field on display, which keeps what was typed.
+        EXPECT_EQ(selectedFields(), c.missing);
+        EXPECT_EQ(editableInputs(), inputsOf("ZUW_S_ANB"));
+        EXPECT_EQ(a.FieldKey(), c.shown);
+        EXPECT_EQ(cursorField(), c.shown);
+        EXPECT_EQ(a.GridFrame()->dbgGrid->currentIndex().row(), a.Fields()->currentRow());
+        EXPECT_EQ(a.meAnbSchlagName->text().toStdString(), shownName.toStdString());
+        EXPECT_EQ(a.meAnbSorte->text().toStdString(), variety.toStdString());
+
+        testdb::exec(box.databaseFile(), S("DROP TRIGGER refuse"));
+        messages.clear();
+        Click(a.bbtnAnbSave);
+        EXPECT_EQ(messages.errors(), QString());
+        EXPECT_EQ(value(S("SELECT group_concat(idSchlag) FROM schlag WHERE Sorte = '%1'").arg(variety))
+                      .toString()
+                      .toStdString(),
+                  "11,12,13");
+        EXPECT_EQ(value(S("SELECT group_concat(n) FROM (SELECT COUNT(*) AS n FROM writes GROUP BY idSchlag "
+                          "ORDER BY idSchlag)"))
+                      .toString()
+                      .toStdString(),
+                  "1,1,1");
+        EXPECT_EQ(editableInputs(), inputsOf("ZUW_ANB"));
+        anb.reset();
+    }
+}
+
+// A save into several fields that the lock refuses leaves every one of them
+// selected and the list's cursor on the field the inputs show.
+TEST_F(AnbTest, AfterASeveralFieldSaveFailedTheListStandsOnTheFieldOnDisplay)
+{
+    OtherProgram other(box.databaseFile());
+    TfmAnb &a = openAnb();
+    dmDidud->ucFeldra->setBusyTimeout(20);
+    clickRow(0);
+    clickRow(2, Qt::ControlModifier);
+    clickRow(1, Qt::ControlModifier);
+    ASSERT_EQ(a.FieldKey(), 12);
+    TypeInto(a.meAnbSorte, S("Gesperrt"));
+
+    other.lock("BEGIN IMMEDIATE");
+    Click(a.bbtnAnbSave);
+    other.release();
+    EXPECT_FALSE(messages.errors().isEmpty());
+    EXPECT_EQ(value(S("SELECT COUNT(*) FROM schlag WHERE Sorte = 'Gesperrt'")), QVariant(qint64(0)));
+    EXPECT_EQ(selectedFields(), "11,12,13");
+    EXPECT_EQ(a.FieldKey(), 12);
+    EXPECT_EQ(cursorField(), 12);
+    EXPECT_EQ(a.GridFrame()->dbgGrid->currentIndex().row(), 1);
+    EXPECT_EQ(a.meAnbSchlagName->text(), S("Heide"));
+
+    messages.clear();
+    Click(a.bbtnAnbSave);
+    EXPECT_EQ(messages.errors(), QString());
+    EXPECT_EQ(value(S("SELECT group_concat(idSchlag) FROM schlag WHERE Sorte = 'Gesperrt'"))
+                  .toString()
+                  .toStdString(),
+              "11,12,13");
+}
+
+// Input whose field is gone (the navigator's delete, or another program) is
+// never dropped without a word: Speichern and "Ja" both say so.
+TEST_F(AnbTest, ASaveWhoseFieldIsGoneSaysSo)
+{
+    const QString gone = S("Der Datensatz wurde in der Tabelle schlag nicht gefunden");
+    TfmAnb &a = openAnb();
+    clickRow(0);
+    TypeInto(a.meAnbSorte, S("Weg"));
+    messages.answers = {MessageAnswer::Yes, MessageAnswer::Yes};
+    Click(a.GridFrame()->dbnGrid->button(DbNavigator::Delete));
+    EXPECT_EQ(value(S("SELECT COUNT(*) FROM schlag WHERE idSchlag = 11")), QVariant(qint64(0)));
+    EXPECT_EQ(messages.numbers().mid(0, 2), (QList<int>{6, 7}));
+    EXPECT_TRUE(messages.errors().contains(gone)) << messages.errors().toStdString();
+    EXPECT_EQ(a.meAnbSorte->text(), S("Weg"));
+    messages.clear();
+    Click(a.bbtnAnbSave);
+    EXPECT_TRUE(messages.errors().contains(gone)) << messages.errors().toStdString();
+    anb.reset();
+
+    // Another program deleted the field on display.
+    TfmAnb &again = openAnb();
+    clickRow(0);
+    TypeInto(again.meAnbSorte, S("Fort"));
+    testdb::exec(box.databaseFile(), S("DELETE FROM schlag WHERE idSchlag = 12"));
+    messages.clear();
+    Click(again.bbtnAnbSave);
+    EXPECT_TRUE(messages.errors().contains(gone)) << messages.errors().toStdString();
+    messages.clear();
+    messages.answers = {MessageAnswer::Yes};
+    clickRow(1);
+    EXPECT_EQ(messages.numbers().value(0), 7);
+    EXPECT_TRUE(messages.errors().contains(gone)) << messages.errors().toStdString();
 }
 
 // A delete or a row click that the database refuses leaves the list's cursor
