@@ -2,6 +2,7 @@
 
 #include "core/widgets/FormHost.h"
 #include "core/data/DataModule.h"
+#include "core/data/Database.h"
 #include "core/data/Dataset.h"
 #include "core/services/Messages.h"
 #include "core/widgets/GuardedCall.h"
@@ -63,10 +64,13 @@ void TfmAZF::SaveData()
         ShowMessageNumber(Msg::CannotSave, MessageKind::Warning);
         return;
     }
+    // The field the dialog was opened for, or the user hears that it is gone:
+    // what was typed is never dropped without a word.
     if (!dmDidud || !dmDidud->uqBetr
-        || !dmDidud->uqBetr->locate(QStringLiteral("idBetrieb"), QVariant::fromValue(m_farmKey))
-        || !fields->locate(QStringLiteral("idSchlag"), QVariant::fromValue(m_fieldKey)))
-        return;
+        || !dmDidud->uqBetr->locate(QStringLiteral("idBetrieb"), QVariant::fromValue(m_farmKey)))
+        throw DatabaseError::recordGone(QStringLiteral("betrieb"));
+    if (!fields->locate(QStringLiteral("idSchlag"), QVariant::fromValue(m_fieldKey)))
+        throw DatabaseError::recordGone(QStringLiteral("schlag"));
     SaveRecordFromControls(this, *fields, kAssignments);
     m_modified = false;
 }

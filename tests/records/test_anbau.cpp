@@ -600,6 +600,32 @@ TEST_F(AnbTest, ARefusedCatchCropSaveIsNeverWrittenLater)
     EXPECT_EQ(a.Fields()->fieldByName(S("ZFErtr")).asFloat(), 80.0);
 }
 
+// The catch crop typed for a field that is gone meanwhile is not dropped
+// without a word: Speichern of the dialog says so.
+TEST_F(AnbTest, ACatchCropSaveWhoseFieldIsGoneSaysSo)
+{
+    testdb::exec(box.databaseFile(), S("UPDATE schlag SET Zwischenfr = 'Senf' WHERE idSchlag = 11"));
+    TfmAnb &a = openAnb();
+    clickRow(0);
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        ran = true;
+        ASSERT_TRUE(fmAZF);
+        TfmAZF &z = *fmAZF;
+        TypeInto(z.fseAZFErtr, S("120"));
+        // The field leaves the list under the dialog.
+        ASSERT_TRUE(a.Fields()->locate(S("idSchlag"), QVariant::fromValue<qint64>(11)));
+        a.Fields()->deleteRecord();
+        Click(z.bbtnAZFSave);
+        EXPECT_TRUE(messages.errors().contains(S("Der Datensatz wurde in der Tabelle schlag nicht gefunden")))
+            << messages.errors().toStdString();
+        messages.answers = {MessageAnswer::No};
+        Click(z.bbtnAZFClose);
+    });
+    Click(a.bbtnAnbZF);
+    ASSERT_TRUE(ran);
+}
+
 TEST_F(AnbTest, TheCatchCropDialogSavesFromPlanningAndOnlyShowsFromTheCard)
 {
     testdb::exec(box.databaseFile(), S("UPDATE schlag SET Zwischenfr = 'Senf', ZFErtr = 80 WHERE idSchlag = 11"));
