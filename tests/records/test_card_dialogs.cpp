@@ -86,13 +86,14 @@ TEST_F(CardDialogTest, HarvestDetailsShowTheHarvestOnDisplayAndStoreEachChoiceAs
         [&](TfmEKVX &d) {
             ExpectCentredOnScreen(d);
             // Never filled in: empty texts, the first item of every choice,
-            // shares 0,00; saved unchanged, every choice stores "0".
+            // shares 0,00; saved unchanged, nothing stored changes.
             EXPECT_EQ(d.meEKParz->text().toStdString(), "");
             for (const RadioGroup *group : {d.rgEKBoden, d.rgEKWitt, d.rgEKZust, d.rgEKInnen, d.rgEKAussen, d.rgEKNeben})
                 EXPECT_EQ(group->itemIndex(), 0) << group->objectName().toStdString();
             EXPECT_EQ(d.fseEKInnen->text().toStdString(), "0,00");
             Click(d.bbtnEKartSave);
-            EXPECT_EQ(harvestDetails(), "|0|0|0|0|0|0|0||0|");
+            EXPECT_EQ(harvestDetails(),
+                      "<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>|");
 
             ClickMark(d.rgEKWitt->button(2));   // "schlecht"
             ClickMark(d.rgEKAussen->button(1)); // "Ja"
@@ -100,7 +101,7 @@ TEST_F(CardDialogTest, HarvestDetailsShowTheHarvestOnDisplayAndStoreEachChoiceAs
             TypeInto(d.meEKLager, S("Halle Süd"));
             Click(d.bbtnEKartSave);
             EXPECT_TRUE(d.isVisible());
-            EXPECT_EQ(harvestDetails(), "|0|2|0|0|0|1|12.5|Halle Süd|0|");
+            EXPECT_EQ(harvestDetails(), "<null>|<null>|2|<null>|<null>|<null>|1|12.5|Halle Süd|<null>|");
 
             // Changed and not saved: Back closes without a question.
             TypeInto(d.meEKParz, S("verworfen"));
@@ -108,7 +109,7 @@ TEST_F(CardDialogTest, HarvestDetailsShowTheHarvestOnDisplayAndStoreEachChoiceAs
         });
     EXPECT_TRUE(freedItself);
     EXPECT_TRUE(messages.isEmpty()) << messages.numbers().size();
-    EXPECT_EQ(harvestDetails(), "|0|2|0|0|0|1|12.5|Halle Süd|0|");
+    EXPECT_EQ(harvestDetails(), "<null>|<null>|2|<null>|<null>|<null>|1|12.5|Halle Süd|<null>|");
     EXPECT_FALSE(k.Detail(CardPanel::KErn)->updatesPending());
 }
 

@@ -321,3 +321,37 @@ OneLineInsertion FilterOneLineInsertion(const QString &text, const std::optional
     }
     return result;
 }
+
+namespace {
+
+// The characters of a mask that stand for one place each: the mask before
+// its ";", without the case switches and with an escaped character as one.
+QList<std::pair<QChar, bool>> maskPlaces(const QString &mask)
+{
+    QList<std::pair<QChar, bool>> places; // character, escaped (a fixed one)
+    const QString body = mask.section(QLatin1Char(';'), 0, 0);
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        const QChar c = body.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < body.size()) {
+            places.append({body.at(++i), true});
+            continue;
+        }
+        if (c == QLatin1Char('>') || c == QLatin1Char('<') || c == QLatin1Char('!'))
+            continue;
+        places.append({c, false});
+    }
+    return places;
+}
+
+} // namespace
+
+std::optional<QString> MaskCharacters(const QString &mask)
+{
+    const auto places = maskPlaces(mask);
+    if (places.isEmpty())
+        return std::nullopt;
+    for (const auto &[c, escaped] : places)
+        if (escaped || !QStringLiteral("09Dd").contains(c))
+            return std::nullopt;
+    return QStringLiteral("0123456789");
+}

@@ -103,3 +103,7 @@ struct OneLineInsertion {
     bool refused = false; // nothing goes in
 };
 OneLineInsertion FilterOneLineInsertion(const QString &text, const std::optional<QString> &allowedKeys);
+
+// The characters an input mask (Qt's mask syntax, "00000") takes, when all its
+// places are digits: "0123456789"; nothing for any other mask or none.
+std::optional<QString> MaskCharacters(const QString &mask);

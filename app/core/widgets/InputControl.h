@@ -9,7 +9,10 @@
 #include <QMetaObject>
 #include <QString>
 
+#include <QVariant>
+
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 class Field;
@@ -75,6 +78,28 @@ public:
     // typed since the last check: a save reached by a shortcut or a click
     // that takes no focus must not store an unchecked entry.
     virtual void checkEntry() {}
+
+    // A stored value survives a save of other inputs byte for byte, also one
+    // its control cannot show faithfully (more decimals than shown, a sign
+    // the input refuses, a date in another stored form, a mark other than
+    // "X", a text the mask or the list would change). So a load notes the
+    // value it showed and the text it showed it as; while the control still
+    // shows that text, a save writes the noted value instead of converting
+    // the text. Emptying the control forgets it: a new record never takes a
+    // value that belonged to another.
+    void noteLoaded(const Field &field);
+    void forgetLoaded() { m_loaded.reset(); }
+    // Writes the noted value of `field` when the control still shows it;
+    // false when the control's own rule must convert what it shows.
+    bool saveLoadedIfShown(Field &field) const;
+
+private:
+    struct Loaded {
+        QString field;  // the field's name
+        QVariant value; // as the record held it
+        QString shown;  // the control's text right after the load
+    };
+    std::optional<Loaded> m_loaded;
 };
 
 // The input control a widget is, or null.

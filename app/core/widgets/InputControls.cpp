@@ -1,6 +1,7 @@
 #include "core/widgets/InputControls.h"
 
 #include "core/data/Field.h"
+#include "core/data/FieldValue.h"
 #include "core/services/Dates.h"
 #include "core/services/DefinitionSplitter.h"
 #include "core/services/Messages.h"
@@ -77,8 +78,52 @@ void showRecordText(QLineEdit &edit, const QString &text)
     if (edit.text() == text && !edit.isModified() && !edit.isUndoAvailable() && !edit.isRedoAvailable()
         && !edit.hasSelectedText() && edit.cursorPosition() == text.size())
         return;
+    ShowWholeText(edit, text);
+}
+
+} // namespace
+
+// The window's length limit and mask bound what the user types; they are
+// noted the first time the program shows a text (Designer sets them after
+// the control is made) and come back whenever a text fits them again.
+namespace {
+const char *const kTypingMask = "didudTypingMask";
+const char *const kTypingLength = "didudTypingLength";
+
+bool maskKeeps(const QString &mask, const QString &text)
+{
+    QLineEdit scratch;
+    scratch.setInputMask(mask);
+    scratch.setText(text);
+    return scratch.text() == text;
+}
+} // namespace
+
+void ShowWholeText(QLineEdit &edit, const QString &text)
+{
+    if (!edit.property(kTypingLength).isValid()) {
+        edit.setProperty(kTypingMask, edit.inputMask());
+        edit.setProperty(kTypingLength, edit.maxLength());
+    }
+    const QString mask = edit.property(kTypingMask).toString();
+    const int length = edit.property(kTypingLength).toInt();
+    const bool fits = text.size() <= length && (mask.isEmpty() || maskKeeps(mask, text));
+    if (fits) {
+        if (edit.inputMask() != mask)
+            edit.setInputMask(mask);
+        if (edit.maxLength() != length)
+            edit.setMaxLength(length);
+    } else {
+        // Cut or filtered, the text would be another value, and a save would
+        // store it: shown whole, without the mask.
+        if (!edit.inputMask().isEmpty())
+            edit.setInputMask(QString());
+        edit.setMaxLength(std::max(length, int(text.size())));
+    }
     edit.setText(text);
 }
+
+namespace {
 
 QString amountText(const Field &field, qint16 decimals)
 {
@@ -184,6 +229,29 @@ void InputControl::saveField(Field &, const AssignmentRow &row) const
                             .toStdString());
 }
 
+void InputControl::noteLoaded(const Field &field) { m_loaded = Loaded{field.name(), field.value(), inputText()}; }
+
+bool InputControl::saveLoadedIfShown(Field &field) const
+{
+    if (!m_loaded || m_loaded->shown != inputText() || m_loaded->field.compare(field.name(), Qt::CaseInsensitive) != 0)
+        return false;
+    const QVariant &stored = m_loaded->value;
+    // The record it came from holds it still: nothing to write.
+    if (FieldValues::same(field.value(), stored) || (stored.isNull() && field.isNull()))
+        return true;
+    // Another record (several fields saved at once) takes the value shown,
+    // as the first record holds it, where its field can take it.
+    if (stored.isNull()) {
+        field.clear();
+        return true;
+    }
+    QVariant converted;
+    if (!FieldValues::tryCoerce(stored, field.type(), converted))
+        return false;
+    field.setValue(converted);
+    return true;
+}
+
 InputControl *AsInputControl(QWidget *widget) { return dynamic_cast<InputControl *>(widget); }
 
 const InputControl *AsInputControl(const QWidget *widget) { return dynamic_cast<const InputControl *>(widget); }
@@ -279,6 +347,7 @@ void FloatSpinEdit::setText(const QString &text)
 
 void FloatSpinEdit::clearInput()
 {
+    forgetLoaded();
     setText(QStringLiteral("0,0000").left(2 + decimals()));
 }
 
@@ -456,7 +525,7 @@ void MemoEdit::keyPressEvent(QKeyEvent *event)
     // A key that would put a character beyond the limit is refused.
     const QString typed = event->text();
     const bool adds = !typed.isEmpty() && (typed.at(0).isPrint() || typed == QLatin1String("\r"));
-    if (adds && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && room() < typed.size()) {
+    if (adds && InsertsText(*event) && room() < typed.size()) {
         event->accept();
         return;
     }
@@ -542,28 +611,50 @@ void ComboBox::clearSelection()
         Q_EMIT changed();
 }
 
-void ComboBox::loadField(const Field &field, const AssignmentRow &)
+namespace {
+
+// The part of a combo's text that a row stores: the whole text trimmed, the
+// first word, or `b` characters from position `a`.
+QString storedPartOf(const QString &text, const AssignmentRow &row)
+{
+    int count = row.b;
+    if (row.a > 0 && row.b == 0) // the first word: up to the first blank
+        count = static_cast<int>(TrimBlanks(text).indexOf(QLatin1Char(' ')));
+    if (count == 0)
+        return TrimBlanks(text);
+    return CopyTrim(text, row.a, count, false);
+}
+
+} // namespace
+
+void ComboBox::loadField(const Field &field, const AssignmentRow &row)
 {
     const QString stored = field.asString();
-    const int index = ComboIndexOfText(this, stored);
-    if (index >= 0) {
-        setCurrentIndex(index); // choosing an item drops a kept text
-    } else if (!IsEmptyText(stored)) {
-        // A reference that no item offers (renamed, deleted, no longer
-        // marked for selection) is kept, so that saving without touching the
-        // combo does not erase it.
-        keepUnmatchedText(stored);
-    } else {
+    if (IsEmptyText(stored)) {
         clearSelection();
+        return;
     }
+    // An item is chosen only when saving it gives the stored value again: the
+    // first item the stored text begins (as the lookup finds it), else any.
+    // A reference that no item gives back (a crop renamed, deleted or no
+    // longer offered) is kept and shown as stored, so that saving without
+    // touching the combo writes it back unchanged.
+    int index = ComboIndexOfText(this, stored);
+    if (index < 0 || storedPartOf(itemText(index), row) != stored) {
+        index = -1;
+        for (int i = 0; i < count() && index < 0; ++i)
+            if (storedPartOf(itemText(i), row) == stored)
+                index = i;
+    }
+    if (index >= 0)
+        setCurrentIndex(index); // choosing an item drops a kept text
+    else
+        keepUnmatchedText(stored);
 }
 
 void ComboBox::saveField(Field &field, const AssignmentRow &row) const
 {
-    int count = row.b;
-    if (row.a > 0 && row.b == 0) // the first word: up to the first blank
-        count = static_cast<int>(TrimBlanks(text()).indexOf(QLatin1Char(' ')));
-    field.setAsString(GetControlTextPart(this, row.a, count));
+    field.setAsString(storedPartOf(text(), row));
 }
 
 void ComboBox::paintEvent(QPaintEvent *event)
@@ -648,7 +739,19 @@ void DateEdit::saveField(Field &field, const AssignmentRow &) const
         field.setAsDateTime(date);
 }
 
-QString DateEdit::checkTyped(const QString &typed, const QString &) { return NormalizeDateText(typed); }
+QString DateEdit::checkTyped(const QString &typed, const QString &previous)
+{
+    if (IsEmptyText(typed) || IsEmptyMaskDate(typed))
+        return QString(); // emptied on purpose
+    // A text that is no date is refused, never stored as no date: the input
+    // shows again what it showed before.
+    const QString date = NormalizeDateText(typed);
+    if (date.isEmpty()) {
+        ShowInvalidEntryMessage();
+        return previous;
+    }
+    return date;
+}
 
 // ---------------------------------------------------------------- CheckBox
 
@@ -837,7 +940,7 @@ void CalcEdit::showCalculator()
     auto *calculator = new CalculatorPopup(this, text(), m_decimals);
     connect(calculator, &CalculatorPopup::accepted, this, [this](const QString &result) {
         const bool changes = result != text();
-        setText(result);
+        ShowWholeText(*this, result);
         if (changes)
             Q_EMIT edited();
     });
@@ -851,14 +954,14 @@ bool CalcEdit::calculate()
     const auto value = EvaluateExpression(text());
     if (!value)
         return false;
-    setText(FormatFloatFixed(static_cast<quint16>(m_decimals), *value));
+    ShowWholeText(*this, FormatFloatFixed(static_cast<quint16>(m_decimals), *value));
     return true;
 }
 
 void CalcEdit::loadField(const Field &field, const AssignmentRow &row)
 {
     setDecimals(places(row.b));
-    setText(amountText(field, row.b));
+    ShowWholeText(*this, amountText(field, row.b));
 }
 
 void CalcEdit::saveField(Field &field, const AssignmentRow &row) const

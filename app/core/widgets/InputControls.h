@@ -22,13 +22,19 @@
 //   invalid or empty entry becomes "0" or "0,00" and an entry out of range
 //   gives way to the value before it, both with the message "Eingabe FALSCH
 //   oder FEHLEND!"; the sign of a typed number is never changed, and where
-//   the range has no negatives the minus key is refused. A date edit expands
-//   a two-digit year and silently empties a text that is not a date;
+//   the range has no negatives the minus key is refused with the hint
+//   "Nur folgende Eingaben erlaubt: …". A date edit expands a two-digit year
+//   and refuses a text that is not a date with "Eingabe FALSCH oder
+//   FEHLEND!", showing again the date before; an emptied date stays empty;
+// - a text the program sets (a stored value, a calculated result) is shown
+//   whole, whatever the input's length limit or mask (ShowWholeText), and a
+//   combo shows a stored text as stored unless an item gives it back;
 // - number controls and combos ignore the mouse wheel unless they have the
 //   focus: scrolling over a window must not change its values.
 
 #include "core/widgets/InputControl.h"
 #include "core/widgets/InterfaceFunc.h"
+#include "core/widgets/KeyFilter.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -45,6 +51,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 class QButtonGroup;
@@ -55,6 +62,12 @@ class QRadioButton;
 // error with OK only. The number checks of the core only report a refusal;
 // showing it is the input's part.
 void ShowInvalidEntryMessage();
+
+// Shows a text the program sets (a stored value, a calculated result) in a
+// one-line input whole: the input's length limit and mask bound what the
+// user types, never what is shown. A text they would cut or change is shown
+// as it is, the limit widened and the mask off while it stands there.
+void ShowWholeText(QLineEdit &edit, const QString &text);
 
 // The change wiring every input control shares: connectChanged and
 // connectEdited hang a handler on the control's own changed() and edited()
@@ -317,6 +330,23 @@ protected:
     // A minus sign only where the window's range has negatives.
     bool negativesAllowed() const { return designMinimum() < 0; }
 
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        // A minus where the range has no negatives is refused as any key the
+        // input does not take: with the hint, never quietly.
+        if (!negativesAllowed() && event->text() == QStringLiteral("-") && InsertsText(*event)) {
+            QString allowed = QStringLiteral("0123456789");
+            if constexpr (std::is_same_v<Value, double>) {
+                if (this->decimals() > 0)
+                    allowed += QLatin1Char(',');
+            }
+            ShowAllowedKeys(allowed);
+            event->accept();
+            return;
+        }
+        Checked::keyPressEvent(event);
+    }
+
     void focusOutEvent(QFocusEvent *event) override
     {
         // Leaving for another window runs no check, and the spin box must not
@@ -364,7 +394,7 @@ public:
     QString assignmentKind() const override { return QStringLiteral("se"); }
     QString inputText() const override { return text(); }
     void setInputText(const QString &text) override { setText(text); }
-    void clearInput() override { setText(QStringLiteral("0")); }
+    void clearInput() override { forgetLoaded(); setText(QStringLiteral("0")); }
     void loadField(const Field &field, const AssignmentRow &row) override;
     void saveField(Field &field, const AssignmentRow &row) const override;
     void checkEntry() override { runEntryCheck(); }
@@ -435,8 +465,8 @@ public:
 
     QString assignmentKind() const override { return QStringLiteral("me"); }
     QString inputText() const override { return text(); }
-    void setInputText(const QString &text) override { setText(text); }
-    void clearInput() override { clear(); }
+    void setInputText(const QString &text) override { ShowWholeText(*this, text); }
+    void clearInput() override { forgetLoaded(); ShowWholeText(*this, QString()); }
     void loadField(const Field &field, const AssignmentRow &row) override;
     void saveField(Field &field, const AssignmentRow &row) const override;
     void checkEntry() override { runEntryCheck(); }
@@ -478,7 +508,7 @@ public:
     QString assignmentKind() const override { return QStringLiteral("mem"); }
     QString inputText() const override { return text(); }
     void setInputText(const QString &text) override { setText(text); }
-    void clearInput() override { setText(QString()); }
+    void clearInput() override { forgetLoaded(); setText(QString()); }
     void loadField(const Field &field, const AssignmentRow &row) override;
     void saveField(Field &field, const AssignmentRow &row) const override;
 
@@ -525,7 +555,7 @@ public:
     QString inputText() const override { return text(); }
     // Selects the item of that text (an editable combo takes it as its text).
     void setInputText(const QString &text) override;
-    void clearInput() override { clearSelection(); }
+    void clearInput() override { forgetLoaded(); clearSelection(); }
     void loadField(const Field &field, const AssignmentRow &row) override;
     void saveField(Field &field, const AssignmentRow &row) const override;
 
@@ -554,8 +584,8 @@ public:
 
     QString assignmentKind() const override { return QStringLiteral("de"); }
     QString inputText() const override { return text(); }
-    void setInputText(const QString &text) override { setText(text); }
-    void clearInput() override { clear(); }
+    void setInputText(const QString &text) override { ShowWholeText(*this, text); }
+    void clearInput() override { forgetLoaded(); ShowWholeText(*this, QString()); }
     void loadField(const Field &field, const AssignmentRow &row) override;
     void saveField(Field &field, const AssignmentRow &row) const override;
     void checkEntry() override { runEntryCheck(); }
@@ -586,7 +616,7 @@ public:
     // The check mark: "X" or empty.
     QString inputText() const override;
     void setInputText(const QString &text) override;
-    void clearInput() override { setChecked(false); }
+    void clearInput() override { forgetLoaded(); setChecked(false); }
     void loadField(const Field &field, const AssignmentRow &row) override;
     void saveField(Field &field, const AssignmentRow &row) const override;
 
@@ -624,7 +654,7 @@ public:
     QString inputText() const override { return QString::number(itemIndex()); }
     void setInputText(const QString &text) override;
     // The first item, as a new record starts.
-    void clearInput() override { setItemIndex(0); }
+    void clearInput() override { forgetLoaded(); setItemIndex(0); }
     void loadField(const Field &field, const AssignmentRow &row) override;
     void saveField(Field &field, const AssignmentRow &row) const override;
 
@@ -671,8 +701,8 @@ public:
 
     QString assignmentKind() const override { return QStringLiteral("ce"); }
     QString inputText() const override { return text(); }
-    void setInputText(const QString &text) override { setText(text); }
-    void clearInput() override { setText(QStringLiteral("0,00")); }
+    void setInputText(const QString &text) override { ShowWholeText(*this, text); }
+    void clearInput() override { forgetLoaded(); ShowWholeText(*this, QStringLiteral("0,00")); }
     void loadField(const Field &field, const AssignmentRow &row) override;
     void saveField(Field &field, const AssignmentRow &row) const override;
     void checkEntry() override { runEntryCheck(); }
@@ -707,7 +737,7 @@ public:
     QString inputText() const override;
     // Makes the item of that text the current one.
     void setInputText(const QString &text) override;
-    void clearInput() override { clear(); }
+    void clearInput() override { forgetLoaded(); clear(); }
 
 Q_SIGNALS:
     void changed();
@@ -735,7 +765,7 @@ public:
     QString inputText() const override;
     // Ticks exactly the items named in the ";"-separated text.
     void setInputText(const QString &text) override;
-    void clearInput() override { uncheckAll(); }
+    void clearInput() override { forgetLoaded(); uncheckAll(); }
 
 Q_SIGNALS:
     void changed();

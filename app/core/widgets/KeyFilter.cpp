@@ -35,10 +35,7 @@ QString printable(const QString &allowed)
     return shown;
 }
 
-void showAllowedKeys(const QString &allowed)
-{
-    ShowMessageKind(QStringLiteral("Nur folgende Eingaben erlaubt: ") + printable(allowed), MessageKind::Info);
-}
+void showAllowedKeys(const QString &allowed) { ShowAllowedKeys(allowed); }
 
 class KeyFilterObject : public QObject {
 public:
@@ -57,16 +54,9 @@ protected:
         if (event->type() != QEvent::KeyPress)
             return false;
         auto *keyEvent = static_cast<QKeyEvent *>(event);
-        if (keyEvent->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        if (!InsertsText(*keyEvent))
             return false;
-        const QString text = keyEvent->text();
-        if (text.isEmpty())
-            return false;
-        QChar key = text.at(0);
-        const bool typesCharacter = (key.unicode() >= 32 && key.unicode() != 127)
-            || key == QLatin1Char('\b') || key == QLatin1Char('\r');
-        if (!typesCharacter)
-            return false;
+        QChar key = keyEvent->text().at(0);
         FilterEditKey(m_defaultText, m_control, key, m_position, m_listKey);
         return key.isNull();
     }
@@ -140,16 +130,43 @@ private:
     // What goes in of `text`; nothing, with the hint, when it is refused.
     std::optional<QString> admitted(const QString &text) const
     {
-        const OneLineInsertion insertion = FilterOneLineInsertion(text, m_allowed);
-        if (insertion.refused) {
-            showAllowedKeys(*m_allowed);
+        // A mask of digits is a key list too; the mask would drop what does
+        // not fit it, which would make another value of the text.
+        const QString mask = m_edit->inputMask();
+        const std::optional<QString> allowed = m_allowed ? m_allowed : MaskCharacters(mask);
+        const OneLineInsertion insertion = FilterOneLineInsertion(text, allowed);
+        if (insertion.refused || (!mask.isEmpty() && !maskTakesWhole(insertion.text))) {
+            if (allowed)
+                showAllowedKeys(*allowed);
+            else
+                ShowInvalidEntryMessage();
             return std::nullopt;
         }
         return insertion.text;
     }
 
+    // Whether the mask takes every character of `text` where it goes in: it
+    // drops what does not fit its places or runs past its end.
+    bool maskTakesWhole(const QString &text) const
+    {
+        const auto filled = [](const QString &shown) { return shown.size() - shown.count(QLatin1Char(' ')); };
+        QLineEdit scratch;
+        scratch.setInputMask(m_edit->inputMask());
+        scratch.setText(m_edit->text());
+        if (m_edit->hasSelectedText())
+            scratch.setSelection(m_edit->selectionStart(), m_edit->selectionLength());
+        else
+            scratch.setCursorPosition(m_edit->cursorPosition());
+        const qsizetype expected = filled(m_edit->text()) - filled(m_edit->selectedText()) + filled(text);
+        scratch.insert(text);
+        return filled(scratch.text()) == expected;
+    }
+
     void insertFrom(QClipboard::Mode mode)
     {
+        // An empty masked input fills from its start, as typing into it does.
+        if (!m_edit->inputMask().isEmpty() && TrimBlanks(m_edit->text()).isEmpty())
+            m_edit->setCursorPosition(0);
         const QString text = QGuiApplication::clipboard()->text(mode);
         if (text.isEmpty() && !m_edit->hasSelectedText())
             return;
@@ -277,6 +294,24 @@ QLineEdit *typingEditOf(QWidget *control)
 }
 
 } // namespace
+
+void ShowAllowedKeys(const QString &allowed)
+{
+    ShowMessageKind(QStringLiteral("Nur folgende Eingaben erlaubt: ") + printable(allowed), MessageKind::Info);
+}
+
+bool InsertsText(const QKeyEvent &event)
+{
+    const QString text = event.text();
+    if (text.isEmpty())
+        return false;
+    // Ctrl alone or with Shift makes a shortcut; with Alt it is AltGr.
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    if (modifiers == Qt::ControlModifier)
+        return false;
+    const QChar key = text.at(0);
+    return (key.unicode() >= 32 && key.unicode() != 127) || key == QLatin1Char('\b') || key == QLatin1Char('\r');
+}
 
 bool FilterKey(const QString &allowed, QChar &key)
 {

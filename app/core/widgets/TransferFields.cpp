@@ -164,6 +164,19 @@ bool stillTheControl(const QWidget *form, const QWidget *control, const QString 
     return false;
 }
 
+// One row: a load notes what it showed; a save writes a value the control
+// still shows as loaded back as stored, and converts anything else.
+void transferRow(InputControl &control, Field &field, const AssignmentRow &row, bool saving)
+{
+    if (saving) {
+        if (!control.saveLoadedIfShown(field))
+            control.saveField(field, row);
+    } else {
+        control.loadField(field, row);
+        control.noteLoaded(field);
+    }
+}
+
 // The plain walk over an assignment list, for a list with a row that cannot
 // be read or for no window at all: it stops at the faulty row as always.
 void transferUnresolved(QWidget *form, Dataset &dataset, bool saving, const QString &listText)
@@ -181,10 +194,7 @@ void transferUnresolved(QWidget *form, Dataset &dataset, bool saving, const QStr
             continue;
         InputControl &control = requireInputControlIn(form, components, row.control, row.kind);
         Field &field = dataset.fieldByName(row.field);
-        if (saving)
-            control.saveField(field, row);
-        else
-            control.loadField(field, row);
+        transferRow(control, field, row, saving);
     }
 }
 
@@ -214,10 +224,7 @@ void transferResolved(QWidget *form, Dataset &dataset, bool saving, ResolvedList
             resolved.control = FindComponentIn(*components, row.control);
         }
         Field &field = dataset.fieldByName(row.field);
-        if (saving)
-            control->saveField(field, row);
-        else
-            control->loadField(field, row);
+        transferRow(*control, field, row, saving);
     }
 }
 

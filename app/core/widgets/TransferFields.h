@@ -9,6 +9,8 @@
 // the record into edit or insert state before a save and posts and applies
 // afterwards. Control and field names are matched without regard to case.
 // What a row does with its field is the control's own rule (InputControl);
+// a value a control still shows as it was loaded is saved back as it was
+// stored, byte for byte, whatever the control could show of it;
 // loading goes through the controls' setters, so their change signals fire
 // as the windows expect.
 //

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPalette>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -173,10 +174,11 @@ TEST_F(InputControlsTest, TypedNumbersKeepTheirSignAndTheMinusNeedsARangeWithNeg
         {"lime by Tab", -9999, "-60", Leave::Tab, "-60,00"},
         {"lime by Enter", -9999, "-60", Leave::Enter, "-60,00"},
         {"lime by click", -9999, "-60", Leave::ClickElsewhere, "-60,00"},
-        // No negatives: the minus key is refused as it is typed.
+        // No negatives: the minus key is refused as it is typed, with the hint.
         {"amount by Tab", 0, "-60", Leave::Tab, "60,00"},
         {"amount by Enter", 0, "-60", Leave::Enter, "60,00"},
     };
+    const QString minusRefused = QStringLiteral("Nur folgende Eingaben erlaubt: 0123456789,");
     auto *fse = add<FloatSpinEdit>(QStringLiteral("fseX"));
     auto *next = add<MaskEdit>(QStringLiteral("meNext"));
     fse->setDecimals(2);
@@ -189,7 +191,14 @@ TEST_F(InputControlsTest, TypedNumbersKeepTheirSignAndTheMinusNeedsARangeWithNeg
         QTest::keyClicks(fse, QString::fromLatin1(c.typed));
         leave(fse, next, c.how);
         EXPECT_EQ(fse->text(), QString::fromLatin1(c.shown)) << c.what;
-        EXPECT_TRUE(messages.isEmpty()) << c.what;
+        if (c.minimum < 0) {
+            EXPECT_TRUE(messages.isEmpty()) << c.what;
+        } else {
+            ASSERT_EQ(messages.size(), 1) << c.what;
+            EXPECT_EQ(messages.at(0).text, minusRefused);
+            EXPECT_EQ(messages.at(0).kind, MessageKind::Info);
+        }
+        messages.clear();
     }
     auto *se = add<SpinEdit>(QStringLiteral("seX"));
     se->setRange(0, 999);
@@ -197,6 +206,8 @@ TEST_F(InputControlsTest, TypedNumbersKeepTheirSignAndTheMinusNeedsARangeWithNeg
     clearByKeys(se);
     QTest::keyClicks(se, QStringLiteral("-7"));
     EXPECT_EQ(se->text(), QStringLiteral("7"));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.at(0).text, QStringLiteral("Nur folgende Eingaben erlaubt: 0123456789"));
 }
 
 TEST_F(InputControlsTest, EntryOutOfRangeKeepsThePreviousValueHoweverTheInputIsLeft)
@@ -347,21 +358,40 @@ TEST_F(InputControlsTest, CalcEditWorksOutAnExpression)
     EXPECT_TRUE(messages.isEmpty());
 }
 
-TEST_F(InputControlsTest, DateEditExpandsATwoDigitYearAndEmptiesANonDate)
+// A text that is no date is refused with the message and the date before it
+// comes back, however the input is left: a stored date is never lost to a
+// typing slip. An input emptied on purpose stays empty.
+TEST_F(InputControlsTest, DateEditExpandsATwoDigitYearAndRefusesANonDate)
 {
     auto *de = add<DateEdit>(QStringLiteral("deX"));
-    add<MaskEdit>(QStringLiteral("meNext"));
+    auto *next = add<MaskEdit>(QStringLiteral("meNext"));
     show();
     enter(de);
     QTest::keyClicks(de, QStringLiteral("05.03.24"));
     QTest::keyClick(de, Qt::Key_Tab);
     EXPECT_EQ(de->text(), QStringLiteral("05.03.2024"));
+    EXPECT_TRUE(messages.isEmpty());
+    for (const Leave how : {Leave::Tab, Leave::Enter, Leave::ClickElsewhere, Leave::SaveByShortcut}) {
+        for (const QString &typed : {QStringLiteral("31.04.2026"), QStringLiteral("32.13.24"), QStringLiteral("Ostern")}) {
+            SCOPED_TRACE(typed.toStdString());
+            messages.clear();
+            de->setInputText(QStringLiteral("12.10.2026"));
+            enter(de);
+            clearByKeys(de);
+            QTest::keyClicks(de, typed);
+            leave(de, next, how);
+            EXPECT_EQ(de->text(), QStringLiteral("12.10.2026"));
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_EQ(messages.at(0).text, kWrongInput);
+            EXPECT_EQ(messages.at(0).kind, MessageKind::Error);
+        }
+    }
+    messages.clear();
     enter(de);
     clearByKeys(de);
-    QTest::keyClicks(de, QStringLiteral("32.13.24"));
     QTest::keyClick(de, Qt::Key_Tab);
     EXPECT_EQ(de->text(), QString());
-    EXPECT_TRUE(messages.isEmpty()); // a date is emptied without a message
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 TEST_F(InputControlsTest, DateEditCalendarPutsThePickedDate)
@@ -764,6 +794,41 @@ TEST_F(InputControlsTest, CalculatorPutsItsRoundedResultIntoTheEdit)
     EXPECT_TRUE(messages.isEmpty());
 }
 
+// A value the program shows (stored, or the calculator's result) stands
+// whole in its input, whatever the length limit or the mask the window gave
+// for typing; a text that fits them brings them back.
+TEST_F(InputControlsTest, TextsTheProgramSetsAreShownWholeDespiteLimitAndMask)
+{
+    auto *ce = add<CalcEdit>(QStringLiteral("ceAnbZAWert"));
+    auto *plz = add<MaskEdit>(QStringLiteral("meBetrPlz"));
+    auto *code = add<MaskEdit>(QStringLiteral("meKultCode"));
+    ce->setMaxLength(7);
+    plz->setMaxLength(5);
+    plz->setInputMask(QStringLiteral("00000"));
+    code->setInputMask(QStringLiteral("000"));
+    show();
+    ce->setInputText(QStringLiteral("12345,67"));
+    plz->setInputText(QStringLiteral("DK-6400"));
+    code->setInputText(QStringLiteral("A1"));
+    EXPECT_EQ(ce->text(), QStringLiteral("12345,67"));
+    EXPECT_EQ(plz->text(), QStringLiteral("DK-6400"));
+    EXPECT_EQ(code->text(), QStringLiteral("A1"));
+    plz->setInputText(QStringLiteral("64289"));
+    EXPECT_EQ(plz->text(), QStringLiteral("64289"));
+    EXPECT_EQ(plz->inputMask(), QStringLiteral("00000"));
+    EXPECT_EQ(plz->maxLength(), 5);
+
+    // The calculator's result, cents included.
+    ce->clearInput();
+    ce->showCalculator();
+    auto *calculator = ce->findChild<CalculatorPopup *>();
+    ASSERT_TRUE(calculator);
+    for (const char *key : {"C", "1", "2", "3", "4", "5", ",", "6", "7", "OK"})
+        Click(calculator->button(QString::fromLatin1(key)));
+    EXPECT_EQ(ce->text(), QStringLiteral("12345,67"));
+    EXPECT_TRUE(messages.isEmpty());
+}
+
 // ------------------------------------------------------------- key filter
 
 class KeyFilterTest : public InputControlsTest {
@@ -883,6 +948,81 @@ TEST_F(KeyFilterTest, EmptyRegistrationNumberStartsWithTheDefaultPrefix)
     QTest::keyClicks(me, QStringLiteral("a"));
     EXPECT_EQ(me->text(), QStringLiteral("27603")); // the prefix, then the letter refused
     EXPECT_EQ(messages.size(), 1);
+}
+
+// Alt, AltGr (Ctrl+Alt) and Meta with a character type it where no button
+// takes the key: such a key is checked like any other. A button's
+// accelerator still works from inside the input.
+TEST_F(KeyFilterTest, KeysWithAltAltGrOrMetaAreCheckedAndAcceleratorsStillWork)
+{
+    auto *me = add<MaskEdit>(QStringLiteral("meBetrRegnr"));
+    auto *ce = add<CalcEdit>(QStringLiteral("ceAnbZAWert"));
+    auto *save = add<QPushButton>(QStringLiteral("bbtnSave"));
+    save->setText(QStringLiteral("&Speichern"));
+    int saves = 0;
+    QObject::connect(save, &QPushButton::clicked, [&saves] { ++saves; });
+    InstallKeyFilter(me, QStringLiteral("WZIFF"));
+    InstallKeyFilter(ce, QStringLiteral("WZIFF"));
+    show();
+    enter(me);
+    QTest::keyClicks(me, QStringLiteral("276010000123456"));
+    const struct {
+        QWidget *input;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } refused[] = {{me, Qt::Key_Q, Qt::AltModifier},
+                   {me, Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier},
+                   {me, Qt::Key_Q, Qt::MetaModifier},
+                   {me, Qt::Key_Q, Qt::AltModifier | Qt::ShiftModifier},
+                   {ce, Qt::Key_Z, Qt::AltModifier}};
+    for (const auto &r : refused) {
+        messages.clear();
+        enter(r.input);
+        QTest::keyClick(r.input, r.key, r.modifiers);
+        ASSERT_EQ(messages.size(), 1) << int(r.modifiers);
+        EXPECT_EQ(messages.at(0).text, hint);
+    }
+    EXPECT_EQ(me->text(), QStringLiteral("276010000123456"));
+    EXPECT_EQ(ce->text(), QString());
+    messages.clear();
+    enter(me);
+    QTest::keyClick(me, Qt::Key_S, Qt::AltModifier);
+    // An accelerator clicks its button a moment later, as the button shows it pressed.
+    EXPECT_TRUE(QTest::qWaitFor([&saves] { return saves == 1; }, 2000));
+    EXPECT_EQ(me->text(), QStringLiteral("276010000123456"));
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+// A masked input takes a pasted text as any one-line input with a key list:
+// without its blanks, or refused whole with the hint; the mask never drops a
+// character of it into another value.
+TEST_F(KeyFilterTest, MaskedInputTakesAPasteWholeOrRefusesItWithTheHint)
+{
+    auto *plz = add<MaskEdit>(QStringLiteral("meBetrPlz"));
+    plz->setInputMask(QStringLiteral("00000"));
+    plz->setMaxLength(5);
+    show();
+    const struct {
+        const char *pasted;
+        const char *held;
+        bool refused;
+    } cases[] = {{"12a34", "", true}, {"123456", "", true}, {"-1234", "", true}, {"12 34", "1234", false},
+                 {"64289", "64289", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pasted);
+        messages.clear();
+        plz->clearInput();
+        enter(plz);
+        QApplication::clipboard()->setText(QString::fromLatin1(c.pasted));
+        QTest::keyClick(plz, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(plz->text(), QString::fromLatin1(c.held));
+        if (c.refused) {
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_EQ(messages.at(0).text, QStringLiteral("Nur folgende Eingaben erlaubt: 0123456789"));
+        } else {
+            EXPECT_TRUE(messages.isEmpty());
+        }
+    }
 }
 
 TEST(FilterKey, AllowsTheListsCharactersInUpperCase)

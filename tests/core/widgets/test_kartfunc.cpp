@@ -163,7 +163,7 @@ TEST_F(RecordWindowTest, WindowFromUiFileLoadsAndSavesARecordWithNoPerFieldCode)
     EXPECT_EQ(stored(a, QStringLiteral("AumVerf")), QVariant(QString::fromUtf8("A2 Gewässerrandstreifen")));
     EXPECT_EQ(stored(a, QStringLiteral("NDurchg")), QVariant(QString()));
     EXPECT_EQ(stored(a, QStringLiteral("AumDatVon")), QVariant(QStringLiteral("2024-01-01")));
-    EXPECT_EQ(stored(a, QStringLiteral("AumDatBis")), QVariant(QStringLiteral("1000-01-01")));
+    EXPECT_EQ(stored(a, QStringLiteral("AumDatBis")), QVariant()); // left empty as stored
     EXPECT_EQ(stored(a, QStringLiteral("AumZusAng")), QVariant(QString::fromUtf8("Weiß-Klee")));
     EXPECT_EQ(stored(a, QStringLiteral("AumMahd")), QVariant(QStringLiteral("2")));
 }

@@ -205,7 +205,8 @@ TEST_F(TransferFieldsTest, LoadThenSaveKeepsEveryKindsStoredValue)
 
 TEST_F(TransferFieldsTest, SavesWhatTheUserChangedInEveryKind)
 {
-    openWith(QStringLiteral("SeInt"), QStringLiteral("1"));
+    // The numeric mark starts ticked, so that unticking it is a change.
+    openWith(QStringLiteral("SeInt, ChbNum"), QStringLiteral("1, '1'"));
     load(kEveryKind);
     w.seInt->setText(QStringLiteral("17"));
     w.seText->setText(QStringLiteral("30"));
@@ -326,21 +327,25 @@ TEST_F(TransferFieldsTest, StoredIntegersBeyond32BitsAndTheInputLimitGoBackUncha
 TEST_F(TransferFieldsTest, EmptyDatesAndBothSentinelsLoadBlankAndEmptySavesTheSentinel)
 {
     const QString list = QStringLiteral("de|B|deDate|DeDate|0|0|0|;");
-    for (const QString &value : {QStringLiteral("NULL"), QStringLiteral("'1899-12-30'"),
-                                 QStringLiteral("'1000-01-01'")}) {
-        SCOPED_TRACE(value.toStdString());
+    for (const char *value : {"NULL", "'1899-12-30'", "'1000-01-01'"}) {
+        SCOPED_TRACE(value);
         w.deDate->setText(QStringLiteral("01.02.2003"));
-        openWith(QStringLiteral("DeDate"), value);
+        openWith(QStringLiteral("DeDate"), QString::fromLatin1(value));
+        const QVariant before = stored(QStringLiteral("DeDate"));
         load(list);
         EXPECT_EQ(w.deDate->text(), QString());
+        // Left alone, the empty date stays in the form it was stored in.
         save(list);
-        EXPECT_EQ(stored(QStringLiteral("DeDate")), QVariant(QStringLiteral("1000-01-01")));
+        EXPECT_EQ(stored(QStringLiteral("DeDate")), before);
     }
-    // Not a date, or before the sentinel: the sentinel too.
-    for (const QString &typed : {QStringLiteral("31.02.2024"), QStringLiteral("Ostern"), QStringLiteral("01.01.0999")}) {
+    // A date emptied, not a date, or before the sentinel: the sentinel.
+    for (const QString &typed : {QStringLiteral("12.10.2026"), QString(), QStringLiteral("31.02.2024"),
+                                 QStringLiteral("Ostern"), QStringLiteral("01.01.0999")}) {
         w.deDate->setText(typed);
         save(list);
-        EXPECT_EQ(stored(QStringLiteral("DeDate")), QVariant(QStringLiteral("1000-01-01")));
+        if (!typed.isEmpty() && typed.front() == QLatin1Char('1'))
+            continue; // a real date between the empty ones
+        EXPECT_EQ(stored(QStringLiteral("DeDate")), QVariant(QStringLiteral("1000-01-01"))) << typed.toStdString();
     }
 }
 
@@ -359,6 +364,13 @@ TEST_F(TransferFieldsTest, CheckMarksReadJOr1AsCheckedAndSaveXOr1)
         load(list);
         EXPECT_EQ(w.chbFlag->isChecked(), c.checked);
         EXPECT_EQ(w.chbNum->isChecked(), c.checked);
+        // Untouched, a mark keeps its stored letter; ticked anew, it is X or 1.
+        save(list);
+        EXPECT_EQ(stored(QStringLiteral("ChbFlag")), QVariant(QString::fromLatin1(c.stored)));
+        EXPECT_EQ(stored(QStringLiteral("ChbNum")), QVariant(QString::fromLatin1(c.stored)));
+        ClearInputs(&w.form, QString(), QString());
+        w.chbFlag->setChecked(c.checked);
+        w.chbNum->setChecked(c.checked);
         save(list);
         EXPECT_EQ(stored(QStringLiteral("ChbFlag")), QVariant(c.checked ? QStringLiteral("X") : QString()));
         EXPECT_EQ(stored(QStringLiteral("ChbNum")), QVariant(c.checked ? QStringLiteral("1") : QStringLiteral("0")));
@@ -379,23 +391,33 @@ TEST_F(TransferFieldsTest, RadioGroupIndexEmptySelectsFirstOutOfRangeSelectsNone
         load(list);
         EXPECT_EQ(w.rgIndex->itemIndex(), c.index);
     }
+    // Untouched, an index no item has is kept; no choice made saves -1.
+    save(list);
+    EXPECT_EQ(stored(QStringLiteral("RgIndex")), QVariant(QStringLiteral("-3")));
+    ClearInputs(&w.form, QString(), QString());
     w.rgIndex->setItemIndex(-1);
     save(list);
     EXPECT_EQ(stored(QStringLiteral("RgIndex")), QVariant(QStringLiteral("-1")));
 }
 
-TEST_F(TransferFieldsTest, ComboLoadsTheFirstItemThatBeginsWithTheStoredText)
+// A combo chooses an item only when the item gives the stored text back;
+// any other stored text (a crop since renamed, a part of an item's text) is
+// shown as stored and saved back unchanged.
+TEST_F(TransferFieldsTest, ComboChoosesOnlyTheItemThatGivesTheStoredTextBack)
 {
     const QString list = QStringLiteral("cb|B|cbText|CbText|0|0|0|;");
     const struct {
         const char *stored;
         int index;
-    } cases[] = {{"12", 0}, {"12 Kalkammonsalpeter", 1}, {" 12 kalkammonsalpeter ", 1}, {"", -1}};
+    } cases[] = {{"12", -1}, {"12 Kalkammonsalpeter", 1}, {" 12 kalkammonsalpeter ", -1}, {"", -1}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.stored);
         openWith(QStringLiteral("CbText"), QStringLiteral("'%1'").arg(QString::fromLatin1(c.stored)));
         load(list);
         EXPECT_EQ(w.cbText->currentIndex(), c.index);
+        EXPECT_EQ(w.cbText->text(), QString::fromLatin1(c.stored));
+        save(list);
+        EXPECT_EQ(stored(QStringLiteral("CbText")), QVariant(QString::fromLatin1(c.stored)));
     }
 }
 
