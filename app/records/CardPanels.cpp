@@ -10,6 +10,7 @@
 #include "core/widgets/Components.h"
 #include "core/widgets/GridFrame.h"
 #include "core/widgets/GuardedCall.h"
+#include "core/widgets/InputControl.h"
 #include "core/widgets/InputControls.h"
 #include "core/widgets/InterfaceFunc.h"
 #include "core/widgets/TransferFields.h"
@@ -66,14 +67,26 @@ EditSetup panelSetup(TfmKart &card, CardPanel panel)
             .grid = card.PanelGrid(panel)};
 }
 
-// The message of a save into several fields that stopped at one of them.
-DatabaseError stoppedAt(const QString &what, const FieldsWritten &outcome)
+// The message of a save into several fields that stopped at one of them: the
+// field and why, a field that is gone and left the selection, and every field
+// the input is still missing from (they stay selected for the next Save).
+DatabaseError stoppedAt(const QString &what, const FieldsWritten &outcome, const CardModel &model)
 {
-    return DatabaseError(
-        QStringLiteral("%1 wurde für Schlag %2 nicht gespeichert: %3").arg(what, outcome.failedField, outcome.error)
-        + (outcome.done.isEmpty() ? QStringLiteral("\nEs wurde nichts gespeichert.")
-                                  : QStringLiteral("\nDie Schläge davor haben sie erhalten; Speichern schreibt sie "
-                                                   "in die noch gewählten Schläge.")));
+    QString text = QStringLiteral("%1 wurde für Schlag %2 nicht gespeichert: %3").arg(what, outcome.failedField, outcome.error);
+    if (!outcome.gone.isEmpty())
+        text += QStringLiteral("\nDer Schlag %1 ist nicht mehr vorhanden und wurde aus der Auswahl genommen.")
+                    .arg(outcome.failedField);
+    if (!outcome.notDone.isEmpty()) {
+        QStringList missing;
+        for (const qint64 field : outcome.notDone)
+            missing.append(model.fieldTitle(field));
+        text += QStringLiteral("\nEs fehlt noch in den Schlägen %1; Speichern schreibt es in diese noch gewählten "
+                               "Schläge.")
+                    .arg(missing.join(QStringLiteral(", ")));
+    }
+    if (outcome.done.isEmpty() && outcome.gone.isEmpty())
+        text += QStringLiteral("\nEs wurde nichts gespeichert.");
+    return DatabaseError(text);
 }
 
 } // namespace
@@ -88,10 +101,28 @@ CardHeadController::CardHeadController(TfmKart &card, QObject *parent)
     : EditController(headSetup(card), parent)
     , m_card(card)
 {
+    // Input typed while several fields are selected on the head page is
+    // sowing input for those fields, whatever the selection becomes before
+    // it is saved (a click elsewhere asks first, and Yes saves it there).
+    for (QWidget *widget : OwnedComponents(&card)) {
+        if (!card.pKarteiA->isAncestorOf(widget))
+            continue;
+        if (InputControl *input = AsInputControl(widget))
+            input->connectEdited(this, [this] {
+                if (!m_sowingTargets && m_card.pcKart->currentWidget() == m_card.tsKartA) {
+                    const QList<qint64> selected = m_card.SelectedFieldKeys();
+                    if (selected.size() > 1)
+                        m_sowingTargets = selected;
+                }
+            });
+    }
 }
 
 void CardHeadController::recordShown(bool loaded)
 {
+    // The input shown now is the field's own: no sowing input is missing
+    // from any field any more.
+    m_sowingTargets.reset();
     // A field without a harvest year shows the year after the crop year; the
     // record gets it only when the head is saved.
     if (loaded && TrimBlanks(dataset()->fieldByName(S("Erntejahr")).asString()).isEmpty())
@@ -101,9 +132,8 @@ void CardHeadController::recordShown(bool loaded)
 void CardHeadController::writeShownRecord()
 {
     CardModel &model = m_card.Model();
-    const QList<qint64> targets = std::exchange(m_sowingTargets, {});
     const qint64 shown = shownKey();
-    if (targets.size() <= 1) {
+    if (!m_sowingTargets) {
         // Every head value into the field it was typed for.
         if (shown == 0)
             throw DatabaseError(S("Es wird kein Schlag angezeigt; es wurde nichts gespeichert."));
@@ -111,15 +141,22 @@ void CardHeadController::writeShownRecord()
         return;
     }
     // Several fields: the sowing values alone go into each of them.
+    const QList<qint64> targets = *m_sowingTargets;
     const FieldsWritten outcome =
         model.saveSowing(targets, CaptureFieldValues(&m_card, model.fieldEntry(), S("ZUW_S_SCHLAG")));
     if (!outcome.complete()) {
-        // The head keeps showing its field, the list stands there too, and
-        // the fields not written stay selected.
+        // The input stays for the fields it is still missing from: they stay
+        // selected, and the next save (or a Yes to the question) writes them.
+        // The head keeps showing its field, and the list stands there too.
+        if (outcome.notDone.isEmpty())
+            m_sowingTargets.reset();
+        else
+            m_sowingTargets = outcome.notDone;
         model.showField(shown);
         m_card.SelectFields(outcome.notDone);
-        throw stoppedAt(S("Die Aussaat"), outcome);
+        throw stoppedAt(S("Die Aussaat"), outcome, model);
     }
+    m_sowingTargets.reset();
     // The head then shows the last of them.
     model.showField(targets.last());
 }
@@ -149,6 +186,10 @@ void CardPanelController::emptyInputs()
     for (RadioGroup *group : RequireNamed(&m_card, S(kind().inputPanel))->findChildren<RadioGroup *>())
         group->setItemIndex(-1);
     model.forgetPicks(m_panel);
+    // The totals among the inputs are the field's, not the entry's: they
+    // stay in view while an entry is typed or given up.
+    if (m_panel == CardPanel::KDg || m_panel == CardPanel::KPsm)
+        m_card.ShowFieldTotals();
     const QString fieldSize = Amount::fromCount(model.fieldSize(m_fieldKey)).toText(4);
     switch (m_panel) {
     case CardPanel::KPsm:
@@ -228,7 +269,7 @@ void CardPanelController::writeNewRecord()
     }
     if (!outcome.complete()) {
         m_card.SelectFields(outcome.notDone);
-        throw stoppedAt(S("Die Aufzeichnung"), outcome);
+        throw stoppedAt(S("Die Aufzeichnung"), outcome, model);
     }
 }
 

@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 class TfmKart;
 
@@ -49,8 +50,11 @@ public:
 
     // The next save writes the sowing values into these fields instead of
     // the head into the field shown (the head page's Save with several
-    // fields selected). Cleared by every save.
+    // fields selected, or input typed for them). A save that stops part-way
+    // keeps the fields the input is still missing from; a save that completes
+    // and every show of the head clear them.
     void setSowingTargets(const QList<qint64> &fieldKeys) { m_sowingTargets = fieldKeys; }
+    bool writesSowingOnly() const { return m_sowingTargets.has_value(); }
 
 protected:
     void writeShownRecord() override;
@@ -58,7 +62,7 @@ protected:
 
 private:
     TfmKart &m_card;
-    QList<qint64> m_sowingTargets;
+    std::optional<QList<qint64>> m_sowingTargets;
 };
 
 // One page.

@@ -11,6 +11,7 @@
 #include "core/widgets/Components.h"
 #include "core/widgets/GridFrame.h"
 #include "core/widgets/GuardedCall.h"
+#include "core/widgets/InputControl.h"
 #include "core/widgets/InputControls.h"
 #include "core/widgets/InterfaceFunc.h"
 #include "core/widgets/TransferFields.h"
@@ -18,7 +19,10 @@
 #include "core/services/Numbers.h"
 #include "core/services/Utf8.h"
 
+#include <QAbstractSpinBox>
 #include <QBoxLayout>
+#include <QLineEdit>
+#include <QSet>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QSignalBlocker>
@@ -56,6 +60,7 @@ TfmKart::TfmKart(QWidget *owner)
     CreateFrames();
     BindGrids();
     CreateControllers();
+    CollectHeadOnlyInputs();
     WireKartGridEvents();
     WirePicks();
     WireActions();
@@ -176,8 +181,15 @@ void TfmKart::WireKartGridEvents()
     connect(m_fieldGrid->dbgGrid, &QAbstractItemView::clicked, this,
             [this] { RunGuarded(nullptr, [this] { FieldGridClicked(); }); });
     m_fieldGrid->dbgGrid->installEventFilter(this);
-    connect(m_fieldGrid->dbnGrid, &DbNavigator::clicked, this,
-            [this] { RunGuarded(nullptr, [this] { RefreshKartView(); }); });
+    // The list's buttons move as a click does: the field moved to is the
+    // one selected, so the field shown and the fields a save writes agree.
+    connect(m_fieldGrid->dbnGrid, &DbNavigator::clicked, this, [this] {
+        RunGuarded(nullptr, [this] {
+            m_fieldGrid->SelectCurrentRow();
+            UpdateSowingHighlight();
+            RefreshKartView();
+        });
+    });
 }
 
 bool TfmKart::eventFilter(QObject *watched, QEvent *event)
@@ -262,13 +274,74 @@ void TfmKart::ClearKartChangeFlags()
     UpdateSowingHighlight();
 }
 
+bool TfmKart::HeadWritesSowingOnly() const
+{
+    return pcKart->currentWidget() == tsKartA
+        && (m_fieldGrid->SelectedRowCount() > 1 || (m_head && m_head->writesSowingOnly()));
+}
+
 void TfmKart::UpdateSowingHighlight()
 {
-    const bool several = pcKart->currentWidget() == tsKartA && m_fieldGrid->SelectedRowCount() > 1;
+    const bool several = HeadWritesSowingOnly();
+    LockHeadOnlyInputs(several);
     if (several == m_highlight)
         return;
     HighlightListedLabels(this, S("FLDKART"), several ? QColor(0, 0, 255) : QColor());
     m_highlight = several;
+}
+
+void TfmKart::LockHeadOnlyInputs(bool lock)
+{
+    if (lock == m_headOnlyLocked)
+        return;
+    m_headOnlyLocked = lock;
+    for (HeadOnlyInput &input : m_headOnlyInputs) {
+        QWidget *widget = input.widget;
+        auto *line = qobject_cast<QLineEdit *>(widget);
+        auto *spin = qobject_cast<QAbstractSpinBox *>(widget);
+        if (lock) {
+            // Left first: its exit check and colour run as on any leave.
+            if (widget->hasFocus())
+                widget->clearFocus();
+            input.palette = widget->palette();
+            input.ownPalette = widget->testAttribute(Qt::WA_SetPalette);
+            input.focusPolicy = widget->focusPolicy();
+            if (line)
+                line->setReadOnly(true);
+            else if (spin)
+                spin->setReadOnly(true);
+            else
+                widget->setEnabled(false);
+            // The look of the card's other read-only inputs.
+            SetDefaultPaletteColor(widget, QPalette::Base, QColor(166, 202, 240));
+            widget->setFocusPolicy(Qt::NoFocus);
+        } else {
+            if (line)
+                line->setReadOnly(false);
+            else if (spin)
+                spin->setReadOnly(false);
+            else
+                widget->setEnabled(true);
+            widget->setPalette(input.ownPalette ? input.palette : QPalette());
+            widget->setFocusPolicy(input.focusPolicy);
+        }
+    }
+}
+
+void TfmKart::CollectHeadOnlyInputs()
+{
+    // The head inputs that a save into several fields does not write: those
+    // the head's list saves and the list of the sowing values lacks.
+    QSet<QString> sowing;
+    for (const AssignmentRow &row : AssignmentRows(S("ZUW_S_SCHLAG")))
+        sowing.insert(row.control);
+    for (const AssignmentRow &row : AssignmentRows(S("ZUW_SCHLAG"))) {
+        if (row.direction == QLatin1String("Z") || sowing.contains(row.control))
+            continue;
+        QWidget *widget = RequireNamed(this, row.control);
+        if (pKarteiA->isAncestorOf(widget))
+            m_headOnlyInputs.append({.widget = widget});
+    }
 }
 
 void TfmKart::CheckKartPending()
@@ -316,7 +389,7 @@ void TfmKart::PageChanged(int index)
     bool pending = m_head->isModified();
     for (const CardPanelController *panel : m_panels)
         pending = pending || panel->isModified();
-    if (pending && left != pcKart->indexOf(tsKartA)) {
+    if (pending) {
         // The question comes while the page it is about is still shown; the
         // other page is shown once it is answered (and a Yes saved).
         {
@@ -343,7 +416,7 @@ void TfmKart::SaveHead()
         try {
             m_head->save();
         } catch (...) {
-            m_head->setSowingTargets({});
+            // The fields the input is still missing from stay selected.
             UpdateSowingHighlight();
             throw;
         }

@@ -23,6 +23,7 @@
 #include "ui_fmKart.h"
 
 #include <QDialog>
+#include <QPalette>
 #include <QPointer>
 
 #include <array>
@@ -69,6 +70,11 @@ public:
     // head would write them into several fields: the head page is shown and
     // two or more fields are selected.
     void UpdateSowingHighlight();
+    // A save of the head writes only the sowing values: on the head page
+    // with several fields selected, or while sowing input is still missing
+    // from fields a save stopped at. The other head inputs then take no
+    // input (and look read-only), so nothing is typed that would be dropped.
+    bool HeadWritesSowingOnly() const;
 
     // The totals inputs show the stored totals of the field the list stands
     // on.
@@ -156,6 +162,17 @@ private:
     void SaveHead();
     // Shows the head and the pages again for the field the model stands on.
     void ShowModelField();
+    void CollectHeadOnlyInputs();
+    void LockHeadOnlyInputs(bool lock);
+
+    // A head input that a save into several fields does not write, with the
+    // look and focus it has while it takes input.
+    struct HeadOnlyInput {
+        QWidget *widget = nullptr;
+        QPalette palette{};
+        bool ownPalette = false;
+        Qt::FocusPolicy focusPolicy = Qt::StrongFocus;
+    };
 
     CardModel *m_model = nullptr;
     TfrmDBG *m_fieldGrid = nullptr;
@@ -163,6 +180,8 @@ private:
     CardHeadController *m_head = nullptr;
     std::array<CardPanelController *, kFieldRecordKindCount> m_panels{};
     bool m_highlight = false; // the labels of the sowing values are blue
+    QList<HeadOnlyInput> m_headOnlyInputs;
+    bool m_headOnlyLocked = false;
     int m_page = 0;           // the page shown, to ask before it is left
     bool m_shown = false;
     bool m_closed = false;

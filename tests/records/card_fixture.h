@@ -76,6 +76,33 @@ protected:
         return found;
     }
 
+    // The fields selected in the list, in listed order.
+    QList<qint64> selectedFields() const
+    {
+        QList<qint64> keys;
+        const Dataset &fields = *card->Fields();
+        for (const Bookmark mark : card->FieldGrid()->SelectedBookmarks())
+            keys.append(fields.valueAt(fields.rowOf(mark), fields.fieldIndex(QStringLiteral("idSchlag"))).toLongLong());
+        return keys;
+    }
+    // A click on the first row, Ctrl and a click on each further one.
+    void selectRows(std::initializer_list<int> rows)
+    {
+        bool first = true;
+        for (const int r : rows) {
+            clickField(r, first ? Qt::KeyboardModifiers() : Qt::ControlModifier);
+            first = false;
+        }
+    }
+    bool sowingLabelsBlue() const { return card->lKABeize->palette().color(QPalette::WindowText) == QColor(0, 0, 255); }
+    QString lastError() const
+    {
+        for (qsizetype i = messages.size() - 1; i >= 0; --i)
+            if (messages.at(i).kind == MessageKind::Error)
+                return messages.at(i).text;
+        return {};
+    }
+
     QVariant value(const QString &sql) const { return testdb::value(box.databaseFile(), sql); }
     QString dump(const QString &sql) const
     {

@@ -6,6 +6,8 @@
 
 #include "card_fixture.h"
 
+#include "core/services/DefinitionSplitter.h"
+#include "core/services/DllFunc.h"
 #include "core/services/GridLayout.h"
 #include "core/widgets/InputControl.h"
 #include "core/services/Utf8.h"
@@ -433,4 +435,27 @@ TEST_F(CardTest, TheNineGridLayoutsAreKeptInTheParameterFile)
         EXPECT_EQ(grids.at(i).first->dbgGrid->horizontalHeader()->sectionSize(0), 61 + i)
             << grids.at(i).second.toStdString();
     EXPECT_EQ(messages.errors(), QString());
+}
+
+// Without a stored layout, a grid that is not stretched opens with the widths
+// of its column list, also one that was stretched while it was being made.
+TEST_F(CardTest, GridsWithoutAStoredLayoutOpenWithTheWidthsOfTheirColumnList)
+{
+    TfmKart &k = open();
+    QList<QPair<TfrmDBG *, QString>> grids{{k.FieldGrid(), S("KARTGRID")}};
+    for (const CardPanelKind &kind : CardPanelKinds())
+        if (!kind.fillWithoutLayout)
+            grids.append({k.PanelGrid(kind.panel), S(kind.gridList)});
+    ASSERT_EQ(grids.size(), 4);
+    for (const CardPanelKind &kind : CardPanelKinds()) {
+        showPage(kind.panel);
+        QCoreApplication::processEvents();
+    }
+    for (const auto &[frame, list] : grids) {
+        SCOPED_TRACE(list.toStdString());
+        const TDim2Arr columns = SplitTable(GetDefinition(list), 7);
+        ASSERT_EQ(frame->dbgGrid->horizontalHeader()->count(), columns.size());
+        for (int i = 0; i < columns.size(); ++i)
+            EXPECT_EQ(frame->dbgGrid->horizontalHeader()->sectionSize(i), columns.at(i).value(5).toInt()) << i;
+    }
 }

@@ -26,30 +26,6 @@ protected:
         dmDidud->ucFeldra->setBusyTimeout(20);
     }
 
-    QList<qint64> selectedFields() const
-    {
-        QList<qint64> keys;
-        const Dataset &fields = *card->Fields();
-        for (const Bookmark mark : card->FieldGrid()->SelectedBookmarks())
-            keys.append(fields.valueAt(fields.rowOf(mark), fields.fieldIndex(S("idSchlag"))).toLongLong());
-        return keys;
-    }
-    void selectRows(std::initializer_list<int> rows)
-    {
-        bool first = true;
-        for (const int r : rows) {
-            clickField(r, first ? Qt::KeyboardModifiers() : Qt::ControlModifier);
-            first = false;
-        }
-    }
-    bool sowingLabelsBlue() const { return card->lKABeize->palette().color(QPalette::WindowText) == QColor(0, 0, 255); }
-    QString lastError() const
-    {
-        for (qsizetype i = messages.size() - 1; i >= 0; --i)
-            if (messages.at(i).kind == MessageKind::Error)
-                return messages.at(i).text;
-        return {};
-    }
     void clickTab(QWidget *page)
     {
         QTabBar *bar = card->pcKart->tabBar();
@@ -210,6 +186,105 @@ TEST_F(CardFaultTest, LeavingAPageWithUnsavedInputAsksWhileThePageIsStillShown)
     clickTab(k.tsKartNmin);
     EXPECT_EQ(pageWhenAsked, S("tsKartBunt"));
     EXPECT_EQ(k.pcKart->currentWidget(), k.tsKartNmin);
+}
+
+// The totals are the field's, not the entry's: a new entry given up shows
+// them again, also on a field that has no record of the kind yet.
+TEST_F(CardFaultTest, NewThenBreakShowsTheTotalsOfTheFieldShownAgain)
+{
+    testdb::exec(box.databaseFile(), S("UPDATE schlag SET NminGes = 29, InclNmin = 29, KostPsmGes = 12.5 "
+                                       "WHERE idSchlag = 13"));
+    const struct {
+        CardPanel panel;
+        const char *newButton;
+        const char *breakButton;
+        const char *total;
+        const char *shown;
+    } cases[] = {
+        {CardPanel::KDg, "bbtnKDgNeu", "bbtnKDgBreak", "meKDgInclNmin", "29,00"},
+        {CardPanel::KPsm, "bbtnKPsmNeu", "bbtnKPsmBreak", "meKPsmKostGes", "12,50"},
+    };
+    TfmKart &k = open();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.total);
+        showPage(c.panel);
+        clickField(2);
+        ASSERT_EQ(control<QLineEdit>(c.total)->text(), S(c.shown));
+        Click(control<QWidget>(c.newButton));
+        Click(control<QWidget>(c.breakButton));
+        EXPECT_EQ(control<QLineEdit>(c.total)->text(), S(c.shown));
+    }
+    EXPECT_EQ(k.CurrentFieldKey(), 13);
+}
+
+TEST_F(CardFaultTest, LeavingTheSowingPageWithUnsavedInputAsksAsEveryPageDoes)
+{
+    TfmKart &k = open();
+    clickField(0);
+    TypeInto(k.meKABeize, S("Getippt"));
+    messages.answers = {MessageAnswer::Yes};
+    clickTab(k.tsKartDg);
+    EXPECT_EQ(messages.numbers(), QList<int>{7});
+    EXPECT_EQ(k.pcKart->currentWidget(), k.tsKartDg);
+    EXPECT_EQ(value(S("SELECT Beize FROM schlag WHERE idSchlag = 11")), QVariant(S("Getippt")));
+}
+
+// What the record or field a save is meant for is gone (another program
+// deleted it), the save and the Yes to message 7 both say so; nothing is
+// stored anywhere else.
+TEST_F(CardFaultTest, ASaveWhoseRecordOrFieldIsGoneSaysSo)
+{
+    enum class Way { SaveButton, YesOnAnotherField };
+    const struct {
+        const char *name;
+        const char *deletion;
+        bool newTillage;    // New on the tillage page instead of the record shown
+        Way way;
+        const char *said;   // part of the error
+        const char *stored; // what the tillage table holds afterwards
+    } cases[] = {
+        {"head of a deleted field", "DELETE FROM schlag WHERE idSchlag = 11", false, Way::YesOnAnotherField,
+         "schlag", "1|11|flach|"},
+        {"deleted tillage record", "DELETE FROM bodenbea WHERE idBodenbea = 1", false, Way::YesOnAnotherField,
+         "Tabelle bodenbea nicht gefunden", ""},
+        {"new tillage of a deleted field", "DELETE FROM schlag WHERE idSchlag = 11", true, Way::SaveButton,
+         "schlag", "1|11|flach|"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        testdb::exec(box.databaseFile(), S("DELETE FROM bodenbea; DELETE FROM schlag WHERE idSchlag = 11"));
+        testdb::exec(box.databaseFile(), QString::fromUtf8(kCardSql).section(S("INSERT INTO bodenunt"), 0, 0)
+                                             .replace(S("INSERT INTO schlag"), S("INSERT OR IGNORE INTO schlag")));
+        testdb::exec(box.databaseFile(), S("INSERT INTO bodenbea (idBodenbea, idSchlag, BeaTechnik, BeaDatum, "
+                                           "BeaTiefe, BeaBemerk) VALUES (1, 11, '2 Grubber 4 m', '2025-08-20', 12, "
+                                           "'flach')"));
+        TfmKart &k = open();
+        const bool headInput = QString::fromUtf8(c.name).startsWith(S("head"));
+        if (!headInput)
+            showPage(CardPanel::KBoB);
+        clickField(0);
+        if (c.newTillage) {
+            Click(k.bbtnKBoBNeu);
+            TypeInto(k.deKBoBDatum, S("03.09.2025"));
+        }
+        if (headInput)
+            TypeInto(k.meKAGemeinde, S("Kiel"));
+        else
+            TypeInto(k.meKBoBBemerk, S("tief"));
+        testdb::exec(box.databaseFile(), S(c.deletion));
+        messages.clear();
+        if (c.way == Way::SaveButton) {
+            Click(k.bbtnKBoBSave);
+        } else {
+            messages.answers = {MessageAnswer::Yes};
+            clickField(1);
+            EXPECT_EQ(messages.numbers().value(0), 7);
+        }
+        EXPECT_TRUE(lastError().contains(S(c.said))) << lastError().toStdString();
+        EXPECT_EQ(dump(S("SELECT idBodenbea, idSchlag, BeaBemerk FROM bodenbea ORDER BY 1")),
+                  c.newTillage || headInput ? S(c.stored) : S(""));
+        closeAndFree();
+    }
 }
 
 // A question of a new entry that the user never answered is stored as

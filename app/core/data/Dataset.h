@@ -155,6 +155,13 @@ public:
     // The fields stay the same objects while the SQL returns the same
     // columns. Throws when changes are pending, instead of dropping them.
     void refresh();
+    // Reads again only the rows of these keys (a dataset with one key
+    // field): each listed row takes what its SQL gives for it now, or leaves
+    // the list when the SQL no longer gives it; a key not listed adds no
+    // row. The cursor stays on its record. For a list of thousands of rows
+    // of which a write changed a few. Throws when changes are pending, as
+    // refresh() does.
+    void refreshRows(const QVariantList &keys);
 
     // ---- fields -------------------------------------------------------
     int fieldCount() const { return int(fields_.size()); }
@@ -279,6 +286,7 @@ private:
     std::vector<RowPtr> readRows(Statement &stmt, int columns);
     void openOnce();
     void refreshOnce();
+    void refreshRowsOnce(const QVariantList &keys);
     void checkActive() const;
     void checkModifiable() const;
     void clearOpenState();

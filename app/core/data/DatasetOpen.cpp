@@ -271,6 +271,69 @@ void Dataset::refreshOnce()
         moveTo(std::min(oldRow, int(view_.size()) - 1), false, false);
 }
 
+void Dataset::refreshRows(const QVariantList &keys)
+{
+    // Reading a row twice gives the same row: a read stopped by a schema
+    // change simply starts again.
+    ReadWithCurrentColumns([&] { refreshRowsOnce(keys); });
+}
+
+void Dataset::refreshRowsOnce(const QVariantList &keys)
+{
+    checkActive();
+    checkBrowseMode();
+    if (!log_.empty())
+        throw DatabaseError(QStringLiteral("Die Datenmenge '%1' hat ungespeicherte Änderungen und kann nicht neu gelesen werden.")
+                                .arg(objectName()));
+    if (keyIndexes_.size() != 1)
+        throw DatabaseError(
+            QStringLiteral("Die Datenmenge '%1' hat kein einzelnes Schlüsselfeld.").arg(objectName()));
+    if (keys.isEmpty())
+        return;
+    const int keyIndex = keyIndexes_.front();
+    // The dataset's own SQL, narrowed to one key: a row that its WHERE no
+    // longer takes leaves the list as a full read would drop it.
+    const QString sql = QStringLiteral("SELECT * FROM (") + sql_ + QStringLiteral(") WHERE ")
+                      + quoted(columnNames_.at(keyIndex)) + QStringLiteral(" = ?");
+    Statement stmt(checkedDatabase(), sql.toUtf8());
+    if (!readsColumnsHeld(stmt)) {
+        refreshOnce();
+        return;
+    }
+    const std::vector<QVariant> master = currentMasterValues();
+    const int keyParameter = sqlite3_bind_parameter_count(stmt.get());
+    const Row *current = currentRowPtr();
+    bool currentGone = false;
+    for (const QVariant &key : keys) {
+        const auto held = std::find_if(rows_.begin(), rows_.end(), [&](const RowPtr &row) {
+            return FieldValues::equal(row->values[size_t(keyIndex)], key);
+        });
+        if (held == rows_.end())
+            continue;
+        const RowPtr row = *held;
+        stmt.reset();
+        std::vector<RowPtr> read;
+        if (bindParameters(stmt, master)) {
+            Database::bindValue(stmt.get(), keyParameter, key);
+            read = readRows(stmt, int(columnNames_.size()));
+        }
+        if (read.empty()) {
+            currentGone = currentGone || row.get() == current;
+            removeFromView(row.get());
+            removeRow(row.get());
+            continue;
+        }
+        row->values = std::move(read.front()->values);
+        const int pos = rowIndex(row.get());
+        if (pos >= 0) {
+            Q_EMIT rowChanged(pos);
+            placeRow(row.get());
+        }
+    }
+    if (currentGone)
+        Q_EMIT currentChanged();
+}
+
 void Dataset::readTableInfo()
 {
     tableDefaults_.assign(fields_.size(), QString());

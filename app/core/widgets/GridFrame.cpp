@@ -396,9 +396,22 @@ TfrmDBG *TfrmDBG::CreateFor(QWidget *owner, const QString &name, const GridFrame
 
 void TfrmDBG::setAutoFillColumns(bool on)
 {
+    const bool stretched = m_autoFill || m_fillPending;
     m_autoFill = on;
-    if (on)
+    m_fillPending = false;
+    if (on) {
         fillColumns();
+        return;
+    }
+    // Filling switched off gives the columns back the widths of their list:
+    // a stretch made (or waiting) for a grid that was not laid out yet would
+    // otherwise stay, squeezing a list wider than its grid to a few pixels.
+    if (stretched) {
+        QHeaderView *header = dbgGrid->horizontalHeader();
+        const QList<GridColumn> &columns = m_model->columns();
+        for (int i = 0; i < columns.size() && i < header->count(); ++i)
+            header->resizeSection(i, columns.at(i).width);
+    }
 }
 
 int TfrmDBG::CurrentGridRow() const
@@ -529,8 +542,7 @@ void TfrmDBG::fillColumns()
     QHeaderView *header = dbgGrid->horizontalHeader();
     const QList<GridColumn> &columns = m_model->columns();
     // A grid that was never laid out has no width of its own yet: it is
-    // filled once it is shown, also when filling was switched off meanwhile
-    // (stretched at creation, kept as the user leaves it).
+    // filled once it is shown, unless filling is switched off meanwhile.
     if (!dbgGrid->viewport()->isVisible()) {
         m_fillPending = true;
         return;

@@ -212,9 +212,10 @@ Dataset &CardModel::lookup(const QString &name) const
 
 qint64 CardModel::currentFieldKey() const
 {
-    return m_fields->isActive() && HasRecords(*m_fields) && !m_fields->eof()
-               ? m_fields->fieldByName(S("idSchlag")).asInteger()
-               : 0;
+    // On the last field after a move to the end too (end of data there
+    // still has that field as its current record).
+    return m_fields->isActive() && m_fields->currentRow() >= 0 ? m_fields->fieldByName(S("idSchlag")).asInteger()
+                                                               : 0;
 }
 
 bool CardModel::locateFarm() const
@@ -346,14 +347,56 @@ FieldsWritten CardModel::forEachField(const QList<qint64> &fieldKeys, WriteOne &
             requireField(field);
             inTransaction([&] { writeOne(field); });
         } catch (...) {
-            outcome.failedField = fieldTitle(field);
-            outcome.error = reasonForField(std::current_exception());
-            outcome.notDone = fieldKeys.mid(at);
+            stopAt(outcome, fieldKeys, at, std::current_exception());
             break;
         }
         outcome.done.append(field);
     }
     return outcome;
+}
+
+bool CardModel::fieldGone(qint64 fieldKey) const
+{
+    try {
+        Statement stmt(*m_connection, QByteArrayLiteral("SELECT 1 FROM schlag WHERE idSchlag = ?"));
+        Database::bindValue(stmt.get(), 1, keyValue(fieldKey));
+        return !stmt.step();
+    } catch (const DatabaseError &) {
+        // Unreadable now (another program's lock): not known to be gone.
+        return false;
+    }
+}
+
+void CardModel::stopAt(FieldsWritten &outcome, const QList<qint64> &fieldKeys, qsizetype at,
+                       const std::exception_ptr &error) const
+{
+    const qint64 field = fieldKeys[at];
+    outcome.failedField = fieldTitle(field);
+    outcome.error = reasonForField(error);
+    // A field that is gone can never be written: it leaves the fields still
+    // to write, so that the next save completes the others.
+    if (fieldGone(field)) {
+        outcome.gone = {field};
+        outcome.notDone = fieldKeys.mid(at + 1);
+    } else {
+        outcome.notDone = fieldKeys.mid(at);
+    }
+}
+
+void CardModel::rereadFields(const FieldsWritten &outcome)
+{
+    QVariantList keys;
+    for (const qint64 field : outcome.done + outcome.gone)
+        keys.append(keyValue(field));
+    if (keys.isEmpty())
+        return;
+    try {
+        m_fields->refreshRows(keys);
+    } catch (...) {
+        // What was written is stored and told; a list that cannot be read
+        // now (another program took the database meanwhile) is read again
+        // with the next move.
+    }
 }
 
 void CardModel::saveHead(qint64 fieldKey, const RecordValues &values)
@@ -370,12 +413,19 @@ FieldsWritten CardModel::saveSowing(const QList<qint64> &fieldKeys, const Record
 {
     // The field list's move from field to field must not make the record
     // lists read each field's rows.
-    const OtherListsPaused paused(m_records, nullptr);
-    return forEachField(fieldKeys, [&](qint64) {
-        m_fields->edit();
-        values.applyTo(*m_fields);
-        m_fields->applyUpdates();
-    });
+    FieldsWritten outcome;
+    {
+        const OtherListsPaused paused(m_records, nullptr);
+        outcome = forEachField(fieldKeys, [&](qint64) {
+            m_fields->edit();
+            values.applyTo(*m_fields);
+            m_fields->applyUpdates();
+        });
+    }
+    // A field that is gone leaves the list.
+    if (!outcome.gone.isEmpty())
+        rereadFields({.gone = outcome.gone});
+    return outcome;
 }
 
 void CardModel::saveRecord(CardPanel panel, qint64 fieldKey, qint64 recordKey, const RecordValues &values)
@@ -384,7 +434,7 @@ void CardModel::saveRecord(CardPanel panel, qint64 fieldKey, qint64 recordKey, c
     requireField(fieldKey);
     Dataset &records = *m_records[IndexOf(panel)];
     if (recordKey == 0 || !records.locate(S(kind.keyField), keyValue(recordKey)))
-        throw DatabaseError(S("Die Aufzeichnung ist nicht mehr vorhanden; es wurde nichts gespeichert."));
+        throw DatabaseError::recordGone(S(kind.table));
     const CalculatorScope scope(m_calculator, *m_connection);
     inTransaction([&] {
         records.edit();
@@ -424,6 +474,8 @@ FieldsWritten CardModel::appendRecord(CardPanel panel, const QList<qint64> &fiel
                     QStringLiteral("Der Schlag %1 ist nicht mehr in der Liste; es wurde nichts gespeichert.").arg(field));
             db.startTransaction();
             try {
+                // A field that another program deleted gets no record.
+                openFieldRecord(fieldWriter, field);
                 writer.append();
                 values.applyTo(writer);
                 writer.fieldByName(S("idSchlag")).setAsInteger(field);
@@ -436,7 +488,6 @@ FieldsWritten CardModel::appendRecord(CardPanel panel, const QList<qint64> &fiel
                 // The key the database gave the copy (the totals only update).
                 const qint64 copy = db.lastInsertRowId();
                 if (kind.totals != FieldTotalsKind::None) {
-                    openFieldRecord(fieldWriter, field);
                     applyTotals(kind.totals, field, fieldWriter);
                     fieldWriter.applyUpdates();
                 }
@@ -449,25 +500,22 @@ FieldsWritten CardModel::appendRecord(CardPanel panel, const QList<qint64> &fiel
                 throw;
             }
         } catch (...) {
-            outcome.failedField = fieldTitle(field);
-            outcome.error = reasonForField(std::current_exception());
-            outcome.notDone = fieldKeys.mid(i);
+            stopAt(outcome, fieldKeys, i, std::current_exception());
             break;
         }
         outcome.done.append(field);
     }
     // The writers keep nothing; the card's lists show what the database
-    // holds now: the fields with their new totals, the copy of the field
-    // the list stands on.
+    // holds now: the fields written with their new totals (only their rows
+    // are read: a year may list thousands), the copy of the field the list
+    // stands on.
     reopenEmpty(m_recordWriters[at]);
+    rereadFields(outcome);
     if (!outcome.done.isEmpty()) {
         try {
-            m_fields->refresh();
             m_records[at]->refresh();
         } catch (...) {
-            // What was written is stored and told; a list that cannot be read
-            // now (another program took the database meanwhile) is read again
-            // with the next move.
+            // Read again with the next move, as above.
         }
     }
     return outcome;
@@ -490,8 +538,7 @@ void CardModel::openFieldRecord(Dataset &fieldWriter, qint64 fieldKey)
         fieldWriter.refresh();
     }
     if (fieldWriter.recordCount() != 1)
-        throw DatabaseError(
-            QStringLiteral("Der Schlag %1 ist nicht mehr in der Datenbank; es wurde nichts gespeichert.").arg(fieldKey));
+        throw DatabaseError::recordGone(S("schlag"));
 }
 
 void CardModel::reopenEmpty(Dataset *&list)

@@ -46,11 +46,12 @@ struct CardModelSetup {
 
 // What a write into several fields did.
 struct FieldsWritten {
-    QList<qint64> done;         // the fields written, in order
-    QList<qint64> notDone;      // the fields not written: the failed one first, then those after it
-    QString failedField;        // number and name of the field that failed
-    QString error;              // why it failed
-    bool complete() const { return notDone.isEmpty(); }
+    QList<qint64> done{};       // the fields written, in order
+    QList<qint64> notDone{};    // the fields still to write: the failed one first (unless it is gone), then those after it
+    QList<qint64> gone{};       // the field that failed because it is no longer in the database
+    QString failedField{};      // number and name of the field that failed
+    QString error{};            // why it failed
+    bool complete() const { return notDone.isEmpty() && gone.isEmpty(); }
 };
 
 class CardModel : public QObject {
@@ -135,6 +136,16 @@ private:
     bool locateFarm() const;
     // The field list stands on the field, or the write stops.
     void requireField(qint64 fieldKey);
+    // The field's record is no longer in the database (another program
+    // deleted it); false also when that cannot be read now.
+    bool fieldGone(qint64 fieldKey) const;
+    // What a write into several fields stopped at: the field and why, and
+    // the fields still to write (without a field that is gone).
+    void stopAt(FieldsWritten &outcome, const QList<qint64> &fieldKeys, qsizetype at,
+                const std::exception_ptr &error) const;
+    // The field list shows the fields written (and drops those gone) as the
+    // database holds them now; only their rows are read.
+    void rereadFields(const FieldsWritten &outcome);
     // Stores the totals a record of the kind feeds into the field record the
     // list stands on; inside the caller's transaction.
     void writeTotals(FieldTotalsKind kind, qint64 fieldKey);

@@ -7,7 +7,8 @@
 //   CardWindow_NextField: the arrow key in the field list: the head and the
 //                         eight pages show the next field and the grids draw,
 //   CardWindow_SprayingOnto100Fields: Save of a new plant-protection entry
-//                         with 100 fields chosen: 100 copies, each with its
+//                         with 100 fields chosen, at 500 and 4,000 fields
+//                         a year: 100 copies, each with its
 //                         field's totals in its own transaction; in rounds
 //                         A B A B beside the plain program: sqlite3 alone
 //                         doing the same 100 transactions (insert, the six
@@ -20,7 +21,8 @@
 //                         in rounds A B A B, with the ratio,
 //   CardWindow_ShowSpraying: a click on another record in the plant-
 //                         protection list shows it (and prices it anew).
-// The argument is the number of crop years stored; the card shows the last.
+// The argument is the number of crop years stored (and, for the spraying,
+// the fields a year); the card shows the last.
 // bench_card_data holds the plain sqlite3 loops that read the same rows.
 //
 // Build with -DDIDUD_BENCHMARKS=ON (Release) and run bin/bench_card_window;
@@ -57,6 +59,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -67,11 +70,12 @@ constexpr int kMoves = 100;
 // standing on the farm, and the last year selected.
 class CardWorld {
 public:
-    explicit CardWorld(int years)
+    CardWorld(int years, int fieldsPerYear)
     {
         path_ = dir_.filePath(QStringLiteral("Feldra.db3"));
         carddb::Shape shape;
         shape.years = years;
+        shape.fieldsPerYear = fieldsPerYear;
         carddb::write(QFile::encodeName(path_).toStdString(), DIDUD_SOURCE_DIR "/data/schema.sql", shape);
         const QString bin = QStringLiteral(DIDUD_BIN_DIR "/");
         SetDefinitionsLibraryPath(bin + QStringLiteral("libTabdef32.so"));
@@ -99,14 +103,14 @@ private:
 };
 
 // One world at a time: the data module is a single global.
-CardWorld &Use(int years)
+CardWorld &Use(int years, int fieldsPerYear = 500)
 {
     static std::unique_ptr<CardWorld> world;
-    static int made = 0;
-    if (made != years) {
+    static std::pair<int, int> made{0, 0};
+    if (made != std::pair(years, fieldsPerYear)) {
         world.reset();
-        world = std::make_unique<CardWorld>(years);
-        made = years;
+        world = std::make_unique<CardWorld>(years, fieldsPerYear);
+        made = {years, fieldsPerYear};
     }
     return *world;
 }
@@ -257,7 +261,7 @@ std::unique_ptr<TfmKart> OpenCard()
 
 void CardWindow_SprayingOnto100Fields(benchmark::State &state)
 {
-    CardWorld &world = Use(int(state.range(0)));
+    CardWorld &world = Use(int(state.range(0)), int(state.range(1)));
     auto card = OpenCard();
     card->pcKart->setCurrentWidget(card->tsKartpsm);
     QTableView *fields = card->FieldGrid()->dbgGrid;
@@ -489,7 +493,13 @@ void CardWindow_BalanceDialog(benchmark::State &state)
 } // namespace
 
 BENCHMARK(CardWindow_BalanceDialog)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(50);
-BENCHMARK(CardWindow_SprayingOnto100Fields)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(6);
+// Crop years stored and fields a year: 500 over 20 years, and a large farm's
+// 4,000 over 3; 15 rounds A B each.
+BENCHMARK(CardWindow_SprayingOnto100Fields)
+    ->Args({20, 500})
+    ->Args({3, 4000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15);
 BENCHMARK(CardWindow_ShowSpraying)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(CardWindow_Open)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(CardWindow_NextField)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -581,6 +581,39 @@ TEST_F(DatasetTest, RefreshReadsAgainOnTheSameRecordButNeverDropsChanges)
     EXPECT_EQ(ds.pendingCount(), 1);
 }
 
+TEST_F(DatasetTest, RefreshRowsReadsOnlyTheRowsOfTheKeysGivenAndStaysOnItsRecord)
+{
+    Dataset ds;
+    openQuery(ds, "schlag", "SELECT * FROM schlag WHERE SchlagNr > ?", "idSchlag", "SchlagNr");
+    ds.close();
+    ds.setParams({0});
+    ds.open();
+    const int before = ds.recordCount();
+    ASSERT_GE(before, 3);
+    ASSERT_TRUE(ds.locate("idSchlag", 2));
+    QList<qint64> changed; // the keys of the rows a view hears of as changed
+    QObject::connect(&ds, &Dataset::rowChanged,
+                     [&](int row) { changed.append(ds.valueAt(row, ds.fieldIndex("idSchlag")).toLongLong()); });
+    db.execute("UPDATE schlag SET HauptfrNr = 'neu' WHERE idSchlag IN (1, 2); "
+               "DELETE FROM schlag WHERE idSchlag = 3; INSERT INTO schlag (SchlagNr) VALUES (9)");
+    ds.refreshRows({1, 3});
+
+    EXPECT_EQ(ds.recordCount(), before - 1);
+    EXPECT_FALSE(ds.locate("idSchlag", 3));
+    EXPECT_EQ(ds.fieldByName("idSchlag").asInteger(), 2);
+    // Only the rows asked for are read: the other row keeps its old name, the
+    // new row is not listed.
+    EXPECT_NE(ds.fieldByName("HauptfrNr").asString(), "neu");
+    ASSERT_TRUE(ds.locate("idSchlag", 1));
+    EXPECT_EQ(ds.fieldByName("HauptfrNr").asString(), "neu");
+    EXPECT_EQ(changed, QList<qint64>{1});
+
+    ASSERT_TRUE(ds.edit());
+    ds.fieldByName("HauptfrNr").setAsString("x");
+    ds.post();
+    EXPECT_THROW(ds.refreshRows({1}), DatabaseError);
+}
+
 TEST_F(DatasetTest, ValuesAreBoundAsParametersNeverSplicedIntoSql)
 {
     Dataset ds;

@@ -249,10 +249,10 @@ TEST_F(GridFixture, AFailedLayoutWriteKeepsTheFileAndIsReportedOncePerSave)
         << after.toStdString();
 }
 
-// A grid stretched at creation and kept as the user leaves it afterwards
-// (filling off when its layout loads) is stretched to the width it has once
-// it is shown, not to the width of a grid that was never laid out.
-TEST_F(GridFixture, ColumnsStretchedAtCreationFillTheGridOnceItIsShown)
+// A grid stretched at creation whose filling is switched off when its layout
+// loads (no layout stored) opens with the widths of its column list: a
+// stretch for a grid that was never laid out does not stay.
+TEST_F(GridFixture, ColumnsStretchedAtCreationTakeTheirListWidthsWhenFillingIsSwitchedOff)
 {
     db.open(dbs.withSchema("INSERT INTO nmin (idSchlag, NminDatum) VALUES (1, '2024-03-01');"));
     window = std::make_unique<QWidget>();
@@ -271,12 +271,13 @@ TEST_F(GridFixture, ColumnsStretchedAtCreationFillTheGridOnceItIsShown)
     layout->addWidget(panel);
     window->resize(900, 300);
     window->show();
+    QApplication::processEvents();
     QHeaderView *header = frame->dbgGrid->horizontalHeader();
-    int total = 0;
+    const QList<int> listWidths{80, 90, 90, 90, 100, 120};
+    QList<int> widths;
     for (int i = 0; i < header->count(); ++i)
-        total += header->sectionSize(i);
-    EXPECT_EQ(total, frame->dbgGrid->viewport()->width());
-    EXPECT_GT(frame->dbgGrid->viewport()->width(), 600);
+        widths.append(header->sectionSize(i));
+    EXPECT_EQ(widths, listWidths);
 
     // Kept as the user leaves it afterwards.
     header->resizeSection(0, 40);
