@@ -185,17 +185,6 @@ void CardPanelController::recordShown(bool loaded)
     }
 }
 
-void CardPanelController::listMoved()
-{
-    EditController::listMoved();
-    // The record shown is priced with its fertiliser's or product's current
-    // values.
-    if (m_panel == CardPanel::KDg)
-        m_card.PickDuenger();
-    else if (m_panel == CardPanel::KPsm)
-        m_card.PickPsm();
-}
-
 RecordValues CardPanelController::typedValues()
 {
     CardModel &model = m_card.Model();

@@ -76,7 +76,6 @@ public:
 protected:
     void emptyInputs() override;
     void recordShown(bool loaded) override;
-    void listMoved() override;
     void writeNewRecord() override;
     void writeShownRecord() override;
 

@@ -238,20 +238,16 @@ void TfmKart::FillLookupCombos()
 void TfmKart::ShowAllKartPanels()
 {
     m_head->showRecord(false);
+    // Each record shows what it was stored with; the fertiliser's or
+    // product's values of today come in only with a new pick.
     for (CardPanelController *panel : m_panels)
         panel->showRecord(false);
-    // The amounts and costs of the entries shown follow the master rows'
-    // current values.
-    PickDuenger();
-    PickPsm();
 }
 
 void TfmKart::ShowModelField()
 {
     for (CardPanelController *panel : m_panels)
         panel->showRecord(false);
-    PickDuenger();
-    PickPsm();
 }
 
 void TfmKart::ClearKartChangeFlags()
@@ -480,7 +476,7 @@ void TfmKart::WirePicks()
         connect(layer, &FloatSpinEdit::edited, this, [this] { RunGuarded(nullptr, [this] { NminSumChange(); }); });
 
     // The user's choices and amounts derive the values beside them; a record
-    // being shown is re-picked once it is complete (ShowAllKartPanels).
+    // being shown is not re-picked: it keeps what it was stored with.
     connect(cbKDgDuenger, &ComboBox::edited, this, [this] { RunGuarded(nullptr, [this] { PickDuenger(); }); });
     connect(fseKDgMenge, &FloatSpinEdit::edited, this, [this] { RunGuarded(nullptr, [this] { CalcKDgNutrients(); }); });
     connect(cbKPsmProdukt, &ComboBox::edited, this, [this] { RunGuarded(nullptr, [this] { PickPsm(); }); });
