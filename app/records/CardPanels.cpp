@@ -137,6 +137,9 @@ CardPanelController::CardPanelController(TfmKart &card, CardPanel panel, QObject
                  .breakButton = QStringLiteral("bbtn") + key + QStringLiteral("Break")});
     // A record is deleted with the list's navigator, after message 6.
     card.PanelGrid(panel)->dbnGrid->setDeleteQuestion([] { return AskYes(Msg::AskDelete); });
+    // The answers the window is made with, before any record is shown.
+    for (RadioGroup *group : RequireNamed(&card, S(kind().inputPanel))->findChildren<RadioGroup *>())
+        m_firstAnswers.append({group, group->itemIndex()});
 }
 
 void CardPanelController::emptyInputs()
@@ -144,10 +147,11 @@ void CardPanelController::emptyInputs()
     CardModel &model = m_card.Model();
     m_fieldKey = model.currentFieldKey();
     ClearInputs(&m_card, S(kind().inputPanel), QString());
-    // A question not yet answered stays unanswered in a new entry: a choice
-    // is stored only when the user made one.
-    for (RadioGroup *group : RequireNamed(&m_card, S(kind().inputPanel))->findChildren<RadioGroup *>())
-        group->setItemIndex(-1);
+    // A question starts with the answer it is designed with (the Nmin
+    // sample's "Ja"); one without stays unanswered, so a choice is stored
+    // only when the user made one.
+    for (const auto &[group, firstAnswer] : std::as_const(m_firstAnswers))
+        group->setItemIndex(firstAnswer);
     model.forgetPicks(m_panel);
     const QString fieldSize = Amount::fromCount(model.fieldSize(m_fieldKey)).toText(4);
     switch (m_panel) {

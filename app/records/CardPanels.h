@@ -19,6 +19,7 @@
 
 #include <array>
 
+class RadioGroup;
 class TfmKart;
 
 // What the card's window needs of one kind of record, beside the kind itself.
@@ -85,4 +86,5 @@ private:
     TfmKart &m_card;
     CardPanel m_panel;
     qint64 m_fieldKey = 0; // the field whose record (or new entry) the inputs hold
+    QList<std::pair<RadioGroup *, int>> m_firstAnswers; // each question's answer in a new entry (-1: none)
 };

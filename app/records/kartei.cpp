@@ -3,6 +3,7 @@
 #include "core/widgets/FormHost.h"
 #include "core/data/DBFunc.h"
 #include "core/data/DataModule.h"
+#include "core/data/DatasetModel.h"
 #include "core/services/DllFunc.h"
 #include "core/services/GridLayout.h"
 #include "core/services/Messages.h"
@@ -30,6 +31,17 @@ namespace {
 
 // The sub-record grids' background, as every list of the program has it.
 const QColor kGridColour(255, 251, 240);
+
+// The list shows the fields its inputs' radio groups choose as blank while
+// their question was never answered.
+void ShowUnansweredBlank(TfrmDBG *grid, const QString &assignList)
+{
+    QStringList choices;
+    for (const AssignmentRow &row : AssignmentRows(assignList))
+        if (row.kind == QLatin1String("rg"))
+            choices << row.field;
+    grid->model()->datasetModel()->setChoiceFields(choices);
+}
 
 CardModelSetup modelSetup()
 {
@@ -130,10 +142,13 @@ void TfmKart::CreateFrames()
 void TfmKart::BindGrids()
 {
     SetupGridColumns(m_fieldGrid, &m_model->fieldSource(), S("KARTGRID"), pKartGrid, false);
+    ShowUnansweredBlank(m_fieldGrid, S("ZUW_SCHLAG"));
     m_fieldGrid->dbgGrid->setToolTip(MessageText(Msg::FieldGridHint));
-    for (const CardPanelKind &kind : CardPanelKinds())
+    for (const CardPanelKind &kind : CardPanelKinds()) {
         SetupGridColumns(m_panelGrids[IndexOf(kind.panel)], &m_model->recordSource(kind.panel), S(kind.gridList),
                          RequireNamed(this, S(kind.gridPanel)), true);
+        ShowUnansweredBlank(m_panelGrids[IndexOf(kind.panel)], S(kind.assignList));
+    }
     // The harvest grid stands above the field's yield, which sits at the
     // bottom of the same panel.
     if (auto *box = qobject_cast<QBoxLayout *>(pKErnR->layout())) {

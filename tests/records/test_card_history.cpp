@@ -27,10 +27,10 @@ protected:
             .toString();
     }
 
-    // The text a panel's list shows in the column of that title, first row.
-    QString listed(CardPanel panel, const QString &title, int row = 0) const
+    // The text a list shows in the column of that title, first row.
+    static QString listed(const TfrmDBG *grid, const QString &title, int row = 0)
     {
-        const QAbstractItemModel *model = card->PanelGrid(panel)->dbgGrid->model();
+        const QAbstractItemModel *model = grid->dbgGrid->model();
         for (int column = 0; column < model->columnCount(); ++column)
             if (model->headerData(column, Qt::Horizontal).toString() == title)
                 return model->index(row, column).data().toString();
@@ -131,6 +131,61 @@ TEST_F(CardHistoryTest, MovingBetweenFieldsShowsEachFertilisingAsStored)
     clickField(0);
     EXPECT_EQ(k.meKDgN->text(), S("81,00"));
     EXPECT_EQ(k.meKDgKost->text(), S("119,70"));
+}
+
+// Of the questions of the pages only the Nmin sample's has a first answer:
+// "Ja", so a sample saved without touching it counts in the Nmin total.
+TEST_F(CardHistoryTest, NewEntriesStartWithTheFirstAnswerTheirQuestionIsDesignedWith)
+{
+    const struct {
+        CardPanel panel;
+        const char *question;
+        int firstAnswer;
+    } questions[] = {
+        {CardPanel::KNmin, "rgKNminBer", 1},
+        {CardPanel::KBunt, "rgKBuntStand", -1},
+        {CardPanel::KBunt, "rgKBuntRisk", -1},
+        {CardPanel::KAum, "rgKAumMahd", -1},
+    };
+    TfmKart &k = open();
+    clickField(0);
+    for (const auto &q : questions) {
+        showPage(q.panel);
+        k.Panel(q.panel)->newRecord();
+        EXPECT_EQ(control<RadioGroup>(q.question)->itemIndex(), q.firstAnswer) << q.question;
+        k.Panel(q.panel)->breakNew();
+    }
+
+    showPage(CardPanel::KNmin);
+    k.Panel(CardPanel::KNmin)->newRecord();
+    TypeInto(k.fseKNminN0, S("12"));
+    Click(k.bbtnKNminSave);
+    EXPECT_EQ(messages.errors(), QString());
+    EXPECT_EQ(value(S("SELECT NminBer FROM nmin WHERE idNmin > 2")), QVariant(S("1")));
+    EXPECT_EQ(value(S("SELECT NminGes FROM schlag WHERE idSchlag = 11")), QVariant(41.0));
+}
+
+TEST_F(CardHistoryTest, ListsShowAnUnansweredQuestionBlank)
+{
+    testdb::exec(box.databaseFile(), S("UPDATE nmin SET NminBer = '-1' WHERE idNmin = 1;"
+                                       "UPDATE bodenunt SET StandNeu = '-1', Risk = '1' WHERE idBodenunt = 1;"
+                                       "UPDATE schlag SET Vorkeim = '-1' WHERE idSchlag = 11;"));
+    TfmKart &k = open();
+    clickField(0);
+    const struct {
+        TfrmDBG *list;
+        const char *title;
+        const char *shown;
+    } columns[] = {
+        {k.PanelGrid(CardPanel::KAum), "Mahd/Mulch/Schnitt", ""},
+        {k.PanelGrid(CardPanel::KNmin), "N-Berechnung", ""},
+        {k.PanelGrid(CardPanel::KBunt), "StandNeu", ""},
+        {k.PanelGrid(CardPanel::KBunt), "Risikoanalyse", "1"},
+        {k.FieldGrid(), "Vorkeimung", ""},
+        {k.FieldGrid(), "Keimstimmung", "0"},
+    };
+    for (const auto &c : columns)
+        EXPECT_EQ(listed(c.list, S(c.title)), S(c.shown)) << c.title;
 }
 
 } // namespace
