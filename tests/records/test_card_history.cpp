@@ -23,7 +23,9 @@ protected:
         QStringList quoted;
         for (const QString &column : columns)
             quoted << S("quote(%1)").arg(column);
-        return value(S("SELECT %1 FROM %2 WHERE %3 = %4").arg(quoted.join(S(" || '|' || ")), table, keyField).arg(key))
+        return value(S("SELECT %1 FROM %2 WHERE %3 = %4")
+                         .arg(quoted.join(S(" || '|' || ")), table, keyField)
+                         .arg(key))
             .toString();
     }
 
@@ -41,8 +43,8 @@ protected:
 
 const QStringList kFertilisingFigures{S("DungName"), S("DgMenge"), S("DgArt"), S("DgKostHa"), S("N"),
                                       S("P2O5"),     S("K2O"),     S("MgO"),   S("S"),        S("CaO")};
-const QStringList kSprayingFigures{S("Produkt"), S("PsmMenge"), S("PsmFl"), S("PsmKostHa"), S("Typ"),
-                                   S("Wartezeit")};
+const QStringList kSprayingFigures{S("Produkt"),   S("PsmMenge"), S("PsmFl"),
+                                   S("PsmKostHa"), S("Typ"),      S("Wartezeit")};
 
 // Last year's fertilising was priced at 39,90 with 27 % N; the fertiliser
 // costs 45 and holds 30 % N now.
@@ -61,9 +63,11 @@ TEST_F(CardHistoryTest, AFertilisingShownKeepsItsStoredFiguresUntilItsAmountOrFe
     TypeInto(k.deKDgDat, S("21.03.2026"));
     Click(k.bbtnKDgSave);
     EXPECT_EQ(messages.errors(), QString());
-    EXPECT_EQ(value(S("SELECT DgDatum FROM duengung WHERE idDuengung = 1")).toString().left(10), S("2026-03-21"));
+    EXPECT_EQ(value(S("SELECT DgDatum FROM duengung WHERE idDuengung = 1")).toString().left(10),
+              S("2026-03-21"));
     EXPECT_EQ(stored(S("duengung"), S("idDuengung"), 1, kFertilisingFigures), before);
-    EXPECT_EQ(value(S("SELECT NGes || '|' || KostDgGes FROM schlag WHERE idSchlag = 11")), QVariant(S("81.0|119.7")));
+    EXPECT_EQ(value(S("SELECT NGes || '|' || KostDgGes FROM schlag WHERE idSchlag = 11")),
+              QVariant(S("81.0|119.7")));
     EXPECT_EQ(k.meKDgN->text(), S("81,00"));
 
     // A save leaves no field selected: the next input is for the field chosen again.
@@ -79,14 +83,16 @@ TEST_F(CardHistoryTest, AFertilisingShownKeepsItsStoredFiguresUntilItsAmountOrFe
     EXPECT_EQ(k.meKDgKost->text(), S("90,00"));
     Click(k.bbtnKDgSave);
     EXPECT_EQ(messages.errors(), QString());
-    EXPECT_EQ(value(S("SELECT N || '|' || DgKostHa FROM duengung WHERE idDuengung = 1")), QVariant(S("60.0|90.0")));
+    EXPECT_EQ(value(S("SELECT N || '|' || DgKostHa FROM duengung WHERE idDuengung = 1")),
+              QVariant(S("60.0|90.0")));
 }
 
 // The fungicide was sprayed at 19,80 with a waiting period of 35 days; the
 // product costs 25, waits 40 days and counts as a herbicide now.
 TEST_F(CardHistoryTest, ASprayingShownKeepsItsStoredFiguresUntilItsAmountOrProductChanges)
 {
-    testdb::exec(box.databaseFile(), S("UPDATE psm SET EinkPreis = 25, Wartezeit = '40', Typ = 'H' WHERE idPsm = 5"));
+    testdb::exec(box.databaseFile(),
+                 S("UPDATE psm SET EinkPreis = 25, Wartezeit = '40', Typ = 'H' WHERE idPsm = 5"));
     const QString before = stored(S("psmanw"), S("idPsmAnw"), 1, kSprayingFigures);
     TfmKart &k = open();
     clickField(0);
@@ -99,10 +105,13 @@ TEST_F(CardHistoryTest, ASprayingShownKeepsItsStoredFiguresUntilItsAmountOrProdu
     EXPECT_EQ(k.deKPsmWarte->text(), S("15.06.2026"));
     Click(k.bbtnKPsmSave);
     EXPECT_EQ(messages.errors(), QString());
-    EXPECT_EQ(value(S("SELECT PsmDatum || '|' || PsmWarte FROM psmanw WHERE idPsmAnw = 1")).toString().remove(S(" 00:00:00")),
+    EXPECT_EQ(value(S("SELECT PsmDatum || '|' || PsmWarte FROM psmanw WHERE idPsmAnw = 1"))
+                  .toString()
+                  .remove(S(" 00:00:00")),
               S("2026-05-11|2026-06-15"));
     EXPECT_EQ(stored(S("psmanw"), S("idPsmAnw"), 1, kSprayingFigures), before);
-    EXPECT_EQ(value(S("SELECT FungGes || '|' || HerbGes FROM schlag WHERE idSchlag = 11")), QVariant(S("19.8|0.0")));
+    EXPECT_EQ(value(S("SELECT FungGes || '|' || HerbGes FROM schlag WHERE idSchlag = 11")),
+              QVariant(S("19.8|0.0")));
 
     clickField(0);
     TypeInto(k.fseKPsmMenge, S("2"));
@@ -116,9 +125,10 @@ TEST_F(CardHistoryTest, ASprayingShownKeepsItsStoredFiguresUntilItsAmountOrProdu
 // record's fertiliser was picked anew.
 TEST_F(CardHistoryTest, MovingBetweenFieldsShowsEachFertilisingAsStored)
 {
-    testdb::exec(box.databaseFile(), S("UPDATE duenger SET KostKgDt = 45, N = 30 WHERE idDuenger = 12;"
-                                       "INSERT INTO duengung (idDuengung, idSchlag, DungName, DgMenge, DgArt, DgKostHa,"
-                                       " N, CaO) VALUES (3, 13, '12 Kalkammonsalpeter', 1, 'M', 39.90, 27, 12);"));
+    testdb::exec(box.databaseFile(),
+                 S("UPDATE duenger SET KostKgDt = 45, N = 30 WHERE idDuenger = 12;"
+                   "INSERT INTO duengung (idDuengung, idSchlag, DungName, DgMenge, DgArt, DgKostHa,"
+                   " N, CaO) VALUES (3, 13, '12 Kalkammonsalpeter', 1, 'M', 39.90, 27, 12);"));
     TfmKart &k = open();
     clickField(0);
     showPage(CardPanel::KDg);

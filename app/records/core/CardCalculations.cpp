@@ -248,7 +248,8 @@ std::optional<PickedProduct> PickProduct(Dataset &products, const QString &combo
 
 qint64 WaitingDaysOfText(const QString &text) { return StrToInt64Checked(text); }
 
-std::optional<qint64> StoredWaitingDays(const QDate &applied, const QDate &waitingEnd, const QString &storedDays)
+std::optional<qint64> StoredWaitingDays(const QDate &applied, const QDate &waitingEnd,
+                                        const QString &storedDays)
 {
     // The empty-date sentinels lie centuries before any application.
     const QDate firstReal(1900, 1, 1);

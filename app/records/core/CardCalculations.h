@@ -174,7 +174,8 @@ qint64 WaitingDaysOfText(const QString &text);
 // to the end of its waiting period when both are dates (the end not before
 // the date), else its stored period when that is a whole number; nothing
 // when the record tells neither.
-std::optional<qint64> StoredWaitingDays(const QDate &applied, const QDate &waitingEnd, const QString &storedDays);
+std::optional<qint64> StoredWaitingDays(const QDate &applied, const QDate &waitingEnd,
+                                        const QString &storedDays);
 
 // Cost per hectare of an application, a 2-decimal text. The amount text is
 // read with 4 decimals and held as a 32-bit float; a negative amount or a

@@ -659,9 +659,9 @@ void CardModel::rememberShownRecord(CardPanel panel)
             return PickProduct(lookup(S("uqPsm")), record.fieldByName(S("Produkt")).asString())
                 .value_or(PickedProduct{});
         };
-        const std::optional<qint64> waitingDays =
-            StoredWaitingDays(record.fieldByName(S("PsmDatum")).asDate(), record.fieldByName(S("PsmWarte")).asDate(),
-                              record.fieldByName(S("Wartezeit")).asString());
+        const std::optional<qint64> waitingDays = StoredWaitingDays(
+            record.fieldByName(S("PsmDatum")).asDate(), record.fieldByName(S("PsmWarte")).asDate(),
+            record.fieldByName(S("Wartezeit")).asString());
         m_productPick = {.typ = record.fieldByName(S("Typ")).asString(),
                          .einkPreis = amount > 0 ? perUnit(record, "PsmKostHa", amount) : listed().einkPreis,
                          .waitingDays = waitingDays ? *waitingDays : listed().waitingDays};
