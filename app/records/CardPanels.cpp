@@ -20,17 +20,22 @@
 namespace {
 
 constexpr std::array<CardPanelKind, kFieldRecordKindCount> kKinds{{
-    {CardPanel::KBunt, "tsKartBunt", "pKBuntLFelder", "ZUW_KBU", "frmKBunt", "KBUNTGRID", "pKBuntR", "KBunt", true,
-     false},
-    {CardPanel::KNmin, "tsKartNmin", "pKNminLFelder", "ZUW_KNMIN", "frmKNmin", "KNMINGRID", "pKNminR", "KNmin", true,
-     true},
-    {CardPanel::KBoB, "tsKartBob", "pKBoBLFelder", "ZUW_KBOB", "frmKBoB", "KBOBGRID", "pKBoBR", "KBoBea", true, true},
-    {CardPanel::KDg, "tsKartDg", "pKDgLFelder", "ZUW_KDG", "frmKDg", "KDGGRID", "pKDgR", "KDg", true, true},
-    {CardPanel::KPsm, "tsKartpsm", "pKPsmLFelder", "ZUW_KPSM", "frmKPsm", "KPSMGRID", "pKPsmR", "KPsm", true, false},
-    {CardPanel::KBer, "tsKartBer", "pKBerLFelder", "ZUW_KBER", "frmKBer", "KBERGRID", "pKBerR", "KBer", true, true},
-    {CardPanel::KErn, "tsKartErn", "pKErnLFelder", "ZUW_KERNTE", "frmKErn", "KERNGRID", "pKErnR", "KErn", false,
-     false},
-    {CardPanel::KAum, "tsKartAum", "pKAumLO", "ZUW_KAUM", "frmKAum", "KAUMGRID", "pKAumR", "KAum", true, true},
+    {CardPanel::KBunt, "tsKartBunt", "pKBuntLFelder", "pKBuntLBtn", "ZUW_KBU", "frmKBunt", "KBUNTGRID",
+     "pKBuntR", "KBunt", true, false, "", nullptr},
+    {CardPanel::KNmin, "tsKartNmin", "pKNminLFelder", "pKNminLBtn", "ZUW_KNMIN", "frmKNmin", "KNMINGRID",
+     "pKNminR", "KNmin", true, true, "", nullptr},
+    {CardPanel::KBoB, "tsKartBob", "pKBoBLFelder", "pKBoBLBtn", "ZUW_KBOB", "frmKBoB", "KBOBGRID", "pKBoBR",
+     "KBoBea", true, true, "uqTech", nullptr},
+    {CardPanel::KDg, "tsKartDg", "pKDgLFelder", "pKDgLBtn", "ZUW_KDG", "frmKDg", "KDGGRID", "pKDgR", "KDg",
+     true, true, "uqDg uqAnw uqTech", nullptr},
+    {CardPanel::KPsm, "tsKartpsm", "pKPsmLFelder", "pKPsmLBtn", "ZUW_KPSM", "frmKPsm", "KPSMGRID", "pKPsmR",
+     "KPsm", true, false, "uqPsm uqAnw uqTech", nullptr},
+    {CardPanel::KBer, "tsKartBer", "pKBerLFelder", "pKBerLBtn", "ZUW_KBER", "frmKBer", "KBERGRID", "pKBerR",
+     "KBer", true, true, "", nullptr},
+    {CardPanel::KErn, "tsKartErn", "pKErnLFelder", "pKErnLBtn", "ZUW_KERNTE", "frmKErn", "KERNGRID", "pKErnR",
+     "KErn", false, false, "uqKult", "bbtnErnKart"},
+    {CardPanel::KAum, "tsKartAum", "pKAumLO", "pKAumLBtn", "ZUW_KAUM", "frmKAum", "KAUMGRID", "pKAumR",
+     "KAum", true, true, "", nullptr},
 }};
 
 constexpr bool kindsInPanelOrder()

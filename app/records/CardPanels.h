@@ -27,6 +27,7 @@ struct CardPanelKind {
     CardPanel panel;
     const char *page;       // its page of the card
     const char *inputPanel; // the panel whose inputs a new entry empties
+    const char *buttonPanel; // New, Break and Save
     const char *assignList;
     const char *frame;      // grid frame name
     const char *gridList;
@@ -34,6 +35,8 @@ struct CardPanelKind {
     const char *layoutKey;  // where the grid's layout is kept
     bool fillAtCreation;    // columns stretched to the grid when it is made
     bool fillWithoutLayout; // stretched when no layout is stored
+    const char *lookupLists;  // lists an entry picks from, blank-separated: each must hold a row
+    const char *recordButton; // an action on the record shown (or null)
     // From the kind: form key, table, key field, list names.
     const FieldRecordKind &record() const { return RecordKindOf(panel); }
 };

@@ -1,5 +1,7 @@
 #include "records/kartei.h"
 
+#include "records/CardRegistration.h"
+
 #include "core/widgets/FormHost.h"
 #include "core/data/DBFunc.h"
 #include "core/data/DataModule.h"
@@ -60,6 +62,9 @@ CardModelSetup modelSetup()
 TfmKart::TfmKart(QWidget *owner)
     : QDialog(owner)
 {
+    // Also when made without the program's start-up (the button rules need
+    // the pages' rows before the first controller is made).
+    RegisterRecordCard();
     setupUi(this);
     // No border and no close icon: the card is closed with its Back button,
     // and every way of closing asks about unsaved input first.
