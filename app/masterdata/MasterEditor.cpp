@@ -1,5 +1,7 @@
 #include "masterdata/MasterEditor.h"
 
+#include "core/services/EditButtonRules.h"
+
 #include "core/widgets/FormHost.h"
 #include "core/data/DBFunc.h"
 #include "core/data/DataModule.h"
@@ -28,6 +30,9 @@ TMasterEditor::TMasterEditor(QWidget *owner, MasterEditorKeys keys)
 {
     // No border and no close icon: Back is the way out.
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    // The button rules know every editor by the key it is made with: there is
+    // no list of editors to forget one in.
+    RegisterMasterEditorKeys({m_keys.formKey});
 }
 
 TMasterEditor::~TMasterEditor()

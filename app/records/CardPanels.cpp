@@ -21,17 +21,22 @@
 namespace {
 
 constexpr std::array<CardPanelKind, kFieldRecordKindCount> kKinds{{
-    {CardPanel::KBunt, "tsKartBunt", "pKBuntLFelder", "ZUW_KBU", "frmKBunt", "KBUNTGRID", "pKBuntR", "KBunt", true,
-     false},
-    {CardPanel::KNmin, "tsKartNmin", "pKNminLFelder", "ZUW_KNMIN", "frmKNmin", "KNMINGRID", "pKNminR", "KNmin", true,
-     true},
-    {CardPanel::KBoB, "tsKartBob", "pKBoBLFelder", "ZUW_KBOB", "frmKBoB", "KBOBGRID", "pKBoBR", "KBoBea", true, true},
-    {CardPanel::KDg, "tsKartDg", "pKDgLFelder", "ZUW_KDG", "frmKDg", "KDGGRID", "pKDgR", "KDg", true, true},
-    {CardPanel::KPsm, "tsKartpsm", "pKPsmLFelder", "ZUW_KPSM", "frmKPsm", "KPSMGRID", "pKPsmR", "KPsm", true, false},
-    {CardPanel::KBer, "tsKartBer", "pKBerLFelder", "ZUW_KBER", "frmKBer", "KBERGRID", "pKBerR", "KBer", true, true},
-    {CardPanel::KErn, "tsKartErn", "pKErnLFelder", "ZUW_KERNTE", "frmKErn", "KERNGRID", "pKErnR", "KErn", false,
-     false},
-    {CardPanel::KAum, "tsKartAum", "pKAumLO", "ZUW_KAUM", "frmKAum", "KAUMGRID", "pKAumR", "KAum", true, true},
+    {CardPanel::KBunt, "tsKartBunt", "pKBuntLFelder", "pKBuntLBtn", "ZUW_KBU", "frmKBunt", "KBUNTGRID",
+     "pKBuntR", "KBunt", true, false, "", nullptr},
+    {CardPanel::KNmin, "tsKartNmin", "pKNminLFelder", "pKNminLBtn", "ZUW_KNMIN", "frmKNmin", "KNMINGRID",
+     "pKNminR", "KNmin", true, true, "", nullptr},
+    {CardPanel::KBoB, "tsKartBob", "pKBoBLFelder", "pKBoBLBtn", "ZUW_KBOB", "frmKBoB", "KBOBGRID", "pKBoBR",
+     "KBoBea", true, true, "uqTech", nullptr},
+    {CardPanel::KDg, "tsKartDg", "pKDgLFelder", "pKDgLBtn", "ZUW_KDG", "frmKDg", "KDGGRID", "pKDgR", "KDg",
+     true, true, "uqDg uqAnw uqTech", nullptr},
+    {CardPanel::KPsm, "tsKartpsm", "pKPsmLFelder", "pKPsmLBtn", "ZUW_KPSM", "frmKPsm", "KPSMGRID", "pKPsmR",
+     "KPsm", true, false, "uqPsm uqAnw uqTech", nullptr},
+    {CardPanel::KBer, "tsKartBer", "pKBerLFelder", "pKBerLBtn", "ZUW_KBER", "frmKBer", "KBERGRID", "pKBerR",
+     "KBer", true, true, "", nullptr},
+    {CardPanel::KErn, "tsKartErn", "pKErnLFelder", "pKErnLBtn", "ZUW_KERNTE", "frmKErn", "KERNGRID", "pKErnR",
+     "KErn", false, false, "uqKult", "bbtnErnKart"},
+    {CardPanel::KAum, "tsKartAum", "pKAumLO", "pKAumLBtn", "ZUW_KAUM", "frmKAum", "KAUMGRID", "pKAumR",
+     "KAum", true, true, "", nullptr},
 }};
 
 constexpr bool kindsInPanelOrder()
@@ -174,6 +179,9 @@ CardPanelController::CardPanelController(TfmKart &card, CardPanel panel, QObject
                  .breakButton = QStringLiteral("bbtn") + key + QStringLiteral("Break")});
     // A record is deleted with the list's navigator, after message 6.
     card.PanelGrid(panel)->dbnGrid->setDeleteQuestion([] { return AskYes(Msg::AskDelete); });
+    // The answers the window is made with, before any record is shown.
+    for (RadioGroup *group : RequireNamed(&card, S(kind().inputPanel))->findChildren<RadioGroup *>())
+        m_firstAnswers.append({group, group->itemIndex()});
 }
 
 void CardPanelController::emptyInputs()
@@ -181,10 +189,11 @@ void CardPanelController::emptyInputs()
     CardModel &model = m_card.Model();
     m_fieldKey = model.currentFieldKey();
     ClearInputs(&m_card, S(kind().inputPanel), QString());
-    // A question not yet answered stays unanswered in a new entry: a choice
-    // is stored only when the user made one.
-    for (RadioGroup *group : RequireNamed(&m_card, S(kind().inputPanel))->findChildren<RadioGroup *>())
-        group->setItemIndex(-1);
+    // A question starts with the answer it is designed with (the Nmin
+    // sample's "Ja"); one without stays unanswered, so a choice is stored
+    // only when the user made one.
+    for (const auto &[group, firstAnswer] : std::as_const(m_firstAnswers))
+        group->setItemIndex(firstAnswer);
     model.forgetPicks(m_panel);
     // The totals among the inputs are the field's, not the entry's: they
     // stay in view while an entry is typed or given up.
@@ -224,17 +233,6 @@ void CardPanelController::recordShown(bool loaded)
         model.rememberShownRecord(m_panel);
         m_card.ShowFieldTotals();
     }
-}
-
-void CardPanelController::listMoved()
-{
-    EditController::listMoved();
-    // The record shown is priced with its fertiliser's or product's current
-    // values.
-    if (m_panel == CardPanel::KDg)
-        m_card.PickDuenger();
-    else if (m_panel == CardPanel::KPsm)
-        m_card.PickPsm();
 }
 
 RecordValues CardPanelController::typedValues()

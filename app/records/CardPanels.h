@@ -20,6 +20,7 @@
 #include <array>
 #include <optional>
 
+class RadioGroup;
 class TfmKart;
 
 // What the card's window needs of one kind of record, beside the kind itself.
@@ -27,6 +28,7 @@ struct CardPanelKind {
     CardPanel panel;
     const char *page;       // its page of the card
     const char *inputPanel; // the panel whose inputs a new entry empties
+    const char *buttonPanel; // New, Break and Save
     const char *assignList;
     const char *frame;      // grid frame name
     const char *gridList;
@@ -34,6 +36,8 @@ struct CardPanelKind {
     const char *layoutKey;  // where the grid's layout is kept
     bool fillAtCreation;    // columns stretched to the grid when it is made
     bool fillWithoutLayout; // stretched when no layout is stored
+    const char *lookupLists;  // lists an entry picks from, blank-separated: each must hold a row
+    const char *recordButton; // an action on the record shown (or null)
     // From the kind: form key, table, key field, list names.
     const FieldRecordKind &record() const { return RecordKindOf(panel); }
 };
@@ -80,7 +84,6 @@ public:
 protected:
     void emptyInputs() override;
     void recordShown(bool loaded) override;
-    void listMoved() override;
     void writeNewRecord() override;
     void writeShownRecord() override;
 
@@ -90,4 +93,5 @@ private:
     TfmKart &m_card;
     CardPanel m_panel;
     qint64 m_fieldKey = 0; // the field whose record (or new entry) the inputs hold
+    QList<std::pair<RadioGroup *, int>> m_firstAnswers; // each question's answer in a new entry (-1: none)
 };

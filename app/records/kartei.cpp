@@ -1,8 +1,11 @@
 #include "records/kartei.h"
 
+#include "records/CardRegistration.h"
+
 #include "core/widgets/FormHost.h"
 #include "core/data/DBFunc.h"
 #include "core/data/DataModule.h"
+#include "core/data/DatasetModel.h"
 #include "core/services/DllFunc.h"
 #include "core/services/GridLayout.h"
 #include "core/services/Messages.h"
@@ -35,6 +38,17 @@ namespace {
 // The sub-record grids' background, as every list of the program has it.
 const QColor kGridColour(255, 251, 240);
 
+// The list shows the fields its inputs' radio groups choose as blank while
+// their question was never answered.
+void ShowUnansweredBlank(TfrmDBG *grid, const QString &assignList)
+{
+    QStringList choices;
+    for (const AssignmentRow &row : AssignmentRows(assignList))
+        if (row.kind == QLatin1String("rg"))
+            choices << row.field;
+    grid->model()->datasetModel()->setChoiceFields(choices);
+}
+
 CardModelSetup modelSetup()
 {
     if (!dmDidud || !dmDidud->ucFeldra || !dmDidud->uqBetr || !dmDidud->uqBetr->isActive())
@@ -52,6 +66,9 @@ CardModelSetup modelSetup()
 TfmKart::TfmKart(QWidget *owner)
     : QDialog(owner)
 {
+    // Also when made without the program's start-up (the button rules need
+    // the pages' rows before the first controller is made).
+    RegisterRecordCard();
     setupUi(this);
     // No border and no close icon: the card is closed with its Back button,
     // and every way of closing asks about unsaved input first.
@@ -135,10 +152,13 @@ void TfmKart::CreateFrames()
 void TfmKart::BindGrids()
 {
     SetupGridColumns(m_fieldGrid, &m_model->fieldSource(), S("KARTGRID"), pKartGrid, false);
+    ShowUnansweredBlank(m_fieldGrid, S("ZUW_SCHLAG"));
     m_fieldGrid->dbgGrid->setToolTip(MessageText(Msg::FieldGridHint));
-    for (const CardPanelKind &kind : CardPanelKinds())
+    for (const CardPanelKind &kind : CardPanelKinds()) {
         SetupGridColumns(m_panelGrids[IndexOf(kind.panel)], &m_model->recordSource(kind.panel), S(kind.gridList),
                          RequireNamed(this, S(kind.gridPanel)), true);
+        ShowUnansweredBlank(m_panelGrids[IndexOf(kind.panel)], S(kind.assignList));
+    }
     // The harvest grid stands above the field's yield, which sits at the
     // bottom of the same panel.
     if (auto *box = qobject_cast<QBoxLayout *>(pKErnR->layout())) {
@@ -250,20 +270,16 @@ void TfmKart::FillLookupCombos()
 void TfmKart::ShowAllKartPanels()
 {
     m_head->showRecord(false);
+    // Each record shows what it was stored with; the fertiliser's or
+    // product's values of today come in only with a new pick.
     for (CardPanelController *panel : m_panels)
         panel->showRecord(false);
-    // The amounts and costs of the entries shown follow the master rows'
-    // current values.
-    PickDuenger();
-    PickPsm();
 }
 
 void TfmKart::ShowModelField()
 {
     for (CardPanelController *panel : m_panels)
         panel->showRecord(false);
-    PickDuenger();
-    PickPsm();
 }
 
 void TfmKart::ClearKartChangeFlags()
@@ -553,7 +569,7 @@ void TfmKart::WirePicks()
         connect(layer, &FloatSpinEdit::edited, this, [this] { RunGuarded(nullptr, [this] { NminSumChange(); }); });
 
     // The user's choices and amounts derive the values beside them; a record
-    // being shown is re-picked once it is complete (ShowAllKartPanels).
+    // being shown is not re-picked: it keeps what it was stored with.
     connect(cbKDgDuenger, &ComboBox::edited, this, [this] { RunGuarded(nullptr, [this] { PickDuenger(); }); });
     connect(fseKDgMenge, &FloatSpinEdit::edited, this, [this] { RunGuarded(nullptr, [this] { CalcKDgNutrients(); }); });
     connect(cbKPsmProdukt, &ComboBox::edited, this, [this] { RunGuarded(nullptr, [this] { PickPsm(); }); });

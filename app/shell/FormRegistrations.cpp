@@ -9,6 +9,7 @@
 #include "masterdata/massnahme.h"
 #include "masterdata/psm.h"
 #include "masterdata/technik.h"
+#include "records/CardRegistration.h"
 #include "records/anbau.h"
 #include "records/kartei.h"
 #include "reports/report.h"
@@ -21,6 +22,10 @@ void RegisterProgramForms()
     if (done)
         return;
     done = true;
+
+    // What the lower floors need to know of the modules' windows, before any
+    // window is made or the database opened.
+    RegisterRecordCard();
 
     RegisterBuiltInForms(); // fmHilfe (manual, info dialog), fmHilfeReset
 

@@ -268,9 +268,9 @@ TEST_F(CardTest, WhileAnEntryIsTypedTheFieldsPagesAndHeadAreLocked)
     EXPECT_TRUE(k.pcKart->isTabEnabled(k.pcKart->indexOf(k.tsKartA)));
 }
 
-// Radio groups and fixed-item combos start with no choice in every new
-// entry: a question the user did not answer is not stored as "Nein" (a new
-// Nmin sample is not counted until "Ja" is chosen); areas start as the
+// Fixed-item combos and the questions without a first answer start with no
+// choice in every new entry: what the user did not answer is not stored as
+// "Nein"; a new Nmin sample starts counted ("Ja"); areas start as the
 // field's size.
 TEST_F(CardTest, NewEntriesStartAsTheInputsAreEmptied)
 {
@@ -281,7 +281,7 @@ TEST_F(CardTest, NewEntriesStartAsTheInputsAreEmptied)
         Click(Button(k, panel, "Neu"));
     };
     startNew(CardPanel::KNmin);
-    EXPECT_EQ(k.rgKNminBer->itemIndex(), -1);
+    EXPECT_EQ(k.rgKNminBer->itemIndex(), 1);
     Click(k.bbtnKNminBreak);
     startNew(CardPanel::KBunt);
     EXPECT_EQ(k.cbKBuntTypP->currentIndex(), -1);

@@ -6,12 +6,16 @@
 // an icon, a highlight or the clearing of an input.
 #include "ui_fmKart.h"
 
+#include "core/data/DataModule.h"
 #include "core/services/DefinitionSplitter.h"
 #include "core/services/DllFunc.h"
 #include "core/services/EditButtonRules.h"
 #include "core/widgets/Components.h"
 #include "core/widgets/InputControls.h"
 #include "core/widgets/TransferFields.h"
+#include "records/CardPanels.h"
+#include "records/CardRegistration.h"
+#include "records/core/FieldRecords.h"
 
 #include "definitions.h"
 #include "messages.h"
@@ -32,7 +36,11 @@ namespace {
 
 class CardFormTest : public ::testing::Test {
 protected:
-    CardFormTest() { ui.setupUi(&card); }
+    CardFormTest()
+    {
+        RegisterRecordCard();
+        ui.setupUi(&card);
+    }
 
     // The widget named `name` without regard to case, as the transfer engine
     // finds it.
@@ -44,6 +52,36 @@ protected:
 };
 
 std::string str(const QString &text) { return text.toStdString(); }
+
+// The button rules and the data module know exactly the kinds of a field's
+// records, in the card's order, under the names the card's table gives them:
+// a ninth kind added to the tables is known below without a further list.
+TEST_F(CardFormTest, TheLowerFloorsKnowEveryKindOfAFieldsRecordsFromTheCardsTables)
+{
+    QStringList keys;
+    QStringList pages{QStringLiteral("tsKartA")};
+    for (const CardPanelKind &kind : CardPanelKinds()) {
+        keys << QLatin1String(kind.record().key);
+        pages << QLatin1String(kind.page);
+    }
+    EXPECT_EQ(KarteiPanelKeys(), keys);
+    EXPECT_EQ(KarteiPageNames(), pages);
+    ASSERT_EQ(RecordCardPages().size(), qsizetype(kFieldRecordKindCount));
+    for (const RecordPageButtons &page : RecordCardPages()) {
+        EXPECT_EQ(page.records,
+                  QLatin1String(RecordKindOf(CardPanel(&page - RecordCardPages().data())).dataset));
+        EXPECT_NO_THROW(EditButtonControlNames(page.key)) << str(page.key);
+    }
+
+    QStringList indexed;
+    for (const LookupIndex &index : LookupIndexes())
+        if (index.columns == QLatin1String("idSchlag"))
+            indexed << index.table;
+    QStringList tables;
+    for (const char *table : FieldRecordTables())
+        tables << QLatin1String(table);
+    EXPECT_EQ(indexed, tables);
+}
 
 bool isReadOnly(const QWidget *widget)
 {

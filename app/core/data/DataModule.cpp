@@ -13,6 +13,8 @@
 #include <QSaveFile>
 #include <QSet>
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 QPointer<TdmDidud> dmDidud;
@@ -95,20 +97,36 @@ QString LookupIndex::statement() const
     return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(name, table, columns);
 }
 
-const std::vector<LookupIndex> &LookupIndexes()
+namespace {
+
+std::vector<LookupIndex> &registeredIndexes()
 {
-    static const std::vector<LookupIndex> indexes{
-        {QStringLiteral("ix_schlag_betrieb_jahr"), QStringLiteral("schlag"), QStringLiteral("idBetrieb, Jahr")},
-        {QStringLiteral("ix_bodenunt_schlag"), QStringLiteral("bodenunt"), QStringLiteral("idSchlag")},
-        {QStringLiteral("ix_nmin_schlag"), QStringLiteral("nmin"), QStringLiteral("idSchlag")},
-        {QStringLiteral("ix_bodenbea_schlag"), QStringLiteral("bodenbea"), QStringLiteral("idSchlag")},
-        {QStringLiteral("ix_duengung_schlag"), QStringLiteral("duengung"), QStringLiteral("idSchlag")},
-        {QStringLiteral("ix_psmanw_schlag"), QStringLiteral("psmanw"), QStringLiteral("idSchlag")},
-        {QStringLiteral("ix_bereg_schlag"), QStringLiteral("bereg"), QStringLiteral("idSchlag")},
-        {QStringLiteral("ix_ernte_schlag"), QStringLiteral("ernte"), QStringLiteral("idSchlag")},
-        {QStringLiteral("ix_aum_schlag"), QStringLiteral("aum"), QStringLiteral("idSchlag")},
+    static std::vector<LookupIndex> indexes;
+    return indexes;
+}
+
+} // namespace
+
+void RegisterLookupIndexes(const std::vector<LookupIndex> &indexes)
+{
+    std::vector<LookupIndex> &known = registeredIndexes();
+    for (const LookupIndex &index : indexes) {
+        const bool present = std::any_of(known.cbegin(), known.cend(),
+                                         [&](const LookupIndex &k) { return k.name == index.name; });
+        if (!present)
+            known.push_back(index);
+    }
+}
+
+std::vector<LookupIndex> LookupIndexes()
+{
+    std::vector<LookupIndex> indexes{
+        {QStringLiteral("ix_schlag_betrieb_jahr"), QStringLiteral("schlag"),
+         QStringLiteral("idBetrieb, Jahr")},
         {QStringLiteral("ix_kultur_code"), QStringLiteral("kultur"), QStringLiteral("KultCode")},
     };
+    const std::vector<LookupIndex> &handed = registeredIndexes();
+    indexes.insert(indexes.end(), handed.cbegin(), handed.cend());
     return indexes;
 }
 

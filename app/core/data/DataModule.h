@@ -88,4 +88,10 @@ struct LookupIndex {
     // "CREATE INDEX IF NOT EXISTS <name> ON <table> (<columns>)"
     QString statement() const;
 };
-const std::vector<LookupIndex> &LookupIndexes();
+// The program's own (the fields of a farm and year, crops by code), then those
+// the modules handed down: the indexes of the tables that hang on a field.
+std::vector<LookupIndex> LookupIndexes();
+// A module hands down the indexes of its tables when the program starts,
+// before the database is opened; an index of a name already known is kept
+// once.
+void RegisterLookupIndexes(const std::vector<LookupIndex> &indexes);

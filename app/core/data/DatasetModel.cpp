@@ -164,6 +164,15 @@ int DatasetModel::columnCount(const QModelIndex &parent) const
     return int(fieldOfColumn_.size());
 }
 
+void DatasetModel::setChoiceFields(const QStringList &fieldNames)
+{
+    if (fieldNames == choiceFields_)
+        return;
+    beginResetModel();
+    choiceFields_ = fieldNames;
+    endResetModel();
+}
+
 QVariant DatasetModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || !dataset_)
@@ -175,6 +184,10 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole: {
         const QString columnFormat = index.column() < formats_.size() ? formats_.at(index.column()) : QString();
+        if (!choiceFields_.isEmpty() && choiceFields_.contains(f.name(), Qt::CaseInsensitive)
+            && FieldValues::toText(dataset_->valueAt(index.row(), field), f.type()).trimmed()
+                   == QLatin1String("-1"))
+            return QString();
         return FieldValues::displayText(dataset_->valueAt(index.row(), field), f.type(),
                                         columnFormat.isEmpty() ? f.displayFormat() : columnFormat);
     }

@@ -29,6 +29,9 @@ public:
     void setColumnTitles(const QStringList &titles);
     // Display formats per column, e.g. "###,##0.00" (empty: the field's own).
     void setColumnFormats(const QStringList &formats);
+    // Fields that hold a radio group's choice (its item index as text): the
+    // stored "-1" of a question never answered shows blank.
+    void setChoiceFields(const QStringList &fieldNames);
 
     // Field index shown in a column, -1 when none.
     int fieldIndexAt(int column) const;
@@ -54,6 +57,7 @@ private:
     QStringList columns_;
     QStringList titles_;
     QStringList formats_;
+    QStringList choiceFields_;
     std::vector<int> fieldOfColumn_;
     QList<QMetaObject::Connection> connections_;
     QList<Bookmark> persistentMarks_;

@@ -1,34 +1,50 @@
 #include "core/services/EditButtonRules.h"
 #include "core/services/Utf8.h"
 
-#include <array>
+#include <stdexcept>
 
 namespace {
 
-struct SubRecordControls {
-    const char *key;
-    const char *prefix;     // button names: bbtn<prefix>Neu / Save / Break
-    const char *inputPanel;
-    const char *buttonPanel;
-    const char *gridPanel;
-    const char *page;
+// What the modules handed down; read by every decision.
+struct KnownForms {
+    QString headPage;
+    QList<RecordPageButtons> pages;
+    QStringList masterKeys;
 };
 
-constexpr std::array<SubRecordControls, 8> kSubRecords{{
-    {"KBunt", "KBunt", "pKBuntLFelder", "pKBuntLBtn", "pKBuntR", "tsKartBunt"},
-    {"KNmin", "KNmin", "pKNminLFelder", "pKNminLBtn", "pKNminR", "tsKartNmin"},
-    {"KBoB", "KBoB", "pKBoBLFelder", "pKBoBLBtn", "pKBoBR", "tsKartBob"},
-    {"KDg", "KDg", "pKDgLFelder", "pKDgLBtn", "pKDgR", "tsKartDg"},
-    {"KPsm", "KPsm", "pKPsmLFelder", "pKPsmLBtn", "pKPsmR", "tsKartpsm"},
-    {"KBer", "KBer", "pKBerLFelder", "pKBerLBtn", "pKBerR", "tsKartBer"},
-    {"KErn", "KErn", "pKErnLFelder", "pKErnLBtn", "pKErnR", "tsKartErn"},
-    {"KAum", "KAum", "pKAumLO", "pKAumLBtn", "pKAumR", "tsKartAum"},
-}};
+KnownForms &known()
+{
+    static KnownForms forms;
+    return forms;
+}
 
-// Master-data editors: the buttons are named after the key itself.
-constexpr std::array<const char *, 7> kMasterKeys{"Betr", "Dg", "Psm", "Anw", "Kult", "Tech", "Massn"};
+const RecordPageButtons *pageOf(const QString &key)
+{
+    for (const RecordPageButtons &page : known().pages)
+        if (page.key == key)
+            return &page;
+    return nullptr;
+}
 
 } // namespace
+
+void RegisterRecordCardPages(const QString &headPage, const QList<RecordPageButtons> &pages)
+{
+    known().headPage = headPage;
+    known().pages = pages;
+}
+
+const QList<RecordPageButtons> &RecordCardPages()
+{
+    return known().pages;
+}
+
+void RegisterMasterEditorKeys(const QStringList &keys)
+{
+    for (const QString &key : keys)
+        if (!known().masterKeys.contains(key))
+            known().masterKeys.append(key);
+}
 
 bool EditButtonDecision::enabled(const QString &name) const
 {
@@ -38,22 +54,19 @@ bool EditButtonDecision::enabled(const QString &name) const
     return false;
 }
 
-const QStringList &KarteiPageNames()
+QStringList KarteiPageNames()
 {
-    static const QStringList names{S("tsKartA"),   S("tsKartBunt"), S("tsKartNmin"),
-                                   S("tsKartBob"), S("tsKartDg"),   S("tsKartpsm"),
-                                   S("tsKartBer"), S("tsKartErn"),  S("tsKartAum")};
+    QStringList names{known().headPage};
+    for (const RecordPageButtons &page : known().pages)
+        names << page.page;
     return names;
 }
 
-const QStringList &KarteiPanelKeys()
+QStringList KarteiPanelKeys()
 {
-    static const QStringList keys = [] {
-        QStringList k;
-        for (const SubRecordControls &s : kSubRecords)
-            k << S(s.key);
-        return k;
-    }();
+    QStringList keys;
+    for (const RecordPageButtons &page : known().pages)
+        keys << page.key;
     return keys;
 }
 
@@ -72,15 +85,8 @@ QStringList EditButtonControlNames(const QString &formKey)
 
 QStringList EditButtonLookupLists(const QString &formKey)
 {
-    if (formKey == QLatin1String("KBoB"))
-        return {S("uqTech")};
-    if (formKey == QLatin1String("KDg"))
-        return {S("uqDg"), S("uqAnw"), S("uqTech")};
-    if (formKey == QLatin1String("KPsm"))
-        return {S("uqPsm"), S("uqAnw"), S("uqTech")};
-    if (formKey == QLatin1String("KErn"))
-        return {S("uqKult")};
-    return {};
+    const RecordPageButtons *page = pageOf(formKey);
+    return page ? page->lookupLists : QStringList();
 }
 
 EditButtonDecision DecideEditButtons(const EditButtonInput &in)
@@ -96,11 +102,7 @@ EditButtonDecision DecideEditButtons(const EditButtonInput &in)
     EditButtonDecision out;
     const QString &key = in.formKey;
 
-    bool isMaster = key == QLatin1String("Anb");
-    for (const char *k : kMasterKeys)
-        isMaster = isMaster || key == QLatin1String(k);
-    if (isMaster) {
-        out.knownKey = true;
+    if (key == QLatin1String("Anb") || known().masterKeys.contains(key)) {
         const bool anb = key == QLatin1String("Anb");
         if (anb)
             MA = MA && in.farmCount >= 1 && D >= 1;
@@ -119,7 +121,6 @@ EditButtonDecision DecideEditButtons(const EditButtonInput &in)
     }
 
     if (key == QLatin1String("Kartei")) {
-        out.knownKey = true;
         out.controls = {
             {S("bbtnKSchlagInfo"), MA && in.fieldHasArea},
             {S("bbtnKSave"), MA},
@@ -128,43 +129,31 @@ EditButtonDecision DecideEditButtons(const EditButtonInput &in)
         return out;
     }
 
-    for (const SubRecordControls &s : kSubRecords) {
-        if (key != QLatin1String(s.key))
-            continue;
-        out.knownKey = true;
-        const QString k = S(s.key);
-        bool needsLookup = false;
-        if (k == QLatin1String("KBoB")) {
-            DA = DA && in.techCount >= 1;
-            needsLookup = true;
-        } else if (k == QLatin1String("KDg")) {
-            DA = DA && in.fertiliserCount >= 1 && in.operatorCount >= 1 && in.techCount >= 1;
-            needsLookup = true;
-        } else if (k == QLatin1String("KPsm")) {
-            DA = DA && in.productCount >= 1 && in.operatorCount >= 1 && in.techCount >= 1;
-            needsLookup = true;
-        } else if (k == QLatin1String("KErn")) {
-            DA = DA && in.cropCount >= 1;
-            needsLookup = true;
-        }
-        const bool Sel = in.fieldRowsSelected;
-        const QString prefix = QStringLiteral("bbtn") + S(s.prefix);
-        out.controls = {
-            {S(s.inputPanel), Sel && DA},
-            {prefix + QStringLiteral("Neu"), !E},
-            {prefix + QStringLiteral("Break"), E},
-            {prefix + QStringLiteral("Save"), DA},
-            {S(s.buttonPanel), Sel},
-            {S(s.gridPanel), DB},
-        };
-        if (k == QLatin1String("KErn"))
-            out.controls.append({S("bbtnErnKart"), DB});
-        out.setsPages = true;
-        out.pagesEnabled = MB;
-        out.ownPage = S(s.page);
-        if (needsLookup && in.mode >= 1 && !DA)
-            out.warning = Msg::LookupListEmpty;
-        return out;
-    }
+    const RecordPageButtons *page = pageOf(key);
+    if (!page)
+        throw std::invalid_argument(
+            QStringLiteral("Für das Formular \"%1\" sind keine Schaltflächen bekannt.")
+                .arg(key)
+                .toStdString());
+    // An entry can be typed only while every list it picks from has a row.
+    for (const QString &list : page->lookupLists)
+        DA = DA && in.lookupCounts.value(list) >= 1;
+    const bool Sel = in.fieldRowsSelected;
+    const QString prefix = QStringLiteral("bbtn") + page->key;
+    out.controls = {
+        {page->inputPanel, Sel && DA},
+        {prefix + QStringLiteral("Neu"), !E},
+        {prefix + QStringLiteral("Break"), E},
+        {prefix + QStringLiteral("Save"), DA},
+        {page->buttonPanel, Sel},
+        {page->gridPanel, DB},
+    };
+    for (const QString &button : page->recordButtons)
+        out.controls.append({button, DB});
+    out.setsPages = true;
+    out.pagesEnabled = MB;
+    out.ownPage = page->page;
+    if (!page->lookupLists.isEmpty() && in.mode >= 1 && !DA)
+        out.warning = Msg::LookupListEmpty;
     return out;
 }

@@ -10,6 +10,7 @@
 #include "core/services/Messages.h"
 
 #include <QAbstractItemView>
+#include <QHash>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPalette>
@@ -21,17 +22,20 @@ namespace {
 
 qint64 countOf(const Dataset *dataset) { return dataset && dataset->isActive() ? dataset->recordCount() : 0; }
 
-// The record count of a lookup list the rules of the key count; a window
-// the rules need it of must have it.
-qint64 lookupCount(const QWidget *window, const QStringList &needed, const char *name)
+// The record counts of the lookup lists the rules of the key count; a window
+// the rules need one of must have it.
+QHash<QString, qint64> lookupCounts(const QWidget *window, const QStringList &needed)
 {
-    const QString wanted = QLatin1String(name);
-    const auto *dataset = FindChildCached<Dataset>(window, wanted);
-    if (!dataset && needed.contains(wanted))
-        throw MissingComponentError(QStringLiteral("Dem Fenster %1 fehlt die Liste %2.")
-                                        .arg(window->objectName(), wanted)
-                                        .toStdString());
-    return countOf(dataset);
+    QHash<QString, qint64> counts;
+    for (const QString &name : needed) {
+        const auto *dataset = FindChildCached<Dataset>(window, name);
+        if (!dataset)
+            throw MissingComponentError(QStringLiteral("Dem Fenster %1 fehlt die Liste %2.")
+                                            .arg(window->objectName(), name)
+                                            .toStdString());
+        counts.insert(name, countOf(dataset));
+    }
+    return counts;
 }
 
 TfrmDBG *frameNamed(const QWidget *window, const QString &name)
@@ -63,7 +67,7 @@ void setPageEnabled(QWidget *page, bool enabled)
 
 void ApplyEditButtonDecision(QWidget *window, const EditButtonDecision &decision)
 {
-    if (!window || !decision.knownKey)
+    if (!window)
         return;
     for (const ControlState &c : decision.controls)
         RequireNamed(window, c.name)->setEnabled(c.enabled);
@@ -87,12 +91,7 @@ void UpdateEditButtons(QWidget *window, const QString &formKey, int mode, const 
         in.editorRowValid = frame->CurrentGridRow() >= 1;
     if (dmDidud && dmDidud->uqBetr)
         in.farmCount = countOf(dmDidud->uqBetr);
-    const QStringList needed = EditButtonLookupLists(formKey);
-    in.techCount = lookupCount(window, needed, "uqTech");
-    in.fertiliserCount = lookupCount(window, needed, "uqDg");
-    in.operatorCount = lookupCount(window, needed, "uqAnw");
-    in.productCount = lookupCount(window, needed, "uqPsm");
-    in.cropCount = lookupCount(window, needed, "uqKult");
+    in.lookupCounts = lookupCounts(window, EditButtonLookupLists(formKey));
     if (TfrmDBG *fields = frameNamed(window, QStringLiteral("frmKart")))
         in.fieldRowsSelected = fields->SelectedRowCount() >= 1;
     if (master && master->isActive() && master->recNo() > 0) {
@@ -121,14 +120,9 @@ void UpdateKarteiPanelButtons(QWidget *card)
 {
     if (!card)
         return;
-    static const char *const details[] = {"uqBUnt", "uqNmin",  "uqBBea",  "uqDgAnw",
-                                          "uqPsmAnw", "uqBereg", "uqErnte", "uqAum"};
     auto *fields = FindChildCached<Dataset>(card, QStringLiteral("uqSchlag"));
-    const QStringList &keys = KarteiPanelKeys();
-    for (int i = 0; i < keys.size(); ++i) {
-        auto *detail = FindChildCached<Dataset>(card, QLatin1String(details[i]));
-        UpdateEditButtons(card, keys[i], 0, fields, detail);
-    }
+    for (const RecordPageButtons &page : RecordCardPages())
+        UpdateEditButtons(card, page.key, 0, fields, FindChildCached<Dataset>(card, page.records));
 }
 
 void EnableKarteiPages(QWidget *card, bool enabled, const QString &currentPage)

@@ -19,7 +19,7 @@ class QAbstractItemView;
 class QWidget;
 
 // Gathers the record counts, the editor grid's row, the card's lookup lists
-// (datasets named uqTech, uqDg, uqAnw, uqPsm, uqKult owned by the window),
+// (the datasets the key's rules name, owned by the window),
 // the card's field-grid selection (frame "frmKart") and the farm list, decides
 // and applies; shows message 25 or 26 as a warning where the rules ask for it.
 void UpdateEditButtons(QWidget *window, const QString &formKey, int mode, const Dataset *master,
@@ -33,7 +33,8 @@ void ApplyEditButtonDecision(QWidget *window, const EditButtonDecision &decision
 // buttons, then every sub-record panel, then the field grid's navigator,
 // usable only while at most one field row is selected.
 void UpdateKarteiButtons(QWidget *card);
-// Every sub-record panel of the card in mode 0, KBunt to KAum in that order.
+// Every record page of the card in mode 0, in the card's order, each with
+// the card's dataset of its records.
 void UpdateKarteiPanelButtons(QWidget *card);
 // Enables or disables the card's field grid panel pKartGrid, its field page
 // and its eight sub-record pages, then enables `currentPage` again.

@@ -248,6 +248,20 @@ std::optional<PickedProduct> PickProduct(Dataset &products, const QString &combo
 
 qint64 WaitingDaysOfText(const QString &text) { return StrToInt64Checked(text); }
 
+std::optional<qint64> StoredWaitingDays(const QDate &applied, const QDate &waitingEnd,
+                                        const QString &storedDays)
+{
+    // The empty-date sentinels lie centuries before any application.
+    const QDate firstReal(1900, 1, 1);
+    if (applied.isValid() && waitingEnd.isValid() && applied >= firstReal && waitingEnd >= applied)
+        return applied.daysTo(waitingEnd);
+    bool number = false;
+    const qint64 days = TrimBlanks(storedDays).toLongLong(&number);
+    if (number && days >= 0)
+        return days;
+    return std::nullopt;
+}
+
 QString CalcProductCost(const PickedProduct &product, const QString &amountText)
 {
     return TimesAmount(ApplicationAmount(amountText, 4), product.einkPreis);

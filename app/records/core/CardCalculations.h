@@ -22,6 +22,7 @@
 
 class Database;
 class Dataset;
+class QDate;
 
 // ---- totals of one field -------------------------------------------------
 // fieldKey is the field's idSchlag. A key without a field record, or a field
@@ -168,6 +169,13 @@ std::optional<PickedProduct> PickProduct(Dataset &products, const QString &combo
 
 // A stored waiting period in days; a text that is no whole number gives 0.
 qint64 WaitingDaysOfText(const QString &text);
+
+// The waiting period an application was stored with: the days from its date
+// to the end of its waiting period when both are dates (the end not before
+// the date), else its stored period when that is a whole number; nothing
+// when the record tells neither.
+std::optional<qint64> StoredWaitingDays(const QDate &applied, const QDate &waitingEnd,
+                                        const QString &storedDays);
 
 // Cost per hectare of an application, a 2-decimal text. The amount text is
 // read with 4 decimals and held as a 32-bit float; a negative amount or a

@@ -677,25 +677,41 @@ void CardModel::rememberShownRecord(CardPanel panel)
 {
     const Dataset &record = *m_records[IndexOf(panel)];
     if (panel == CardPanel::KDg) {
-        // The entry's own contents and price, so that an entry whose fertiliser
-        // is no longer listed is recomputed and saved with its own values
-        // rather than those of the fertiliser shown before.
+        // A record is history: another amount typed for it is priced with the
+        // contents and price it was stored with, not with the fertiliser's
+        // values of today. Only an entry without an amount keeps none; it is
+        // priced with its fertiliser as listed now (nothing when not listed).
         const double amount = record.fieldByName(S("DgMenge")).asFloat();
-        m_fertiliserPick = {.dgArt = record.fieldByName(S("DgArt")).asString(),
-                            .n = perUnit(record, "N", amount),
-                            .p2o5 = perUnit(record, "P2O5", amount),
-                            .k2o = perUnit(record, "K2O", amount),
-                            .mgo = perUnit(record, "MgO", amount),
-                            .s = perUnit(record, "S", amount),
-                            .cao = perUnit(record, "CaO", amount),
-                            .kostKgDt = perUnit(record, "DgKostHa", amount)};
+        const QString dgArt = record.fieldByName(S("DgArt")).asString();
+        if (amount > 0) {
+            m_fertiliserPick = {.dgArt = dgArt,
+                                .n = perUnit(record, "N", amount),
+                                .p2o5 = perUnit(record, "P2O5", amount),
+                                .k2o = perUnit(record, "K2O", amount),
+                                .mgo = perUnit(record, "MgO", amount),
+                                .s = perUnit(record, "S", amount),
+                                .cao = perUnit(record, "CaO", amount),
+                                .kostKgDt = perUnit(record, "DgKostHa", amount)};
+        } else {
+            m_fertiliserPick = PickFertiliser(lookup(S("uqDg")), record.fieldByName(S("DungName")).asString())
+                                   .value_or(PickedFertiliser{});
+            m_fertiliserPick.dgArt = dgArt;
+        }
     } else if (panel == CardPanel::KPsm) {
-        // The application's own type and price for the same reason; its stored
-        // waiting period is what the card starts from.
+        // The application's own type, price and waiting period for the same
+        // reason; what cannot be read off the record comes from its product
+        // as listed now.
         const double amount = record.fieldByName(S("PsmMenge")).asFloat();
+        const auto listed = [&] {
+            return PickProduct(lookup(S("uqPsm")), record.fieldByName(S("Produkt")).asString())
+                .value_or(PickedProduct{});
+        };
+        const std::optional<qint64> waitingDays = StoredWaitingDays(
+            record.fieldByName(S("PsmDatum")).asDate(), record.fieldByName(S("PsmWarte")).asDate(),
+            record.fieldByName(S("Wartezeit")).asString());
         m_productPick = {.typ = record.fieldByName(S("Typ")).asString(),
-                         .einkPreis = perUnit(record, "PsmKostHa", amount),
-                         .waitingDays = WaitingDaysOfText(record.fieldByName(S("Wartezeit")).asString())};
+                         .einkPreis = amount > 0 ? perUnit(record, "PsmKostHa", amount) : listed().einkPreis,
+                         .waitingDays = waitingDays ? *waitingDays : listed().waitingDays};
     }
 }
 

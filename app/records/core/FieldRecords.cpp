@@ -1,5 +1,6 @@
 #include "records/core/FieldRecords.h"
 
+#include "core/data/DataModule.h"
 #include "core/data/Database.h"
 
 #include <QString>
@@ -50,6 +51,16 @@ const std::array<const char *, kFieldRecordKindCount> &FieldRecordTables()
         return names;
     }();
     return tables;
+}
+
+void RegisterFieldRecordIndexes()
+{
+    std::vector<LookupIndex> indexes;
+    for (const FieldRecordKind &kind : kKinds) {
+        const QString table = QLatin1String(kind.table);
+        indexes.push_back({QStringLiteral("ix_%1_schlag").arg(table), table, QStringLiteral("idSchlag")});
+    }
+    RegisterLookupIndexes(indexes);
 }
 
 void DeleteRecordsOfField(Database &connection, qint64 fieldKey)

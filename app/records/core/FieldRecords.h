@@ -42,6 +42,11 @@ inline size_t IndexOf(CardPanel panel) { return static_cast<size_t>(panel); }
 // The eight tables of a field's records.
 const std::array<const char *, kFieldRecordKindCount> &FieldRecordTables();
 
+// Hands the index of each table on idSchlag down to the data module (one
+// read of a field's records then finds them without going through the
+// table). Called when the program starts, before the database is opened.
+void RegisterFieldRecordIndexes();
+
 // Deletes every record of the field in the eight tables. Run it in the
 // transaction that deletes the field itself, so that no record outlives its
 // field (and none could ever be taken for another field's).

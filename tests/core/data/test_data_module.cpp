@@ -1,6 +1,7 @@
 // The data module's own rules: where the data folder is, the parameter file,
 // and the one-time upgrade of an old field table (all or nothing).
 #include "core/data/DataModule.h"
+#include "records/core/FieldRecords.h"
 
 #include "db_fixture.h"
 #include "messages.h"
@@ -222,6 +223,8 @@ TEST(DataModule, ADatabaseMadeBeforeTheIndexesGetsThoseOfTheSchemaAtTheStart)
     ASSERT_NE(indexes(fresh), "<null>");
     Database db;
     db.open(old);
+    // The record module hands its tables' indexes down as the program starts.
+    RegisterFieldRecordIndexes();
 
     CheckParaFileAndSchema(db, QString());
 

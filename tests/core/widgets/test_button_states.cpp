@@ -5,6 +5,7 @@
 #include "core/data/DBFunc.h"
 #include "core/widgets/GridFrame.h"
 #include "core/widgets/InputControls.h"
+#include "records/CardRegistration.h"
 
 #include "db_fixture.h"
 #include "program_sandbox.h"
@@ -39,11 +40,18 @@ EditButtonInput input(const char *key, int mode, qint64 master, qint64 detail = 
     return in;
 }
 
+// The rows the program hands down when it starts.
+void RegisterForms()
+{
+    RegisterRecordCard();
+    RegisterMasterEditorKeys({QStringLiteral("Dg"), QStringLiteral("Betr"), QStringLiteral("Kult")});
+}
+
 TEST(EditButtonRules, DecideEveryKindOfKey)
 {
+    RegisterForms();
     EditButtonInput cardNoOperator = input("KDg", 1, 1, 0);
-    cardNoOperator.fertiliserCount = 1;
-    cardNoOperator.techCount = 1;
+    cardNoOperator.lookupCounts = {{QStringLiteral("uqDg"), 1}, {QStringLiteral("uqTech"), 1}};
     cardNoOperator.fieldRowsSelected = true;
     EditButtonInput cardNothingSelected = input("KNmin", 0, 1, 2);
     EditButtonInput fieldWithoutArea = input("Kartei", 0, 1);
@@ -72,14 +80,15 @@ TEST(EditButtonRules, DecideEveryKindOfKey)
     };
     for (const RuleCase &c : cases) {
         const EditButtonDecision d = DecideEditButtons(c.in);
-        EXPECT_TRUE(d.knownKey) << c.what;
         for (const QString &name : c.on)
             EXPECT_TRUE(d.enabled(name)) << c.what << ": " << name.toStdString();
         for (const QString &name : c.off)
             EXPECT_FALSE(d.enabled(name)) << c.what << ": " << name.toStdString();
         EXPECT_EQ(d.warning, c.warning) << c.what;
     }
-    EXPECT_FALSE(DecideEditButtons(input("betr", 0, 1)).knownKey);
+    // A key no module handed down would leave its window's buttons as they
+    // are without a word: it is refused.
+    EXPECT_THROW(DecideEditButtons(input("betr", 0, 1)), std::invalid_argument);
 }
 
 // A record card in miniature: the field list, the fertilising panel with
@@ -88,6 +97,7 @@ class CardFixture : public ::testing::Test {
 protected:
     CardFixture()
     {
+        RegisterForms();
         SetDefinitionsLibraryPath(kDefinitionsLibrary);
         db.open(dbs.withSchema(R"sql(
             INSERT INTO schlag (idSchlag, idBetrieb, Jahr, SchlagNr, SchlagHa) VALUES (1, 1, '2024', 1, 2.5);
@@ -208,6 +218,7 @@ TEST_F(CardFixture, FertilisingPanelThroughNewSaveAndBreak)
 
 TEST(EditButtons, NewOnAnEmptyFarmTableAllowsSave)
 {
+    RegisterForms();
     SetDefinitionsLibraryPath(kDefinitionsLibrary);
     dbtest::TempDatabases dbs;
     Database db;

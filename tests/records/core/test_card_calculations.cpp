@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
+
 #include <cfenv>
 #include <ostream>
 #include <vector>
@@ -346,4 +348,24 @@ TEST(CardCalculations, WaitingPeriodEndsTheDaysAfterAValidApplicationDate)
         SCOPED_TRACE(date);
         EXPECT_EQ(WaitingPeriodEnd(date, days), expected);
     }
+}
+
+TEST(CardCalculations, StoredWaitingDaysComeFromTheRecordsDatesElseItsStoredPeriod)
+{
+    const struct {
+        QDate applied;
+        QDate end;
+        const char *stored;
+        std::optional<qint64> days;
+    } cases[] = {
+        {QDate(2026, 5, 10), QDate(2026, 6, 14), "", 35},
+        {QDate(2026, 5, 10), QDate(2026, 6, 14), "40", 35},
+        {QDate(2026, 5, 10), QDate(1899, 12, 30), "28", 28},
+        {QDate(1899, 12, 30), QDate(2026, 6, 14), "", std::nullopt},
+        {QDate(2026, 5, 10), QDate(2026, 5, 1), "x", std::nullopt},
+        {QDate(), QDate(), " 7 ", 7},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(StoredWaitingDays(c.applied, c.end, QString::fromLatin1(c.stored)), c.days)
+            << c.applied.toString().toStdString() << " " << c.stored;
 }
