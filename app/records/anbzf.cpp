@@ -61,12 +61,12 @@ void TfmAZF::SaveData()
     Dataset *fields = m_fields.data();
     if (!fields || !fields->canModify()) {
         ShowMessageNumber(Msg::CannotSave, MessageKind::Warning);
-        return;
+        throw ActionStopped(); // nothing saved: the dialog stays with the input
     }
     if (!dmDidud || !dmDidud->uqBetr
         || !dmDidud->uqBetr->locate(QStringLiteral("idBetrieb"), QVariant::fromValue(m_farmKey))
         || !fields->locate(QStringLiteral("idSchlag"), QVariant::fromValue(m_fieldKey)))
-        return;
+        throw DatabaseError::recordGone(QStringLiteral("schlag"));
     SaveRecordFromControls(this, *fields, kAssignments);
     m_modified = false;
 }
@@ -80,6 +80,9 @@ void TfmAZF::closeEvent(QCloseEvent *event)
     if (m_editable && m_modified && AskYes(Msg::AskSaveChanges)) {
         try {
             SaveData();
+        } catch (const ActionStopped &) {
+            event->ignore();
+            return;
         } catch (...) {
             HandleAppException(nullptr, ExceptionText(std::current_exception()));
             event->ignore();
