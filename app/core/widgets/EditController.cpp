@@ -121,6 +121,9 @@ void EditController::realignList() noexcept
             && ds->fieldByName(m_setup.keyField).asInteger() == m_shownKey;
     };
     try {
+        // A lock that refused the action has been waited for already; the
+        // details of the record shown are not waited for a second time.
+        const LockWaitSkipped noSecondWait(ds->database());
         if (m_shownKey != 0 && !onShownRecord())
             ds->locate(m_setup.keyField, QVariant::fromValue<qint64>(m_shownKey));
     } catch (...) {
