@@ -1,7 +1,9 @@
 #include "masterdata/betrieb.h"
 
 #include "core/data/DataModule.h"
+#include "core/widgets/EditController.h"
 #include "core/widgets/KeyFilter.h"
+#include "masterdata/core/FarmFields.h"
 
 QPointer<TfmBetr> fmBetr;
 
@@ -28,4 +30,10 @@ TfmBetr::TfmBetr(QWidget *owner)
     if (!farms || !source)
         throw DatabaseError(QStringLiteral("Die Betriebsliste ist nicht geöffnet."));
     SetupEditor(farms, source);
+    // No field is left without its farm.
+    Editor()->setDeleteRefusal([](qint64 farmKey) {
+        if (!dmDidud || !dmDidud->ucFeldra)
+            throw DatabaseError(QStringLiteral("Es ist keine Datenbank geöffnet."));
+        return FarmDeleteRefusal(*dmDidud->ucFeldra, farmKey);
+    });
 }

@@ -62,7 +62,7 @@ void TfmAZF::SaveData()
     Dataset *fields = m_fields.data();
     if (!fields || !fields->canModify()) {
         ShowMessageNumber(Msg::CannotSave, MessageKind::Warning);
-        return;
+        throw ActionStopped(); // nothing saved: the dialog stays with the input
     }
     // The field the dialog was opened for, or the user hears that it is gone:
     // what was typed is never dropped without a word.
@@ -84,6 +84,9 @@ void TfmAZF::closeEvent(QCloseEvent *event)
     if (m_editable && m_modified && AskYes(Msg::AskSaveChanges)) {
         try {
             SaveData();
+        } catch (const ActionStopped &) {
+            event->ignore();
+            return;
         } catch (...) {
             HandleAppException(nullptr, ExceptionText(std::current_exception()));
             event->ignore();

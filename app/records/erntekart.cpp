@@ -71,7 +71,7 @@ void TfmEKVX::SaveData()
     Dataset *harvests = m_harvests.data();
     if (!harvests || !harvests->canModify()) {
         ShowMessageNumber(Msg::CannotSave, MessageKind::Warning);
-        return;
+        throw ActionStopped();
     }
     // Farm, then field: the field list's detail link makes the harvest list
     // hold that field's harvests, among which the harvest is looked up.
@@ -79,7 +79,7 @@ void TfmEKVX::SaveData()
         || !dmDidud->uqBetr->locate(QStringLiteral("idBetrieb"), QVariant::fromValue(m_farmKey)) || !m_fields
         || !m_fields->locate(QStringLiteral("idSchlag"), QVariant::fromValue(m_fieldKey))
         || !harvests->locate(QStringLiteral("idErnte"), QVariant::fromValue(m_harvestKey)))
-        return;
+        throw DatabaseError::recordGone(QStringLiteral("ernte"));
     try {
         SaveRecordFromControls(this, *harvests, kAssignments);
     } catch (...) {

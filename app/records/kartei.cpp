@@ -593,6 +593,8 @@ void TfmKart::closeEvent(QCloseEvent *event)
         bool leave = true;
         try {
             CheckKartPending();
+        } catch (const ActionStopped &) {
+            leave = false; // nothing could be saved, and the card said so
         } catch (...) {
             // The save that Yes asked for failed: the card stays with the input.
             HandleAppException(nullptr, ExceptionText(std::current_exception()));

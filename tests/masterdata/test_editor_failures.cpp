@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -139,6 +140,139 @@ TEST_F(EditorFailures, EveryEditorSurvivesASaveOfANewRecordThatTheLockRefuses)
     NewRecordUnderAnExclusiveLock<TfmMassn>(box, other, log);
 }
 
+// ------------------------------------------------ a switch that the lock refuses
+
+// The rows the list highlights, in order.
+QList<int> HighlightedRows(const TMasterEditor &editor)
+{
+    QList<int> rows;
+    for (const QModelIndex &index : editor.GridFrame()->dbgGrid->selectionModel()->selectedRows())
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// Input typed for the first row, a click on the second, Yes, and the lock
+// refuses the save: the list highlights the row whose record the inputs
+// show, and Delete takes that one, never the row only clicked at.
+template <class Editor, class Form, class Input>
+void FailedSwitch(mdtest::Sandbox &box, OtherProgram &other, MessageLog &log, Input *Form::*input,
+                  const QString &typed)
+{
+    for (const char *lock : kLocks) {
+        auto fm = Open<Editor>();
+        const QString table = fm->Keys().table;
+        SCOPED_TRACE(table.toStdString() + ", " + lock);
+        ClickRow(*fm, 0);
+        const qint64 shown = fm->ShownKey();
+        TypeInto((*fm).*input, typed);
+        log.clear();
+        log.answers = {MessageAnswer::Yes};
+
+        other.lock(lock);
+        ClickRow(*fm, 1);
+        other.release();
+
+        ASSERT_EQ(log.numbers(), (QList<int>{7, 0}));
+        EXPECT_EQ(log.at(1).kind, MessageKind::Error);
+        EXPECT_EQ(((*fm).*input)->text(), typed);
+        EXPECT_EQ(fm->ShownKey(), shown);
+        EXPECT_EQ(fm->ListDataset()->fieldByName(fm->Keys().keyField).asInteger(), shown);
+        EXPECT_EQ(fm->GridFrame()->dbgGrid->currentIndex().row(), 0);
+        EXPECT_EQ(HighlightedRows(*fm), QList<int>{0});
+
+        // Delete then takes the record highlighted and shown, and only that.
+        const QString key = fm->Keys().keyField;
+        const qint64 count = box.value(QStringLiteral("SELECT COUNT(*) FROM ") + table).toLongLong();
+        box.exec(
+            QStringLiteral("CREATE TABLE kept AS SELECT * FROM %1 WHERE %2 = %3").arg(table, key).arg(shown));
+        log.answers = {MessageAnswer::Yes};
+        Click(Button(*fm, "Del"));
+        EXPECT_EQ(box.value(QStringLiteral("SELECT COUNT(*) FROM ") + table).toLongLong(), count - 1);
+        EXPECT_EQ(
+            box.value(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = %3").arg(table, key).arg(shown))
+                .toInt(),
+            0);
+
+        // The next lock meets the table as it was.
+        fm.reset();
+        box.exec(QStringLiteral("INSERT INTO %1 SELECT * FROM kept; DROP TABLE kept").arg(table));
+        if (dmDidud && dmDidud->uqBetr)
+            dmDidud->uqBetr->refresh();
+    }
+}
+
+TEST_F(EditorFailures, AfterASwitchThatTheLockRefusesEveryEditorHighlightsTheRowItShows)
+{
+    FailedSwitch<TfmBetr>(box, other, log, &TfmBetr::meBetrOrt, QStringLiteral("Wohin"));
+    FailedSwitch<TfmDg>(box, other, log, &TfmDg::meDgDgName, QStringLiteral("Wohin"));
+    FailedSwitch<TfmPsm>(box, other, log, &TfmPsm::mePsmProdukt, QStringLiteral("Wohin"));
+    FailedSwitch<TfmAnw>(box, other, log, &TfmAnw::meAnwName, QStringLiteral("Wohin"));
+    FailedSwitch<TfmKult>(box, other, log, &TfmKult::meKultName, QStringLiteral("Wohin"));
+    FailedSwitch<TfmTech>(box, other, log, &TfmTech::meTechTyp, QStringLiteral("Wohin"));
+    FailedSwitch<TfmMassn>(box, other, log, &TfmMassn::meMassnArt, QStringLiteral("Wohin"));
+}
+
+// ------------------------------------------------ a record that is gone
+
+// The record on display is deleted (by another program, or with the list's
+// navigator) while input typed for it waits: whichever way leads to its
+// save, the user is told it is gone, nothing is written and the input stays.
+TEST_F(EditorFailures, ASaveForARecordThatIsGoneSaysSoOnEveryWayToIt)
+{
+    enum class Way { SaveButton, ListMove, New, Back, NavigatorDelete };
+    const struct {
+        const char *what;
+        Way way;
+        QList<int> numbers; // the messages before the error
+    } cases[] = {
+        {"Save", Way::SaveButton, {}},
+        {"Yes on a move in the list", Way::ListMove, {7}},
+        {"Yes on New", Way::New, {7}},
+        {"Yes on Back", Way::Back, {7}},
+        {"Yes after the navigator's delete", Way::NavigatorDelete, {0, 7}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString before = box.dump(QStringLiteral("technik"));
+        box.exec(QStringLiteral("CREATE TABLE kept AS SELECT * FROM technik"));
+        auto fm = Open<TfmTech>();
+        ClickRow(*fm, 2);
+        const qint64 shown = fm->ShownKey();
+        TypeInto(fm->meTechTyp, QStringLiteral("Striegel 12 m"));
+        log.clear();
+        if (c.way != Way::NavigatorDelete)
+            box.exec(QStringLiteral("DELETE FROM technik WHERE idTechnik = %1").arg(shown));
+
+        switch (c.way) {
+        case Way::SaveButton: Click(fm->bbtnTechSave); break;
+        case Way::ListMove: ClickRow(*fm, 4); break;
+        case Way::New: Click(fm->bbtnTechNeu); break;
+        case Way::Back: Click(fm->bbtnTechClose); break;
+        case Way::NavigatorDelete: Click(fm->GridFrame()->dbnGrid->button(DbNavigator::Delete)); break;
+        }
+
+        QList<int> expected = c.numbers;
+        expected.append(0);
+        ASSERT_EQ(log.numbers(), expected);
+        EXPECT_EQ(log.shown.last().kind, MessageKind::Error);
+        EXPECT_TRUE(log.shown.last().text.contains(
+            QStringLiteral("Der Datensatz wurde in der Tabelle technik nicht gefunden")))
+            << log.shown.last().text.toStdString();
+        EXPECT_EQ(box.value(QStringLiteral("SELECT COUNT(*) FROM technik WHERE TechnikTyp = 'Striegel 12 m'"))
+                      .toInt(),
+                  0);
+        EXPECT_TRUE(fm->isVisible());
+        EXPECT_FALSE(fm->NewEntry());
+        EXPECT_EQ(fm->meTechTyp->text(), QStringLiteral("Striegel 12 m"));
+
+        fm.reset();
+        box.exec(
+            QStringLiteral("DELETE FROM technik; INSERT INTO technik SELECT * FROM kept; DROP TABLE kept"));
+        EXPECT_EQ(box.dump(QStringLiteral("technik")), before);
+    }
+}
+
 // ------------------------------------------------ deleting while locked
 
 TEST_F(EditorFailures, NavigatorDeleteThatTheLockRefusesKeepsTheRecordWhereItWasAndNoLaterSaveDeletesIt)
@@ -241,6 +375,48 @@ TEST_F(ReadOnlyDatabase, SaveShowsMessage5KeepsTheInputAndTheListCannotDelete)
         EXPECT_EQ(log.at(0).kind, MessageKind::Warning);
         EXPECT_EQ(fm->meTechTyp->text(), QStringLiteral("Striegel 12 m"));
         EXPECT_EQ(fm->ListDataset()->recordCount(), 9);
+    }
+    EXPECT_EQ(box.dump(QStringLiteral("technik")), before);
+}
+
+// Yes to message 7 where nothing can be saved: message 5, and whatever was
+// to follow (closing, another record, a new one) does not happen, so the
+// input is not lost.
+TEST_F(ReadOnlyDatabase, AYesThatCannotSaveKeepsTheWindowTheRecordAndTheInput)
+{
+    const QString before = box.dump(QStringLiteral("technik"));
+    const struct {
+        const char *what;
+        void (*act)(TfmTech &);
+    } cases[] = {
+        {"Back", [](TfmTech &fm) { Click(fm.bbtnTechClose); }},
+        {"closing", [](TfmTech &fm) { EXPECT_FALSE(fm.close()); }},
+        {"a move in the list", [](TfmTech &fm) { ClickRow(fm, 5); }},
+        {"New", [](TfmTech &fm) { Click(fm.bbtnTechNeu); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto fm = Open<TfmTech>();
+        ClickRow(*fm, 2);
+        const qint64 shown = fm->ShownKey();
+        TypeInto(fm->meTechTyp, QStringLiteral("Striegel 12 m"));
+        log.clear();
+        log.answers = {MessageAnswer::Yes};
+
+        c.act(*fm);
+
+        EXPECT_EQ(log.numbers(), (QList<int>{7, 5}));
+        EXPECT_TRUE(fm->isVisible());
+        EXPECT_FALSE(fm->NewEntry());
+        EXPECT_EQ(fm->meTechTyp->text(), QStringLiteral("Striegel 12 m"));
+        EXPECT_EQ(fm->ShownKey(), shown);
+        EXPECT_EQ(fm->ListDataset()->fieldByName(QStringLiteral("idTechnik")).asInteger(), shown);
+        EXPECT_EQ(HighlightedRows(*fm), QList<int>{2});
+
+        // No lets the window go without the input.
+        log.answers = {MessageAnswer::No};
+        Click(fm->bbtnTechClose);
+        EXPECT_FALSE(fm->isVisible());
     }
     EXPECT_EQ(box.dump(QStringLiteral("technik")), before);
 }

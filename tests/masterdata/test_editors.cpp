@@ -12,6 +12,7 @@
 #include "masterdata/technik.h"
 
 #include "shell/FormDispatcher.h"
+#include "core/widgets/DbNavigator.h"
 #include "core/widgets/GridFrame.h"
 #include "core/services/IniFile.h"
 
@@ -271,6 +272,47 @@ TEST_F(Editors, FarmEditorWritesTheFarmListOfTheMainWindowAndTakesDigitsOnlyAsRe
                                     QStringLiteral("Rendsburg"), QStringLiteral("")}}));
     EXPECT_EQ(data.dm.uqBetr->recordCount(), 3);
     EXPECT_EQ(data.dm.CurrentFarmId(), 3);
+}
+
+// A farm's fields and their records hang on the farm: a farm that still has
+// fields is not deleted, by the Delete button nor by the list's navigator,
+// and the user is told how many fields in which crop years are in the way.
+// A farm without fields is deleted as before.
+TEST_F(Editors, AFarmWithFieldsIsNotDeletedAndTheMessageNamesItsFieldsAndYears)
+{
+    box.exec(QStringLiteral("INSERT INTO schlag (idBetrieb, Jahr, SchlagNr, SchlagName) VALUES "
+                            "(1, '2025', 1, 'Koppel'), (1, '2025', 2, 'Heide'), (1, '2026', 1, 'Koppel')"));
+    const QString before = box.dump(QStringLiteral("betrieb"));
+    auto fm = Open<TfmBetr>();
+    for (const bool navigator : {false, true}) {
+        SCOPED_TRACE(navigator ? "navigator" : "Delete");
+        ClickRow(*fm, 0);
+        ASSERT_EQ(fm->ShownKey(), 1);
+        log.clear();
+        if (navigator)
+            Click(fm->GridFrame()->dbnGrid->button(DbNavigator::Delete));
+        else
+            Click(fm->bbtnBetrDel);
+
+        ASSERT_EQ(log.size(), 1);
+        EXPECT_EQ(log.at(0).kind, MessageKind::Warning);
+        const QString text = log.at(0).text;
+        EXPECT_TRUE(text.contains(QStringLiteral("3 Schläge"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("2 im Wirtschaftsjahr 2025"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("1 im Wirtschaftsjahr 2026"))) << text.toStdString();
+        EXPECT_EQ(box.dump(QStringLiteral("betrieb")), before);
+        EXPECT_EQ(box.value(QStringLiteral("SELECT COUNT(*) FROM schlag")).toInt(), 3);
+        EXPECT_EQ(data.dm.uqBetr->recordCount(), 2);
+        EXPECT_EQ(fm->ShownKey(), 1);
+    }
+
+    // The farm without fields goes after message 6.
+    ClickRow(*fm, 1);
+    log.clear();
+    Click(fm->bbtnBetrDel);
+    EXPECT_EQ(log.numbers(), QList<int>{6});
+    EXPECT_EQ(box.value(QStringLiteral("SELECT COUNT(*) FROM betrieb WHERE idBetrieb = 2")).toInt(), 0);
+    EXPECT_EQ(Count(QStringLiteral("betrieb")), 1);
 }
 
 TEST(AvailableNitrogen, GrossNitrogenTimesAvailabilityCappedAtAHundredPercent)

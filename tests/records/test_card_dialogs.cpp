@@ -123,9 +123,10 @@ TEST_F(CardDialogTest, HarvestDetailsSaveNothingWhereTheHarvestCannotBeChangedOr
         QList<int> messages;
         std::function<void()> prepare;
     } cases[] = {
-        {"another harvest", 1, 11, 99, {}, {}},
-        {"another field", 1, 99, 1, {}, {}},
-        {"another farm", 9, 11, 1, {}, {}},
+        // A harvest that cannot be found is told, never saved silently.
+        {"another harvest", 1, 11, 99, {0}, {}},
+        {"another field", 1, 99, 1, {0}, {}},
+        {"another farm", 9, 11, 1, {0}, {}},
         // Last: the card's harvest list stays closed.
         {"harvest list closed", 1, 11, 1, {5}, [&] { k.Detail(CardPanel::KErn)->close(); }},
     };
@@ -139,6 +140,9 @@ TEST_F(CardDialogTest, HarvestDetailsSaveNothingWhereTheHarvestCannotBeChangedOr
         TypeInto(d->meEKParz, S("X"));
         Click(d->bbtnEKartSave);
         EXPECT_EQ(messages.numbers(), c.messages);
+        if (c.messages == QList<int>{0}) {
+            EXPECT_TRUE(messages.errors().contains(S("nicht gefunden"))) << messages.errors().toStdString();
+        }
         EXPECT_EQ(harvestDetails(), before);
         d->close();
         delete d.data();

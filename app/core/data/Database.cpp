@@ -7,9 +7,14 @@
 #include "core/data/Dataset.h"
 
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QStringEncoder>
 
 #include <sqlite3.h>
+
+namespace {
+Q_LOGGING_CATEGORY(lcDatabase, "didud.database")
+} // namespace
 
 DatabaseError::DatabaseError(const QString &message, int sqliteCode) : DatabaseError(message, sqliteCode, QString())
 {
@@ -22,6 +27,10 @@ DatabaseError::DatabaseError(const QString &message, int sqliteCode, const QStri
 
 DatabaseError DatabaseError::fromSqlite(int code, const QString &sqliteText, const QString &context)
 {
+    // SQLite's own words are English and technical: they go to the log, for
+    // whoever looks into the matter, and stay out of the user's message.
+    qCWarning(lcDatabase, "SQLite %d: %s%s%s", code, qUtf8Printable(sqliteText),
+              context.isEmpty() ? "" : " - ", qUtf8Printable(context));
     const QString explained = DatabaseErrorText(code, sqliteText);
     return DatabaseError(context.isEmpty() ? explained : context + QStringLiteral(": ") + explained, code & 0xff,
                          sqliteText);
@@ -99,6 +108,10 @@ QString DatabaseErrorText(int code, const QString &sqliteText)
         text = QStringLiteral("Die Datenbank hat den Datensatz abgelehnt, weil er gegen eine ihrer Regeln "
                               "verstößt (zum Beispiel ein doppelter oder ein unzulässiger Wert): Es wurde nichts "
                               "gespeichert. Bitte die Eingaben prüfen.");
+        // Which rule: the words of whoever made it (a trigger's own message,
+        // the condition of a check), the one thing that tells which input.
+        if (!sqliteText.isEmpty())
+            text += QStringLiteral("\nRegel: %1").arg(sqliteText);
         break;
     case SQLITE_SCHEMA:
         text = QStringLiteral("Der Aufbau der Datenbank wurde von einem anderen Programm geändert. Bitte das "
@@ -113,8 +126,6 @@ QString DatabaseErrorText(int code, const QString &sqliteText)
             text = QStringLiteral("Die Datenbank hat einen Fehler gemeldet.");
         break;
     }
-    if (!sqliteText.isEmpty())
-        text += QStringLiteral("\n(SQLite: %1)").arg(sqliteText);
     return text;
 }
 
@@ -224,6 +235,18 @@ void Database::setBusyTimeout(int milliseconds)
     busyTimeout_ = milliseconds;
     if (db_)
         sqlite3_busy_timeout(db_, milliseconds);
+}
+
+LockWaitSkipped::LockWaitSkipped(Database *db) : db_(db)
+{
+    if (db_ && db_->handle())
+        sqlite3_busy_timeout(db_->handle(), 0);
+}
+
+LockWaitSkipped::~LockWaitSkipped()
+{
+    if (db_ && db_->handle())
+        sqlite3_busy_timeout(db_->handle(), db_->busyTimeout());
 }
 
 sqlite3 *Database::checkedHandle() const

@@ -27,8 +27,9 @@ class Dataset;
 //
 // message() is what the user is shown. The layer's own errors are worded for
 // the user already. SQLite's errors are explained by DatabaseErrorText (what
-// happened and what to do, in German) with SQLite's own text after it, for
-// whoever has to look into the matter.
+// happened and what to do, in German); SQLite's own English text is kept in
+// sqliteText() and written to the log (category "didud.database") for
+// whoever has to look into the matter, never into the message.
 class DatabaseError : public std::runtime_error {
 public:
     // An error of the layer itself; `message` is German and complete.
@@ -59,7 +60,8 @@ private:
 // What a SQLite error means for the user and what to do about it, in German:
 // a read-only file, a lock held by another program, a file that is no
 // database, a missing table or column (a wrong or old database), a full
-// disk, and so on; SQLite's own text follows in brackets.
+// disk, and so on. Of `sqliteText` only the rule a refused record broke is
+// shown (its maker's words) and the name of a missing table or column.
 QString DatabaseErrorText(int code, const QString &sqliteText);
 
 // The text of any exception: its message for std::exception (and the
@@ -178,6 +180,22 @@ private:
         std::shared_ptr<const std::vector<TableColumn>> columns;
     };
     mutable QHash<QString, KnownTable> knownTables_;
+};
+
+// While it lives, the connection's statements do not wait for another
+// program's lock but fail at once. For the steps that put things back after
+// a lock refused an action (the cursor back on the record shown): the user
+// has waited for the lock once and is told of it; the way back must not
+// wait for the same lock again. A closed or missing connection is left alone.
+class LockWaitSkipped {
+public:
+    explicit LockWaitSkipped(Database *db);
+    ~LockWaitSkipped();
+    LockWaitSkipped(const LockWaitSkipped &) = delete;
+    LockWaitSkipped &operator=(const LockWaitSkipped &) = delete;
+
+private:
+    QPointer<Database> db_;
 };
 
 // A prepared statement that is finalized when it goes out of scope.

@@ -94,6 +94,8 @@ void DbNavigator::BtnClick(DbNavigator::Button button)
     case Delete:
         if (ds->isEmpty())
             return;
+        if (m_deleteCheck && !m_deleteCheck())
+            return;
         if (m_confirmDelete && m_deleteQuestion && !m_deleteQuestion())
             return;
         if (m_confirmDelete && !m_deleteQuestion

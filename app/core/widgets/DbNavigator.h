@@ -34,6 +34,9 @@ public:
     // The question asked before a delete, instead of the navigator's own:
     // true deletes.
     void setDeleteQuestion(std::function<bool()> ask) { m_deleteQuestion = std::move(ask); }
+    // Runs before the question: false keeps the record (the check has told
+    // the user why).
+    void setDeleteCheck(std::function<bool()> mayDelete) { m_deleteCheck = std::move(mayDelete); }
 
 public Q_SLOTS:
     void BtnClick(DbNavigator::Button button);
@@ -49,4 +52,5 @@ private:
     QList<QMetaObject::Connection> m_connections;
     bool m_confirmDelete = true;
     std::function<bool()> m_deleteQuestion;
+    std::function<bool()> m_deleteCheck;
 };

@@ -121,9 +121,10 @@ void EditController::realignList() noexcept
             && ds->fieldByName(m_setup.keyField).asInteger() == m_shownKey;
     };
     try {
-        if (onShownRecord())
-            return;
-        if (m_shownKey != 0)
+        // A lock that refused the action has been waited for already; the
+        // details of the record shown are not waited for a second time.
+        const LockWaitSkipped noSecondWait(ds->database());
+        if (m_shownKey != 0 && !onShownRecord())
             ds->locate(m_setup.keyField, QVariant::fromValue<qint64>(m_shownKey));
     } catch (...) {
         // The cursor moved, but a detail of the record could not be read
@@ -134,6 +135,10 @@ void EditController::realignList() noexcept
         // the list's record, unless they hold what the user typed.
         if (!onShownRecord() && !m_modified)
             showRecord(false);
+        // Also when the cursor already stands on the record shown (a failed
+        // save found it there): the click that led here highlighted the row
+        // the user pointed at, and the cursor's moves leave the highlight
+        // alone. The highlight must name the record a Delete would take.
         selectCurrentRow();
     } catch (...) {
     }
@@ -244,8 +249,10 @@ void EditController::save()
     const BusyScope busy;
     Dataset *ds = m_datasetGuard.data();
     if (!ds || !ds->canModify()) {
+        // Nothing was saved: whatever was to follow the save (closing, another
+        // record, a new one) would drop the input, so it stops here too.
         ShowMessageNumber(Msg::CannotSave, MessageKind::Warning);
-        return;
+        throw ActionStopped();
     }
     try {
         if (m_new)
@@ -276,10 +283,13 @@ void EditController::writeNewRecord()
 
 void EditController::writeShownRecord()
 {
-    // The record shown, wherever the cursor went meanwhile; a record that is
-    // gone is not written.
-    if (m_datasetGuard->locate(m_setup.keyField, QVariant::fromValue<qint64>(m_shownKey)))
-        writeCurrentRecord();
+    // The record shown, wherever the cursor went meanwhile. One that is gone
+    // (the navigator's delete, another program) is not written, and the user
+    // hears so instead of a save that silently did nothing.
+    Dataset &ds = *m_datasetGuard;
+    if (m_shownKey == 0 || !ds.locate(m_setup.keyField, QVariant::fromValue<qint64>(m_shownKey)))
+        throw DatabaseError::recordGone(ds.updatingTable().isEmpty() ? ds.objectName() : ds.updatingTable());
+    writeCurrentRecord();
 }
 
 void EditController::writeCurrentRecord()
@@ -288,9 +298,34 @@ void EditController::writeCurrentRecord()
     updateButtons(EditMode::Browse);
 }
 
+void EditController::setDeleteRefusal(std::function<QString(qint64)> whyNot)
+{
+    m_deleteRefusal = std::move(whyNot);
+    if (!m_setup.grid)
+        return;
+    // The navigator deletes the record under the list's cursor.
+    m_setup.grid->dbnGrid->setDeleteCheck([this] {
+        const Dataset *ds = m_datasetGuard.data();
+        return !ds || !HasRecords(*ds) || !deleteRefused(ds->fieldByName(m_setup.keyField).asInteger());
+    });
+}
+
+bool EditController::deleteRefused(qint64 key) const
+{
+    if (!m_deleteRefusal || key == 0)
+        return false;
+    const QString why = m_deleteRefusal(key);
+    if (why.isEmpty())
+        return false;
+    ShowMessageKind(why, MessageKind::Warning);
+    return true;
+}
+
 void EditController::deleteRecord()
 {
     Dataset *ds = m_datasetGuard.data();
+    if (deleteRefused(m_shownKey))
+        return;
     // The record on display goes, wherever the list's cursor stands; with no
     // record on display (inputs emptied for a new one) nothing goes.
     if (AskYes(Msg::AskDelete) && ds && HasRecords(*ds) && m_shownKey != 0
@@ -357,6 +392,8 @@ bool EditController::confirmLeave()
     try {
         askSaveIfModified();
         return true;
+    } catch (const ActionStopped &) {
+        return false;
     } catch (...) {
         HandleAppException(nullptr, ExceptionText(std::current_exception()));
         return false;

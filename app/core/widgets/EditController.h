@@ -12,8 +12,11 @@
 //   record card's panels) gives the new record up and shows the current one.
 // - Save writes the inputs into the new record or into the record shown (found
 //   again by its key) and applies it to the database in one transaction. A
-//   failed save passes the error on with the database and the dataset as they
-//   were and the typed input kept.
+//   save either writes or throws: a failed save passes the error on with the
+//   database and the dataset as they were and the typed input kept; a record
+//   shown that is gone is DatabaseError::recordGone; a list that cannot be
+//   modified shows message 5 and throws ActionStopped. Whatever was to
+//   follow a save that did not happen (closing, another record) stops.
 // - Changed input is guarded: before anything overwrites it (New, Break,
 //   another record, closing the window) message 7 asks whether to save it
 //   first; Delete asks message 6 and deletes the record on display.
@@ -93,6 +96,11 @@ public:
     // input of the input panel.
     void setEmptyInputs(std::function<void()> emptyInputs) { m_emptyInputs = std::move(emptyInputs); }
 
+    // Why the record of a key may not be deleted (empty: it may). A refused
+    // record is kept, by Delete and by the list's navigator alike, and the
+    // reason is shown as a warning instead of the question.
+    void setDeleteRefusal(std::function<QString(qint64 key)> whyNot);
+
     // ---- the cycle ----------------------------------------------------------
     // Shows the current record (clear: empties the inputs instead).
     void showRecord(bool clear = false);
@@ -110,7 +118,7 @@ public:
     void listReplaced();
 
     // Message 7 when the input was changed, and a save on Yes. Throws what the
-    // save throws.
+    // save throws, so that the caller does not overwrite the input.
     void askSaveIfModified();
     // The window is about to close: asks as askSaveIfModified does; false
     // when a save on Yes failed (the error was shown), so that the window stays
@@ -167,10 +175,13 @@ private:
     void wireInputs();
     void wireGrid();
     void requireNames();
+    // Shows the refusal when the record of `key` may not be deleted.
+    bool deleteRefused(qint64 key) const;
 
     EditSetup m_setup;
     QPointer<Dataset> m_datasetGuard;
     std::function<void()> m_emptyInputs;
+    std::function<QString(qint64)> m_deleteRefusal;
     bool m_new = false;
     bool m_modified = false;
     qint64 m_shownKey = 0;

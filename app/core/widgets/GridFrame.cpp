@@ -306,6 +306,8 @@ void DatasetViewLink::syncFromView(const QModelIndex &current)
         // that no later action takes the row that was only clicked.
         if (before >= 0 && ds->currentRow() != before) {
             try {
+                // The lock that refused the move has been waited for.
+                const LockWaitSkipped noSecondWait(ds->database());
                 ds->setRecNo(before + 1);
             } catch (...) {
                 // Its details cannot be read either; the error is told once.

@@ -19,6 +19,8 @@ void HandleAppException(QObject *sender, const QString &message)
 
 void HandleAppException(QObject *sender, const std::exception &error)
 {
+    if (dynamic_cast<const ActionStopped *>(&error))
+        return;
     if (const auto *db = dynamic_cast<const DatabaseError *>(&error))
         HandleAppException(sender, db->message());
     else if (dynamic_cast<const std::bad_alloc *>(&error))
@@ -43,6 +45,8 @@ void RunGuarded(QObject *sender, const std::function<void()> &action)
     QPointer<QObject> guard(sender);
     try {
         action();
+    } catch (const ActionStopped &) {
+        // The user has been told why already.
     } catch (...) {
         HandleAppException(guard.data(), ExceptionText(std::current_exception()));
     }

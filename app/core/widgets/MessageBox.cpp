@@ -2,13 +2,20 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QWidget>
 
 MessageAnswer ShowMessageBox(const MessageRequest &request)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return MessageAnswer::None;
 
-    QMessageBox box(QApplication::activeWindow());
+    // Centred over the window that asks: the modal window the user works in
+    // (an editor over the main window), whichever window the window system
+    // counts as active meanwhile.
+    QWidget *asking = QApplication::activeModalWidget();
+    if (!asking)
+        asking = QApplication::activeWindow();
+    QMessageBox box(asking);
     box.setWindowTitle(request.caption);
     box.setText(request.text);
     box.setWindowModality(Qt::ApplicationModal);

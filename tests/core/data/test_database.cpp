@@ -10,6 +10,7 @@
 #include "read_only_file.h"
 
 #include <QFileInfo>
+#include <QStringList>
 
 #include <functional>
 
@@ -367,21 +368,32 @@ TEST(Connection, ErrorsAUserCanMeetSayInGermanWhatHappenedAndWhatToDo)
         {"a rule of the table", [&] { db.execute(QStringLiteral("INSERT INTO t VALUES (1)")); },
          "gegen eine ihrer Regeln", "UNIQUE constraint failed: t.a"},
     };
+    // SQLite's own English text is for whoever looks into the matter: it
+    // goes to the program's log, not into the German message.
+    static QStringList logged;
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &text) { logged.append(text); });
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
+        logged.clear();
         try {
             c.fail();
             ADD_FAILURE() << "did not fail";
         } catch (const DatabaseError &e) {
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.explained))) << e.message().toStdString();
-            EXPECT_TRUE(e.message().endsWith(QStringLiteral("\n(SQLite: %1)").arg(QLatin1String(c.sqlite))))
+            EXPECT_FALSE(e.message().contains(QStringLiteral("SQLite"))) << e.message().toStdString();
+            // Only the rule a refused record broke is named: it tells which input.
+            EXPECT_EQ(e.message().contains(QLatin1String(c.sqlite)), e.sqliteCode() == 19)
                 << e.message().toStdString();
             EXPECT_EQ(e.sqliteText(), QLatin1String(c.sqlite));
+            EXPECT_TRUE(logged.join(QLatin1Char('\n')).contains(QLatin1String(c.sqlite)))
+                << logged.join(QLatin1Char('\n')).toStdString();
         }
         other.rollback();
         db.rollback();
         db.execute(QStringLiteral("PRAGMA query_only = OFF; PRAGMA max_page_count = 1000000"));
     }
+    qInstallMessageHandler(previous);
 
     // The layer's own errors are German already and stay as they are.
     Dataset ds;

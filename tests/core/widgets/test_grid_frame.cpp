@@ -4,6 +4,8 @@
 #include "core/widgets/GridFrame.h"
 
 #include "db_fixture.h"
+#include "messages.h"
+#include "other_program.h"
 #include "program_sandbox.h"
 #include "write_failure.h"
 
@@ -12,6 +14,7 @@
 #include <QHeaderView>
 #include <QVBoxLayout>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QScreen>
 #include <QTest>
 
@@ -340,6 +343,54 @@ TEST_F(GridFixture, DeletingTheRecordBeingEditedRemovesItOnceAndKeepsTheOthers)
     for (check.first(); !check.eof(); check.next())
         names << check.fieldByName(QStringLiteral("Nachname")).asString();
     EXPECT_EQ(names, (QStringList{"Albers", "Claasen"}));
+}
+
+} // namespace
+
+namespace {
+
+// A click on another row while another program holds the database
+// exclusively: the move cannot read the clicked record's details, and the
+// cursor goes back to the record shown. The lock is waited for once, not
+// again for the way back: the user waits one busy timeout for the message,
+// not two.
+TEST_F(GridFixture, AClickThatALockRefusesWaitsForTheLockOnce)
+{
+    const QString path = dbs.withSchema(R"sql(
+        INSERT INTO betrieb (idBetrieb, Egnr, Vorname, Nachname) VALUES (1, '1', 'Anna', 'Albers'), (2, '2', 'Bernd', 'Brandt');
+        INSERT INTO schlag (idBetrieb, Jahr, SchlagNr, SchlagName) VALUES (1, '2025', 1, 'Koppel'), (2, '2025', 1, 'Heide');
+    )sql");
+    db.open(path);
+    TfrmDBG *frame =
+        openFrame(QStringLiteral("betrieb"), QStringLiteral("BETGRID"), QStringLiteral("Betr"), false);
+    Dataset fields(window.get(), QStringLiteral("uqSchlag"));
+    fields.setDatabase(&db);
+    fields.setSql(QStringLiteral("SELECT * FROM schlag WHERE idBetrieb = ?"));
+    fields.setMaster(query, QStringLiteral("idBetrieb"), QStringLiteral("idBetrieb"));
+    fields.setDetailReadsByKey(true);
+    fields.open();
+    window->show();
+    QApplication::processEvents();
+    ASSERT_EQ(query->recNo(), 1);
+
+    MessageRecorder messages;
+    OtherProgram other(path);
+    const int wait = 1500;
+    db.setBusyTimeout(wait);
+    other.lock("BEGIN EXCLUSIVE");
+    QElapsedTimer clock;
+    clock.start();
+    QTableView *grid = frame->dbgGrid;
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(grid->model()->index(1, 0)).center());
+    const qint64 elapsed = clock.elapsed();
+    other.release();
+
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.at(0).kind, MessageKind::Error);
+    EXPECT_EQ(query->recNo(), 1);
+    // One wait and the work around it, far from a second wait.
+    EXPECT_LT(elapsed, wait + wait / 2);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -55,4 +56,33 @@ TEST(MessageBox, RealBoxAsksYesOrNo)
     EXPECT_EQ(seen.title, QStringLiteral("FEHLER"));
     EXPECT_EQ(seen.icon, QMessageBox::Critical);
     EXPECT_EQ(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+}
+
+// A message stands centred over the window that asks, whichever window the
+// window system counts as active: the editor open over the main window.
+TEST(MessageBox, StandsCentredOverTheWindowThatAsks)
+{
+    const ScopedMessagePresenter boxes(ShowMessageBox);
+    QWidget main;
+    main.setGeometry(0, 0, 800, 600);
+    main.show();
+    QDialog editor(&main);
+    editor.setWindowModality(Qt::ApplicationModal);
+    editor.setGeometry(330, 230, 440, 340);
+    editor.show();
+
+    QWidget *parent = nullptr;
+    QPoint centre;
+    QTimer::singleShot(10, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(box);
+        parent = box->parentWidget();
+        centre = box->frameGeometry().center();
+        box->button(QMessageBox::Ok)->click();
+    });
+    ShowMessageKind(QStringLiteral("Gesperrt"), MessageKind::Error);
+
+    EXPECT_EQ(parent, &editor);
+    EXPECT_LE((centre - editor.frameGeometry().center()).manhattanLength(), 40)
+        << centre.x() << "," << centre.y();
 }
