@@ -105,6 +105,14 @@ void AnbEditController::saveChosen(const QList<qint64> &chosenFields)
     });
 }
 
+void AnbEditController::highlightAfterFailure()
+{
+    if (m_form.StillMissing().isEmpty())
+        EditController::highlightAfterFailure();
+    else
+        m_form.KeepChosen(m_form.StillMissing());
+}
+
 void AnbEditController::writeNewRecord()
 {
     Dataset &fields = *dataset();

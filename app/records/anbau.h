@@ -46,6 +46,8 @@ protected:
     void recordShown(bool loaded) override;
     void writeNewRecord() override;
     void writeShownRecord() override;
+    // The fields a stopped save left chosen stay highlighted.
+    void highlightAfterFailure() override;
 
 private:
     // The field the list stands on, through the one-field list, with its
@@ -95,6 +97,8 @@ public:
     // After a save into several fields stopped: exactly these fields are
     // selected, and the next Save writes into them.
     void KeepChosen(const QList<qint64> &fieldKeys);
+    // The fields a stopped save left chosen (empty when there are none).
+    const QList<qint64> &StillMissing() const { return m_stillMissing; }
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -139,7 +139,7 @@ void EditController::realignList() noexcept
         // save found it there): the click that led here highlighted the row
         // the user pointed at, and the cursor's moves leave the highlight
         // alone. The highlight must name the record a Delete would take.
-        selectCurrentRow();
+        highlightAfterFailure();
     } catch (...) {
     }
 }

@@ -162,6 +162,9 @@ protected:
     // (or, when the list no longer holds it and nothing was typed, the inputs
     // show the list's record). Never throws.
     void realignList() noexcept;
+    // After a failure: the list's highlight names the record shown. A window
+    // whose failed save leaves several rows chosen on purpose keeps those.
+    virtual void highlightAfterFailure() { selectCurrentRow(); }
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
