@@ -318,6 +318,31 @@ TEST_F(AnbTest, WhileSeveralFieldsAreSelectedOnlyWhatEachOfThemGetsCanBeTyped)
     EXPECT_FALSE(labelsBlue());
 }
 
+// A delete, by the button or by the list's navigator, changes the list under
+// the selection: the blue labels and the inputs that can be typed into follow
+// the fields that are selected afterwards.
+TEST_F(AnbTest, AfterADeleteLabelsAndInputsFollowTheSelection)
+{
+    for (const bool byNavigator : {false, true}) {
+        SCOPED_TRACE(byNavigator ? "navigator" : "button");
+        TfmAnb &a = openAnb();
+        clickRow(0);
+        clickRow(2, Qt::ShiftModifier);
+        ASSERT_TRUE(labelsBlue());
+        messages.answers = {MessageAnswer::Yes};
+        if (byNavigator)
+            Click(a.GridFrame()->dbnGrid->button(DbNavigator::Delete));
+        else
+            Click(a.bbtnAnbDel);
+        EXPECT_EQ(messages.errors(), QString());
+        const bool several = a.GridFrame()->SelectedRowCount() > 1;
+        EXPECT_EQ(labelsBlue(), several);
+        EXPECT_EQ(editableInputs(), inputsOf(several ? "ZUW_S_ANB" : "ZUW_ANB"));
+        messages.clear();
+        anb.reset();
+    }
+}
+
 // A save into several fields that one field refuses names the fields still
 // missing the input and keeps them selected; the next Speichern completes
 // them, and every field is written once.
