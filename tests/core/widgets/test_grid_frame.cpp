@@ -375,7 +375,7 @@ TEST_F(GridFixture, AClickThatALockRefusesWaitsForTheLockOnce)
 
     MessageRecorder messages;
     OtherProgram other(path);
-    const int wait = 1500;
+    const int wait = 3000;
     db.setBusyTimeout(wait);
     other.lock("BEGIN EXCLUSIVE");
     QElapsedTimer clock;
