@@ -293,7 +293,8 @@ private:
     Row *currentRowPtr() const;
     QVariant currentValue(int field) const;
     void setCurrentValue(int field, const QVariant &value);
-    void setCurrentValue(int field, QVariant &&value);
+    // `asStored`: the value is written as it is held (Field::setStoredValue).
+    void setCurrentValue(int field, QVariant &&value, bool asStored = false);
 
     std::vector<SortKey> parseSortOrder(const QString &order) const;
     std::vector<int> resolveFieldList(const QString &names) const;

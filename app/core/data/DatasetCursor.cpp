@@ -38,7 +38,7 @@ void Dataset::setCurrentValue(int field, const QVariant &value)
     setCurrentValue(field, QVariant(value));
 }
 
-void Dataset::setCurrentValue(int field, QVariant &&value)
+void Dataset::setCurrentValue(int field, QVariant &&value, bool asStored)
 {
     if (state_ != DatasetState::Edit && state_ != DatasetState::Insert)
         throw DatabaseError(QStringLiteral("Die Datenmenge '%1' ist nicht im Bearbeitungs- oder Einfügemodus.").arg(objectName()));
@@ -47,7 +47,7 @@ void Dataset::setCurrentValue(int field, QVariant &&value)
     QVariant &slot = row->values[size_t(field)];
     // Filling many records sets mostly values of the field's own type: they
     // are stored as they come, without a converted copy.
-    if (FieldValues::isStored(value, f.type()))
+    if (asStored || FieldValues::isStored(value, f.type()))
         slot = std::move(value);
     else
         slot = FieldValues::coerce(value, f.type(), f.name());

@@ -59,6 +59,11 @@ void Field::setValue(const QVariant &value)
     dataset_->setCurrentValue(index_, value);
 }
 
+void Field::setStoredValue(const QVariant &value)
+{
+    dataset_->setCurrentValue(index_, QVariant(value), FieldValues::isStorageValue(value));
+}
+
 // The typed setters hand their new value over to the record instead of
 // having it copied.
 void Field::setAsString(const QString &text)

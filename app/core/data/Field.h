@@ -56,6 +56,12 @@ public:
     void setAsDate(const QDate &date);
     void setAsDateTime(const QDateTime &dateTime);
     void clear();
+    // A value as a record of this column held it (FieldValues::isStorageValue):
+    // written as it is, not converted, so that a value kept from the record
+    // shown (a date stored with its time "00:00:00", a text in a number
+    // column) reaches the record it is written to unchanged. Other values
+    // are converted as by setValue.
+    void setStoredValue(const QVariant &value);
 
 private:
     friend class Dataset;

@@ -425,6 +425,21 @@ QDate toDate(const QVariant &value)
     return toDateTime(value).date();
 }
 
+bool isStorageValue(const QVariant &value)
+{
+    if (value.isNull())
+        return true;
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool isStored(const QVariant &value, FieldType type)
 {
     const int id = value.typeId();

@@ -64,6 +64,10 @@ bool tryCoerceText(QStringView text, FieldType type, QVariant &result);
 // True when coerce would return the value unchanged: it is held already as a
 // field of the type stores it (and is not null).
 bool isStored(const QVariant &value, FieldType type);
+// True when SQLite holds the value as it is: null, a 64-bit integer, a double,
+// a text or binary data. Such a value read from a record goes back into the
+// same column byte for byte, whatever form the field's type would give it.
+bool isStorageValue(const QVariant &value);
 
 // Order of two values of a field of the type: null first, then numbers, then
 // texts, then binary data. Texts of Text fields use the collator when one is

@@ -29,7 +29,7 @@ RecordValues RecordValues::fromCurrent(const Dataset &dataset, const QStringList
 void RecordValues::applyTo(Dataset &dataset) const
 {
     for (const auto &[name, value] : m_values)
-        dataset.fieldByName(name).setValue(value);
+        dataset.fieldByName(name).setStoredValue(value);
 }
 
 int RecordValues::indexOf(const QString &field) const

@@ -27,7 +27,10 @@ public:
     static RecordValues fromCurrent(const Dataset &dataset, const QStringList &fields);
 
     // Writes every value into the dataset's current record, which must be in
-    // edit or insert state. A field the dataset lacks or a value it cannot
+    // edit or insert state. The values are those a record of the table holds
+    // (captured through one): they are written as they are, so a value kept
+    // from the record shown arrives byte for byte; any other value is
+    // converted for its field. A field the dataset lacks or a value it cannot
     // take throws DatabaseError; the values before it have been set.
     void applyTo(Dataset &dataset) const;
 

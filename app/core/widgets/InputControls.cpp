@@ -239,16 +239,11 @@ bool InputControl::saveLoadedIfShown(Field &field) const
     // The record it came from holds it still: nothing to write.
     if (FieldValues::same(field.value(), stored) || (stored.isNull() && field.isNull()))
         return true;
-    // Another record (several fields saved at once) takes the value shown,
-    // as the first record holds it, where its field can take it.
-    if (stored.isNull()) {
-        field.clear();
-        return true;
-    }
-    QVariant converted;
-    if (!FieldValues::tryCoerce(stored, field.type(), converted))
-        return false;
-    field.setValue(converted);
+    // Another record (an entry the values are captured in, or the other
+    // fields of a save into several) takes the value shown as the record
+    // shown holds it: converted to the field's form, a date stored with its
+    // time would lose it, a text in a number column its letters.
+    field.setStoredValue(stored);
     return true;
 }
 

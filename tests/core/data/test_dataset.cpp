@@ -6,6 +6,7 @@
 #include "core/data/DBFunc.h"
 #include "core/data/Database.h"
 #include "core/data/Dataset.h"
+#include "core/data/RecordValues.h"
 
 #include "db_fixture.h"
 
@@ -753,4 +754,40 @@ TEST(FieldValues, DisplayFormatGroupsThousandsAndRoundsTheShownDecimals)
     };
     for (const auto &c : cases)
         EXPECT_EQ(FieldValues::formatFloat(c.value, c.format), c.text) << c.value << " " << c.format;
+}
+
+// Values read from one record and written into another (a save captures the
+// inputs through a record of the table first) arrive as the first held them:
+// a date stored with its time, a text in a number column, a number in a date
+// column. Values of other kinds are still converted for their field.
+TEST_F(DatasetTest, ValuesTakenFromARecordAreWrittenIntoAnotherAsTheyWereHeld)
+{
+    db.execute("UPDATE schlag SET SaatDatum = '2026-10-12 00:00:00', SchlagNr = '0030a', Kqm = 12.5 "
+               "WHERE idSchlag = 1");
+    db.execute("UPDATE bodenunt SET BodenDatum = 46000.5 WHERE idSchlag = 2");
+    Dataset fields;
+    openQuery(fields, "schlag", "SELECT * FROM schlag", "idSchlag", "idSchlag");
+    Dataset soil;
+    openQuery(soil, "bodenunt", "SELECT * FROM bodenunt", "idBodenunt", "idBodenunt");
+    ASSERT_TRUE(soil.locate("idSchlag", qint64(2)));
+    const QVariant serialDate = soil.fieldByName("BodenDatum").value();
+
+    const RecordValues held = RecordValues::fromCurrent(fields, {"SaatDatum", "SchlagNr", "Kqm"});
+    ASSERT_TRUE(fields.locate("idSchlag", qint64(2)));
+    fields.edit();
+    held.applyTo(fields);
+    fields.applyUpdates();
+    EXPECT_EQ(scalar(path, "SELECT quote(SaatDatum) || quote(SchlagNr) || quote(Kqm) FROM schlag WHERE idSchlag = 2"),
+              "'2026-10-12 00:00:00''0030a'12.5");
+    ASSERT_TRUE(fields.locate("idSchlag", qint64(3)));
+    fields.edit();
+    fields.fieldByName("SaatDatum").setStoredValue(serialDate);
+    fields.applyUpdates();
+    EXPECT_EQ(scalar(path, "SELECT quote(SaatDatum) FROM schlag WHERE idSchlag = 3"), "46000.5");
+
+    // A value no record holds in that form is converted as always.
+    fields.edit();
+    fields.fieldByName("SaatDatum").setStoredValue(QDate(2026, 3, 15));
+    fields.applyUpdates();
+    EXPECT_EQ(scalar(path, "SELECT quote(SaatDatum) FROM schlag WHERE idSchlag = 3"), "'2026-03-15'");
 }
