@@ -19,8 +19,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -104,10 +108,12 @@ TEST(AndiCsv, WritesEveryValueAsItStandsInImportOrder)
     for (const QString &name : rows.fieldNames())
         header += name.toUtf8() + ';';
     // 41 columns: key, then the row's values; nothing between the separators
-    // of a missing value, the decimal mark of the run, no quotes.
-    QByteArray first = "1;;;2;Am Weg; hinten;052;";
+    // of a missing value, the decimal mark of the run; quotes only around a
+    // value holding the separator or a line break, which would else shift
+    // the line's columns or break it in two.
+    QByteArray first = "1;;;2;\"Am Weg; hinten\";052;";
     first += QByteArray(20, ';') + "4.5;" + QByteArray(9, ';') + "2;;0.0345;;;\r\n";
-    QByteArray second = "2;;DETNHB0912340001;10;Zwei\nZeilen;" + QByteArray(36, ';') + "\r\n";
+    QByteArray second = "2;;DETNHB0912340001;10;\"Zwei\nZeilen\";" + QByteArray(36, ';') + "\r\n";
     EXPECT_EQ(readAll(f.file(S("a.csv"))), header + "\r\n" + first + second);
 
     // The workbook export orders the dataset by field number, as text.
@@ -115,6 +121,59 @@ TEST(AndiCsv, WritesEveryValueAsItStandsInImportOrder)
     ExportAndiCsv(rows, f.file(S("b.csv")));
     EXPECT_EQ(readAll(f.file(S("b.csv"))), header + "\r\n" + second + first);
     EXPECT_TRUE(f.messages.isEmpty());
+}
+
+// The lines of a text file as a spreadsheet program reads them: Python's
+// csv reader with ";" between cells. Empty when Python is not there.
+std::optional<QList<QStringList>> readAsSpreadsheet(const QString &path)
+{
+    const QString python = QStandardPaths::findExecutable(S("python3"));
+    if (python.isEmpty())
+        return std::nullopt;
+    QProcess process;
+    process.start(python, {S("-c"), S("import csv, json, sys\n"
+                                      "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                                      "    json.dump(list(csv.reader(f, delimiter=';')), sys.stdout)\n"),
+                           path});
+    EXPECT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    QList<QStringList> lines;
+    for (const QJsonValue &line : QJsonDocument::fromJson(process.readAllStandardOutput()).array()) {
+        QStringList cells;
+        for (const QJsonValue &cell : line.toArray())
+            cells << cell.toString();
+        lines << cells;
+    }
+    return lines;
+}
+
+TEST(AndiCsv, ASpreadsheetReadsEveryValueBackIntoItsOwnCell)
+{
+    const char *const names[] = {"Am Weg; hinten", "Zwei\r\nZeilen", "Nur\nLF", "Nur\rCR", "Der \"Lange\"",
+                                 "\"", ";", "Wiesenstück", ""};
+    ListFixture f;
+    for (const char *name : names)
+        f.add({{"SchlagName", QLatin1Char('\'') + S(name).replace(S("'"), S("''")) + QLatin1Char('\'')},
+               {"Verwend", S("'a;b\"c'")},
+               {"TSchlagGr", S("1.5")}});
+    Dataset &rows = f.rows();
+    ASSERT_TRUE(ExportAndiCsv(rows, f.file(S("a.csv"))));
+
+    const std::optional<QList<QStringList>> lines = readAsSpreadsheet(f.file(S("a.csv")));
+    if (!lines)
+        GTEST_SKIP() << "python3 is not installed";
+    const QStringList columns = rows.fieldNames();
+    // Every line ends with ";", so the reader sees one empty cell more.
+    ASSERT_EQ(lines->size(), 1 + std::ssize(names));
+    EXPECT_EQ(lines->at(0), columns + QStringList{QString()});
+    for (qsizetype r = 0; r < std::ssize(names); ++r) {
+        const QStringList &cells = lines->at(r + 1);
+        ASSERT_EQ(cells.size(), columns.size() + 1) << names[r];
+        EXPECT_EQ(cells[columns.indexOf(S("SchlagName"))], S(names[r]));
+        EXPECT_EQ(cells[columns.indexOf(S("Verwend"))], S("a;b\"c"));
+        EXPECT_EQ(cells[columns.indexOf(S("TSchlagGr"))], S("1.5"));
+        EXPECT_EQ(cells[columns.indexOf(S("idAndi"))], QString::number(r + 1));
+    }
 }
 
 TEST(AndiCsv, AnEmptyTableGivesTheHeaderLineOnly)

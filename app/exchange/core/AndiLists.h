@@ -28,7 +28,9 @@ bool ExportAndiXlsx(Dataset &uqAndi, const QString &path);
 
 // The transfer table as text, in the dataset's order: the column names, then
 // one line per row, every value followed by ";", lines ending in CR LF,
-// UTF-8. Values are written as they are, neither quoted nor escaped.
+// UTF-8. A value holding ";", a double quote, CR or LF is quoted as
+// spreadsheet programs read it (quotes inside doubled); every other value is
+// written as it is.
 bool ExportAndiCsv(Dataset &uqAndi, const QString &path);
 
 // What the lists show above their table.
