@@ -102,11 +102,12 @@ TEST(AndiAreas, AddsTheAreasOfTheYearsShapefilesToTheRows)
         // size; a row without a sub-field id takes the record without a key.
         {2017, "gfn_schlaege", "teilschlaege", {1.2345, null, null}, {0.0345, 0.0, 0.3}, {0.9999, 0.05, 0.3}},
         {2016, "GFN_Schlaege", "TeilSchlaege", {1.2345, null, null}, {0.0345, 0.0, 0.3}, {0.9999, 0.05, 0.3}},
-        // No shapefile is read before 2016.
-        {2015, "gfn_schlaege", "teilschlaege", {null, null, null}, {3.3, 0.0, 0.3}, {null, null, null}},
+        // No shapefile is read before 2016; the difference is then the
+        // declared size's, 2.5 against 1.2.
+        {2015, "gfn_schlaege", "teilschlaege", {null, null, null}, {1.3, 0.0, 0.3}, {null, null, null}},
         // From 2019 no field area, even with the fields' shapefile there.
-        {2021, "gfn_schlaege", "teilschlaege", {null, null, null}, {3.3, 0.0, 0.3}, {0.9999, 0.05, 0.3}},
-        {2024, "gfn_schlaege", "TEILSCHLAEGE", {null, null, null}, {3.3, 0.0, 0.3}, {0.9999, 0.05, 0.3}},
+        {2021, "gfn_schlaege", "teilschlaege", {null, null, null}, {1.3, 0.0, 0.3}, {0.9999, 0.05, 0.3}},
+        {2024, "gfn_schlaege", "TEILSCHLAEGE", {null, null, null}, {1.3, 0.0, 0.3}, {0.9999, 0.05, 0.3}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.year);

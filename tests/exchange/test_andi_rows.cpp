@@ -95,12 +95,12 @@ TEST(AndiRows, EveryYearGroupsFieldLandsColumnByColumn)
                         {"SchutzNr", null},
                         {"SchlagGrGrafik", null},
                         {"TSchlagGrGrafik", null}};
-        // Row 0 carries the field's size plus sub-field A's, row 1 stands
-        // for the other element, row 2 is sub-field B.
+        // Row 0 carries the field's own size, row 1 stands for the other
+        // element, row 2 is sub-field B with its own size.
         const Row perRow[3] = {
             {{"idAndi", 1}, {"TSchlagName", text("A")}, {"TSchlagGr", 2.0}, {"OeffHand", 0.1234},
-             {"Moor", null}, {"Foerderart", text("1010#2020#")}, {"SchlagGr", 4.5}, {"SchlagGrVJ", 2.4},
-             {"SchlagGrDiff", 2.1}},
+             {"Moor", null}, {"Foerderart", text("1010#2020#")}, {"SchlagGr", 2.5}, {"SchlagGrVJ", 2.4},
+             {"SchlagGrDiff", 0.1}},
             {{"idAndi", 2}, {"TSchlagName", null}, {"TSchlagGr", null}, {"OeffHand", null}, {"Moor", null},
              {"Foerderart", text("")}, {"SchlagGr", 0.0}, {"SchlagGrVJ", 0.0}, {"SchlagGrDiff", 0.0}},
             {{"idAndi", 3}, {"TSchlagName", text("B")}, {"TSchlagGr", 0.3}, {"OeffHand", null},
@@ -127,18 +127,28 @@ TEST(AndiRows, SizesOfTheRowsOfOneField)
         QStringList subFields;
         std::vector<double> size, previous, difference, subFieldSize;
     } const cases[] = {
-        {"declared size in row 0 only, plus each row's sub-field",
+        // No area is counted twice: a row has the size the field's own
+        // entries give it, or else the size of its sub-field.
+        {"declared size in row 0, the other rows their sub-field's",
          {"schlag_groesse=2.5", "schlag_groesse_vorjahr=2.4"},
          {"T0_beantragte_flaeche=2.0", "T1_beantragte_flaeche=0.3", "T2_beantragte_flaeche=0.2"},
-         {4.5, 0.3, 0.2}, {2.4, 0, 0}, {2.1, 0.3, 0.2}, {2.0, 0.3, 0.2}},
-        {"geometrie_groesse counts in every row",
+         {2.5, 0.3, 0.2}, {2.4, 0, 0}, {0.1, 0.3, 0.2}, {2.0, 0.3, 0.2}},
+        {"geometrie_groesse is every row's size",
          {"geometrie_groesse=1.8"},
          {"T0_geometrie_groesse=1.0", "T1_geometrie_groesse=0.8"},
-         {2.8, 2.6}, {0, 0}, {2.8, 2.6}, {1.0, 0.8}},
-        {"a sub-field's last size is its own, all of them add up",
+         {1.8, 1.8}, {0, 0}, {1.8, 1.8}, {1.0, 0.8}},
+        {"a sub-field's last size is its own and the row's, counted once",
          {},
          {"T0_beantragte_flaeche=1.0", "T0_geometrie_groesse=0.5", "T0_teilschlag_groesse=0.25"},
-         {1.75}, {0}, {1.75}, {0.25}},
+         {0.25}, {0}, {0.25}, {0.25}},
+        {"no declared size: each row its sub-field's, against the previous year",
+         {"schlag_groesse_vorjahr=1.0"},
+         {"T0_beantragte_flaeche=0.7", "T1_beantragte_flaeche=0.3"},
+         {0.7, 0.3}, {1.0, 0}, {-0.3, 0.3}, {0.7, 0.3}},
+        {"a declared size of 0 is none",
+         {"schlag_groesse=0"},
+         {"T0_beantragte_flaeche=0.7"},
+         {0.7}, {0}, {0.7}, {0.7}},
         {"the declared size of the later name wins",
          {"geometrie_groesse=1.8", "geometrie_groesse_abgabe=1.5"},
          {"T1_geometrie_groesse=0.5"},

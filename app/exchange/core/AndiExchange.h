@@ -214,8 +214,10 @@ AndiXmlResult ImportAndiXml(const QString &xmlPath, int year, QString &applicant
 AndiXmlResult ImportAndiXmlData(QByteArrayView xml, int year, QString &applicantName, const AndiFieldSink &sink);
 
 // Writes the rows of the fields of one import into t_andi: one row per
-// sub-field (one for a field without sub-fields), each saved on its own, then
-// the areas measured from the export's shapefiles added to it.
+// sub-field (one for a field without sub-fields) with the areas measured
+// from the export's shapefiles. SchlagGr of a row is the size the field's
+// own entries give it when above 0, else its sub-field's TSchlagGr: no area
+// is counted twice. When the rows are saved: see flush().
 class AndiRowWriter {
 public:
     // Reads the crop catalogue of `year` (definition KULT) from the transfer

@@ -10,13 +10,15 @@
 //  - sizes are four-decimal fixed point (ten-thousandths): a value of the
 //    export is read with ParseFloatRounded to 4 decimals, an invalid one or
 //    one above 9999999999 is 0;
-//  - the size S of row 0 is the field's declared size plus the size of the
-//    sub-field of that row, so that sub-field's area is in it twice; the
-//    lists and the transfer into the crop plan are defined on exactly these
-//    numbers (a field of 2.5 ha with sub-fields of 2.0, 0.3 and 0.2 ha gives
-//    4.5, 0.3 and 0.2), so they are kept;
-//  - every row is saved in its own transaction, and each area added
-//    afterwards in one more: a failure leaves the rows written so far;
+//  - no area is counted twice: SchlagGr of a row is the size the field's
+//    own entries give that row when it is above 0, else the size of the
+//    row's sub-field (TSchlagGr); a field of 2.5 ha with sub-fields of 2.0,
+//    0.3 and 0.2 ha gives 2.5, 0.3 and 0.2. The field's size feeds the new
+//    field record and so every per-hectare figure of the crop plan;
+//  - a row's areas from the shapefiles go into the row before it is saved;
+//    inside a transaction of the connection (the import runs in one) the
+//    rows wait and are written together by flush(), so a failed import
+//    leaves nothing of itself; without one every row is saved at once;
 //  - no text of the file reaches an SQL text: the crop catalogue of the year
 //    is read once (its SQL carries only the year) and searched in memory.
 
@@ -92,17 +94,8 @@ qint64 numberOf(const QString &value)
     return Amount::fromDouble(ParseFloatRounded(value, 4)).value_or(Amount()).count();
 }
 
-// Sums of sizes saturate instead of overflowing: an export would need tens
-// of thousands of maximal sizes in one field to reach the limit, and the
-// row is meaningless then anyway, but it must not be undefined.
-qint64 saturatingAdd(qint64 a, qint64 b)
-{
-    qint64 sum = 0;
-    if (__builtin_add_overflow(a, b, &sum))
-        return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
-    return sum;
-}
-
+// Differences of sizes saturate instead of overflowing: sizes up to the
+// input limit cannot reach it, but a difference must never be undefined.
 qint64 saturatingSub(qint64 a, qint64 b)
 {
     qint64 difference = 0;
@@ -153,7 +146,8 @@ struct AndiRowWriter::Private {
     qint64 fieldKey = 0;
 
     // State of one row.
-    qint64 size = 0;         // S
+    qint64 size = 0;         // S: the size the field's own entries give the row
+    qint64 subFieldSize = 0; // the row's TSchlagGr, 0 when it has none
     qint64 previousSize = 0; // V
     qint64 subFieldKey = 0;  // K
     QString measures;        // M
@@ -276,9 +270,10 @@ struct AndiRowWriter::Private {
         } else if (isOneOf(name, {"teilschlag_bezeichnung", "bezeichnung"})) {
             set(TSchlagName, value);
         } else if (isOneOf(name, {"beantragte_flaeche", "teilschlag_groesse", "geometrie_groesse"})) {
-            const qint64 number = numberOf(value);
-            setFixed(TSchlagGr, number);
-            size = saturatingAdd(size, number);
+            // Several size entries of one sub-field name the same area: the
+            // last is its size, never their sum.
+            subFieldSize = numberOf(value);
+            setFixed(TSchlagGr, subFieldSize);
         } else if (isOneOf(name, {"oeko_vorrangflaeche_fach_code", "oevf_typ_fach_code"})) {
             set(Oevf, value);
         } else if (name == QLatin1String("oeko_vorrangflaeche_bezeichnung")) {
@@ -360,6 +355,7 @@ struct AndiRowWriter::Private {
         fieldKey = 0;
         for (int row = 0; row < rowCount; ++row) {
             size = 0;
+            subFieldSize = 0;
             previousSize = 0;
             rows.append();
             for (const Entry &entry : fieldEntries)
@@ -369,8 +365,11 @@ struct AndiRowWriter::Private {
             for (const auto &[j, entry] : subFieldEntries)
                 if (j == row)
                     applySubFieldEntry(entry);
-            setFixed(SchlagGr, size);
-            setFixed(SchlagGrDiff, saturatingSub(size, previousSize));
+            // The field's own size where it gives one, else the sub-field's:
+            // the sub-field's area is part of the field's, not added to it.
+            const qint64 rowSize = size > 0 ? size : subFieldSize;
+            setFixed(SchlagGr, rowSize);
+            setFixed(SchlagGrDiff, saturatingSub(rowSize, previousSize));
             setFixed(SchlagGrVJ, previousSize);
             set(Foerderart, measures);
             // The areas go into the row before it is written: the same
