@@ -1,12 +1,12 @@
 // Speed of the import of a subsidy-application export: a 2021 archive of a
 // farm with 2,000 fields of two sub-fields each, with the shapefiles of the
 // fields and sub-fields, run through RunAndiImport into t_andi (unpacking,
-// emptying, 4,000 rows each saved on its own, and the sub-field areas
-// measured from the shapefile).
+// then the emptying and 4,000 rows with their sub-field areas measured from
+// the shapefile, all saved in one transaction).
 //
 // Two switches show where the time goes: shapes:0 imports the same archive
 // without its shapefiles, sync:0 runs with the transfer database's
-// PRAGMA synchronous = OFF (the saves do not wait for the disk; the program
+// PRAGMA synchronous = OFF (the commit does not wait for the disk; the program
 // itself leaves SQLite's safe default).
 //
 // Beside it, as a yardstick, GDAL's converter turning the same two
