@@ -208,6 +208,38 @@ struct TransferRows {
     const Field &drawnSize;
 };
 
+// The rows that become field records: of a field with sub-fields the row
+// of sub-field "A"; a field without sub-fields has a single row without a
+// sub-field name, and that row is the field. Rows belong to one field when
+// their SchlagNr is the same text (rows without a number count as one
+// field, as they cannot be told apart). A row without a name beside other
+// rows of its field only stands for a position between sub-fields.
+std::vector<int> RowsOfTheFields(const TransferRows &rows)
+{
+    QHash<QString, int> rowsPerNumber;
+    int rowsWithoutNumber = 0;
+    for (int row = 0; row < rows.count(); ++row) {
+        const QVariant number = rows.value(row, rows.fieldNumber);
+        if (number.isNull())
+            ++rowsWithoutNumber;
+        else
+            ++rowsPerNumber[number.toString()];
+    }
+    std::vector<int> fieldRows;
+    for (int row = 0; row < rows.count(); ++row) {
+        const QString subField = TrimBlanks(rows.text(row, rows.subField));
+        if (subField == QLatin1String("A")) {
+            fieldRows.push_back(row);
+        } else if (subField.isEmpty()) {
+            const QVariant number = rows.value(row, rows.fieldNumber);
+            const int rowsOfItsField = number.isNull() ? rowsWithoutNumber : rowsPerNumber.value(number.toString());
+            if (rowsOfItsField == 1)
+                fieldRows.push_back(row);
+        }
+    }
+    return fieldRows;
+}
+
 } // namespace
 
 PreparedRecordTemplate::PreparedRecordTemplate(Dataset &target, const TDim2Arr &recordTemplate)
@@ -325,9 +357,7 @@ void TransferAndiToFields(const Dataset &uqAndi, Database &ucAndi, Dataset &targ
     PreparedRecordTemplate insert(target, recordTemplate);
     QStringList values(PlaceCount);
     try {
-        for (int row = 0; row < rows.count(); ++row) {
-            if (TrimBlanks(rows.text(row, rows.subField)) != QLatin1String("A"))
-                continue;
+        for (const int row : RowsOfTheFields(rows)) {
             const QVariant fieldNumber = rows.value(row, rows.fieldNumber);
             qint64 size = rows.fixed(row, rows.fieldSize);
             if (size <= 0) {

@@ -1,6 +1,7 @@
 #pragma once
 // The imported fields into the crop plan: every field of the last import
-// (its row of sub-field "A" in t_andi) becomes one new field record
+// (its row of sub-field "A" in t_andi, or the only row of a field without
+// sub-fields) becomes one new field record
 // (`schlag`) of the farm and crop year, built through a record template.
 //
 // Widget-free: the transfer window's "Import" and the command-line tool both
@@ -83,16 +84,20 @@ struct AndiTransferInput {
 // order they are listed; the dataset is read only, neither moved nor
 // changed), `ucAndi` the transfer database, `target` the open dataset of
 // the farm's fields of the year (OpenFarmFieldsOfYear), in browse state
-// with no changes pending. Per row whose trimmed TSchlagName is "A" one
-// record is appended to `target`, places 0..6 of the template set to the
-// farm id, the selected year, SchlagNr, SchlagName, the field size and the
-// crop texts ("KultCode KultName" of Code in the application year's
-// catalogue, of CodeVJ in the year before's; exact match, else empty), the
-// other places left to the defaults.
+// with no changes pending. Per field one record is appended to `target`,
+// from the row whose trimmed TSchlagName is "A", or, for a field without
+// sub-fields, from its only row (no sub-field name, and no other row with
+// the same SchlagNr text); a field whose sub-fields hold no "A" stays out.
+// Places 0..6 of the template are set to the farm id, the selected year,
+// SchlagNr, SchlagName, the field size and the crop texts ("KultCode
+// KultName" of Code in the application year's catalogue, of CodeVJ in the
+// year before's; exact match, else empty), the other places left to the
+// defaults.
 //
-// Field size: SchlagGr of row A when above 0; else, when TSchlagGr of row A
-// is above 0, the sum of TSchlagGr over the rows of t_andi whose SchlagNr
-// is the same text; else the same with TSchlagGrGrafik; else 0.
+// Field size: SchlagGr of the field's row when above 0 (the field's own
+// size when the export gives one, see AndiRowWriter); else, when TSchlagGr
+// of that row is above 0, the sum of TSchlagGr over the rows of t_andi whose
+// SchlagNr is the same text; else the same with TSchlagGrGrafik; else 0.
 //
 // All new records are saved in one transaction of the target's connection:
 // a failure saves none of them and leaves none pending in `target`. Fields

@@ -161,6 +161,26 @@ TEST_F(AndiTransferTest, TransfersEachFieldOnceFromItsSubFieldA)
     EXPECT_EQ(testdb::value(transferPath, S("SELECT COUNT(*) FROM t_andi")).toLongLong(), 5);
 }
 
+TEST_F(AndiTransferTest, FieldWithoutSubFieldsComesOverFromItsOnlyRow)
+{
+    // Field 30 has no sub-field, nor field 33 (a name of blanks); field 31
+    // has sub-field A and a row without one between its sub-fields; field
+    // 32 has sub-field B alone.
+    seed({{"30", "", 1.25, 0, 0, "Ohne Teilschlag"},
+          {"31", "A", 2.0, 2.0, 0, "Mit A"},
+          {"31", "", 0, 0, 0, "Mit A, Lücke"},
+          {"31", "B", 0.5, 0.5, 0, "Mit A, B"},
+          {"32", "B", 0.5, 0.5, 0, "Nur B"},
+          {"33", "  ", 0.75, 0, 0, "Leerer Name"}});
+
+    transfer();
+
+    EXPECT_EQ(newFields("SchlagNr, SchlagName, SchlagHa"),
+              (QList<QVariantList>{{qint64(30), S("Ohne Teilschlag"), 1.25},
+                                   {qint64(31), S("Mit A"), 2.0},
+                                   {qint64(33), S("Leerer Name"), 0.75}}));
+}
+
 TEST_F(AndiTransferTest, FieldSizeIsTheFieldsSizeOrTheSumOfItsSubFieldsAreas)
 {
     const struct {
