@@ -23,13 +23,16 @@ const QString kRegNr10 = QStringLiteral("1234567890");
 const QVariant null;
 
 // Field 12 (declared 2.5 ha, 1.2 ha the year before) with sub-field A (id 7,
-// 2.0 ha), another element, sub-field B (id 8, 0.3 ha): rows 0, 1, 2.
-QByteArray exportXml(int year)
+// 2.0 ha), another element, sub-field B (id 8, 0.3 ha): rows 0, 1, 2; or,
+// without its sub-fields, the field alone in one row.
+QByteArray exportXml(int year, bool withSubFields = true)
 {
     andixml::Field field = andixml::standardField(year, "12", "115", "Am Weg");
     for (auto &[name, value] : field.attributes)
         if (name == "schlag_groesse_vorjahr")
             value = "1.2";
+    if (!withSubFields)
+        field.subFields.reset();
     return andixml::toXml(andixml::standardExport(year, {field}));
 }
 
@@ -141,6 +144,34 @@ TEST(AndiAreas, AddsTheAreasOfTheYearsShapefilesToTheRows)
                                                    {"TSchlagGrGrafik", c.subField[r]}}),
                       "")
                 << "row " << r;
+    }
+}
+
+TEST(AndiAreas, FieldWithoutSubFieldsGetsItsFieldAreaInItsOnlyRow)
+{
+    for (const int year : {2016, 2018}) {
+        SCOPED_TRACE(year);
+        xtest::Sandbox sandbox;
+        MessageRecorder messages;
+        const QString applicant = sandbox.path(QStringLiteral("antragsdaten/") + kRegNr10);
+        const QString source = applicant + QStringLiteral("/%1_work_%2.xml").arg(kRegNr10).arg(year);
+        xtest::writeFile(source, exportXml(year, false));
+        writeShapes(applicant + QStringLiteral("/antragsabgabe"), year);
+
+        RunAndiImport(sandbox.db(), {.year = year,
+                                     .regNr15 = kRegNr15,
+                                     .sourceFile = source,
+                                     .outputFolder = sandbox.dataFolder(),
+                                     .applicantName = {}});
+
+        const std::vector<Row> rows = sandbox.rows();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(xtest::differences(rows[0], {{"TSchlagName", null},
+                                               {"SchlagGr", 2.5},
+                                               {"SchlagGrGrafik", 1.2345},
+                                               {"SchlagGrDiff", 0.0345}}),
+                  "");
+        EXPECT_TRUE(messages.isEmpty());
     }
 }
 

@@ -304,17 +304,22 @@ struct AndiRowWriter::Private {
             ApplyInTransaction(rows);
     }
 
-    // The areas of the row being written. The field
-    // area only from 2016 to 2018 and only in a row named "A"; the
-    // sub-field area from 2016 on. A file, record or shape that cannot be
-    // read leaves its column empty.
-    void addAreas()
+    // The areas of the row being written. The field area only from 2016 to
+    // 2018 and only in the row that stands for the field, as in the
+    // transfer into the crop plan: the row named "A", or the only row of
+    // its field when that row has no sub-field name (a field without
+    // sub-fields); the sub-field area from 2016 on. A file, record or shape
+    // that cannot be read leaves its column empty.
+    void addAreas(bool onlyRowOfItsField)
     {
         if (geometryFolder.isEmpty() || year < 2016)
             return;
+        const QString subFieldName = TrimBlanks(fields[TSchlagName]->asString());
+        const bool fieldRow =
+            subFieldName == QLatin1String("A") || (onlyRowOfItsField && subFieldName.isEmpty());
         // A shapefile is read through its dBase table's path: the area
         // reader takes the ".shp" and ".shx" of the same base name.
-        if (year <= 2018 && TrimBlanks(fields[TSchlagName]->asString()) == QLatin1String("A")) {
+        if (year <= 2018 && fieldRow) {
             GeometryTable *shapes = table(fieldTable, "gfn_schlaege.dbf");
             if (const int record = shapes ? shapes->findRecord(3, fieldKey) : -1; record != -1) {
                 if (const auto area = shapes->area(record)) {
@@ -375,7 +380,7 @@ struct AndiRowWriter::Private {
             // The areas go into the row before it is written: the same
             // values as writing the row and then its areas, with one write
             // per row instead of three.
-            addAreas();
+            addAreas(rowCount == 1);
             save();
             ++written;
         }
