@@ -90,8 +90,11 @@ int CommitScratchFile(int handle, const QString &scratchPath, const QString &pat
     return 0;
 }
 
-int WriteFileWhole(const QString &path, const QByteArray &bytes, ExistingFile existing)
+int WriteFileWhole(const QString &wanted, const QByteArray &bytes, ExistingFile existing)
 {
+    // A link stays a link: the file it points to is the one replaced.
+    const QFileInfo info(wanted);
+    const QString path = info.isSymLink() ? info.symLinkTarget() : wanted;
     const QByteArray target = QFile::encodeName(path);
     if (existing == ExistingFile::Keep && QFileInfo::exists(path))
         return 0;
