@@ -584,9 +584,11 @@ AndiListOutcome WriteAndiListFiles(Dataset &uqAndi, const AndiListRun &run)
     AndiListOutcome outcome;
     currentOutcome = &outcome;
     const auto detach = qScopeGuard([] { currentOutcome = nullptr; });
-    // Scratch workbooks of this applicant's lists and scratch folders of the
-    // pdf step (with a copy of a workbook) that a killed run left.
-    RemoveLeftoverFiles(run.outputFolder, S(".") + regNr10 + S("_*.xlsx.??????"));
+    // Scratch files of this applicant's lists and prints (beside their
+    // targets, see SafeFile.h) and scratch folders of the pdf step (with a
+    // copy of a workbook) that a killed run left.
+    for (const char *kind : {"xlsx", "csv", "pdf"})
+        RemoveLeftoverFiles(run.outputFolder, S(".") + regNr10 + S("_*.") + S(kind) + S(".??????"));
     RemoveLeftoverFolders(QDir::tempPath(), S(kPdfScratchPrefix) + S("*"));
 
     // Each list and each pdf on its own: one that fails is told at the end,
