@@ -12,6 +12,7 @@
 #include "core/services/FileServices.h"
 #include "core/services/IniFile.h"
 #include "core/services/Messages.h"
+#include "core/services/SafeFile.h"
 #include "core/services/SpreadsheetAutomation.h"
 #include "core/services/Texts.h"
 #include "core/services/struktur.h"
@@ -160,10 +161,16 @@ void TfmKart::bbtnKDgDvoClick()
     // The year's workbook starts as a copy of the template; one that exists
     // (also through a link) is the user's and stays as it is.
     if (!QFileInfo(workbook).exists()) {
-        QFile::copy(folder.filePath(S("Bedarfsmappe.xlsm")), workbook);
-        if (!QFileInfo(workbook).exists()) {
+        QFile source(folder.filePath(S("Bedarfsmappe.xlsm")));
+        if (!source.open(QIODevice::ReadOnly)) {
             ShowCannotOpen(workbook, S("Die Vorlage fehlt. Legen Sie sie als \u201E%1\u201C ab.")
-                                         .arg(QDir::toNativeSeparators(folder.filePath(S("Bedarfsmappe.xlsm")))));
+                                         .arg(QDir::toNativeSeparators(source.fileName())));
+            return;
+        }
+        // Copied whole or not at all: a cut copy would stand there as the
+        // year's workbook for good.
+        if (const int error = WriteFileWhole(workbook, source.readAll(), ExistingFile::Keep); error != 0) {
+            ShowCannotOpen(workbook, FileWriteErrorText(error) + S(" ") + FileWriteAdvice(error), MessageKind::Error);
             return;
         }
     }

@@ -1,5 +1,8 @@
 #include "reports/ReportRenderer.h"
 
+#include "core/services/SafeFile.h"
+
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QPageLayout>
@@ -9,7 +12,6 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -158,12 +160,10 @@ void PaintDocument(QPagedPaintDevice &device, const PreparedDocument &document, 
 
 void ExportPdf(const PreparedDocument &document, const QString &path)
 {
-    // Written beside the target and renamed at the end: a failed export
+    // Made in memory and then written whole or not at all: a failed export
     // leaves an earlier file of that name as it was.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ReportError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
-                              .arg(QDir::toNativeSeparators(path), file.errorString()));
+    QBuffer file;
+    file.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&file);
         writer.setResolution(1200);
@@ -176,9 +176,9 @@ void ExportPdf(const PreparedDocument &document, const QString &path)
             PaintDocument(writer, document);
         }
     }
-    if (!file.commit())
-        throw ReportError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
-                              .arg(QDir::toNativeSeparators(path), file.errorString()));
+    file.close();
+    if (const int error = WriteFileWhole(path, file.data()); error != 0)
+        throw ReportError(FileWriteFailedText(path, error));
 }
 
 namespace {
@@ -240,14 +240,8 @@ QByteArray DocumentCsv(const PreparedDocument &document)
 
 void ExportCsv(const PreparedDocument &document, const QString &path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ReportError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
-                              .arg(QDir::toNativeSeparators(path), file.errorString()));
-    const QByteArray bytes = DocumentCsv(document);
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw ReportError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
-                              .arg(QDir::toNativeSeparators(path), file.errorString()));
+    if (const int error = WriteFileWhole(path, DocumentCsv(document)); error != 0)
+        throw ReportError(FileWriteFailedText(path, error));
 }
 
 QList<int> FindInDocument(const PreparedDocument &document, const QString &text)

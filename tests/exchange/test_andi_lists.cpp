@@ -14,6 +14,7 @@
 
 #include "exchange_fixture.h"
 #include "scoped_settings.h"
+#include "write_failure.h"
 #include "xlsx_reader.h"
 #include "core/services/Utf8.h"
 
@@ -174,6 +175,35 @@ TEST(AndiCsv, ASpreadsheetReadsEveryValueBackIntoItsOwnCell)
         EXPECT_EQ(cells[columns.indexOf(S("TSchlagGr"))], S("1.5"));
         EXPECT_EQ(cells[columns.indexOf(S("idAndi"))], QString::number(r + 1));
     }
+}
+
+TEST(AndiCsv, ATextFileThatMeetsAFullDiskIsNotWrittenAndThePreviousOneStays)
+{
+    // Less than a write buffer holds, so the failure shows only when the
+    // buffer is flushed; the write runs in a child whose files hold 1 KiB.
+    ListFixture f;
+    for (int n = 1; n <= 20; ++n)
+        f.add({{"SchlagNr", QStringLiteral("'%1'").arg(n)}, {"SchlagName", "'Am langen Weg hinter dem Hof'"},
+               {"TSchlagGr", "4.5"}});
+    Dataset &rows = f.rows();
+    const QString path = f.file(S("1234567890_2021.csv"));
+    xtest::writeFile(path, "die vorige Liste");
+
+    const ChildOutcome outcome = RunWithFileSizeLimit(1024, [&] {
+        try {
+            ExportAndiCsv(rows, path);
+            return std::pair<int, QString>(0, QString());
+        } catch (const ExchangeError &error) {
+            return std::pair<int, QString>(1, QString::fromUtf8(error.what()));
+        }
+    });
+
+    EXPECT_EQ(outcome.code, 1) << "reported success";
+    EXPECT_TRUE(outcome.text.startsWith(S("Die Datei %1 konnte nicht geschrieben werden.").arg(path)))
+        << str(outcome.text);
+    EXPECT_TRUE(outcome.text.contains(S("überschreitet die erlaubte Größe"))) << str(outcome.text);
+    EXPECT_EQ(readAll(path), QByteArray("die vorige Liste"));
+    EXPECT_EQ(QDir(f.output()).entryList(QDir::Files | QDir::Hidden), QStringList{S("1234567890_2021.csv")});
 }
 
 TEST(AndiCsv, AnEmptyTableGivesTheHeaderLineOnly)

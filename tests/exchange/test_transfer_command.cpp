@@ -462,3 +462,36 @@ TEST(TransferCommand, AKillDuringThePdfStepTakesTheOfficeAlongAndTheNextRunClean
 }
 
 } // namespace
+
+TEST(TransferCommand, AWorkbookCutByAFileSizeLimitIsNotWrittenAndThePreviousOneStays)
+{
+    // The export, the transfer database and the packed workbook fit under the
+    // limit; the workbook's sheet, as the writer first sets it down, does not.
+    xtest::Sandbox sandbox;
+    sandbox.db();
+    std::vector<andixml::Field> fields;
+    for (int n = 1; n <= 2000; ++n)
+        fields.push_back(andixml::standardField(2018, QString::number(n), "115", QStringLiteral("Schlag %1").arg(n)));
+    const QString source = placeExport(sandbox, 2018, andixml::toXml(andixml::standardExport(2018, fields)));
+    const QString output = sandbox.path(QStringLiteral("aus"));
+    QDir().mkpath(output);
+    const QString workbook = QDir(output).filePath(QStringLiteral("1234567890_2018.xlsx"));
+    xtest::writeFile(workbook, "die vorige Arbeitsmappe");
+
+    const Outcome outcome = runTransfer({"--year", "2018", "--regnr", kRegNr15, "--source", source, "--output",
+                                         output, "--transfer-db", sandbox.transferDbPath(), "--convert", "xlsx",
+                                         "--lists", "transfer"},
+                                        2000 * 1024);
+
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.errors.toStdString();
+    EXPECT_TRUE(outcome.errors.contains(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.").arg(workbook)))
+        << outcome.errors.toStdString();
+    EXPECT_TRUE(outcome.errors.contains(QStringLiteral("überschreitet die erlaubte Größe")))
+        << outcome.errors.toStdString();
+    EXPECT_FALSE(outcome.errors.contains(messageLine(Msg::ConversionDone))) << outcome.errors.toStdString();
+    QFile kept(workbook);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("die vorige Arbeitsmappe"));
+    EXPECT_EQ(QDir(output).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList{QStringLiteral("1234567890_2018.xlsx")});
+}

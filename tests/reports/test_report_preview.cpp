@@ -7,12 +7,14 @@
 
 #include "messages.h"
 #include "typing.h"
+#include "write_failure.h"
 
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
@@ -263,6 +265,44 @@ TEST_F(ReportPreviewTest, AFileThatCannotBeWrittenIsReportedAndThePreviewStays)
     EXPECT_EQ(messages.at(0).kind, MessageKind::Error);
     EXPECT_TRUE(messages.at(0).text.contains(QStringLiteral("blatt.pdf"))) << messages.at(0).text.toStdString();
     EXPECT_TRUE(preview->isVisible());
+}
+
+TEST_F(ReportPreviewTest, ASaveThatMeetsAFullDiskKeepsThePreviousFileAndSaysWhy)
+{
+    // The save runs in a child process whose files may hold a few bytes only:
+    // far less than the file, and less than what a write buffer keeps back.
+    for (const char *filter : {kPreviewCsvFilter, kPreviewPdfFilter}) {
+        SCOPED_TRACE(filter);
+        const QString path = dir.filePath(QString::fromLatin1(filter).contains(QStringLiteral("CSV"))
+                                              ? QStringLiteral("blatt.csv")
+                                              : QStringLiteral("blatt.pdf"));
+        {
+            QFile previous(path);
+            ASSERT_TRUE(previous.open(QIODevice::WriteOnly));
+            previous.write("die vorige Datei");
+        }
+        open();
+        saveAnswer = {path, QLatin1String(filter)};
+
+        const ChildOutcome outcome = RunWithFileSizeLimit(40, [&] {
+            Click(find("btnSave"));
+            const QString shown = messages.isEmpty() ? QStringLiteral("<no message>") : messages.at(0).text;
+            const int kind = messages.isEmpty() ? -1 : int(messages.at(0).kind);
+            return std::pair<int, QString>(kind, shown + QLatin1Char('\n') + statusText());
+        });
+
+        EXPECT_EQ(outcome.code, int(MessageKind::Error)) << outcome.text.toStdString();
+        EXPECT_TRUE(outcome.text.startsWith(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.").arg(path)))
+            << outcome.text.toStdString();
+        EXPECT_TRUE(outcome.text.contains(QStringLiteral("überschreitet die erlaubte Größe")))
+            << outcome.text.toStdString();
+        EXPECT_FALSE(outcome.text.contains(QStringLiteral("Gespeichert"))) << outcome.text.toStdString();
+        QFile kept(path);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray("die vorige Datei"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(path).fileName()});
+        QFile::remove(path);
+    }
 }
 
 TEST_F(ReportPreviewTest, PrintsTheRangeChosenInThePrintDialog)

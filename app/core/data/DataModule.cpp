@@ -4,13 +4,14 @@
 #include "core/services/IniFile.h"
 #include "core/services/Messages.h"
 #include "core/services/OsFolders.h"
+#include "core/services/FileServices.h"
+#include "core/services/SafeFile.h"
 #include "core/services/Texts.h"
 #include "core/services/struktur.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 
 #include <algorithm>
@@ -31,9 +32,8 @@ QString joinPath(QString folder, const QString &name)
 // Creates the parameter file with its one line; the empty text when it
 // exists or was created, otherwise why it could not be (German).
 //
-// Every write is checked before the file is put in place: a buffered write
-// may only fail when it is flushed (a full disk), and QSaveFile's commit
-// still puts the half-written file in place then.
+// Written whole or not at all, and never over a file another start placed
+// meanwhile.
 QString createParameterFile(const QString &path)
 {
     if (QFileInfo::exists(path))
@@ -41,16 +41,10 @@ QString createParameterFile(const QString &path)
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         return QStringLiteral("Der Ordner \u201E%1\u201C kann nicht angelegt werden.").arg(folder);
-    QSaveFile file(path);
-    const QByteArray line("[Database]\n");
-    if (file.open(QIODevice::WriteOnly) && file.write(line) == line.size() && file.flush() && file.commit())
+    const int error = WriteFileWhole(path, QByteArrayLiteral("[Database]\n"), ExistingFile::Keep);
+    if (error == 0)
         return {};
-    // Not committed: the temporary file goes with `file`, nothing replaces
-    // anything.
-    const QString why = file.error() == QFileDevice::OpenError
-                            ? QStringLiteral("Der Ordner darf nicht beschrieben werden.")
-                            : QStringLiteral("Sie kann nicht geschrieben werden; vielleicht ist der Datenträger voll.");
-    return QStringLiteral("%1\n(System: %2)").arg(why, file.errorString());
+    return FileWriteErrorText(error) + QLatin1Char(' ') + FileWriteAdvice(error);
 }
 
 // Creates the lookup indexes a database lacks (one made before they were in

@@ -3,6 +3,7 @@
 #include "core/services/FileServices.h"
 #include "core/services/Messages.h"
 #include "core/services/Platform.h"
+#include "core/services/SafeFile.h"
 #include "core/services/Texts.h"
 #include "core/services/struktur.h"
 
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 
@@ -243,33 +243,13 @@ QByteArray IniDocument::toBytes() const
 
 bool IniDocument::save(const QString &path, QString *reason) const
 {
-    // Every step is checked before the temporary file may replace the old one.
-    // A buffered write meets a full disk only when the buffer is flushed, and
-    // the kernel may report it only when the data is synced: an unchecked step
-    // would put an empty or cut-off file in place of the user's settings.
-    const auto fail = [reason](int errorNumber) {
+    // Whole or not at all: a failed write keeps the user's settings as they
+    // were, never an empty or cut-off file in their place.
+    if (const int error = WriteFileWhole(path, toBytes()); error != 0) {
         if (reason)
-            *reason = FileWriteErrorText(errorNumber);
+            *reason = FileWriteErrorText(error);
         return false;
-    };
-    QSaveFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(errno);
-    const QByteArray bytes = toBytes();
-    errno = 0;
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const int error = errno;
-        file.cancelWriting();
-        return fail(error);
     }
-    if (const int error = Platform::SyncToDisk(file.handle()); error != 0) {
-        file.cancelWriting();
-        return fail(error);
-    }
-    errno = 0;
-    if (!file.commit()) // renames over the old file
-        return fail(errno);
     return true;
 }
 

@@ -16,13 +16,17 @@
 #include "core/data/DBFunc.h"
 #include "core/data/Database.h"
 #include "core/services/DllFunc.h"
+#include "core/services/FileServices.h"
 #include "core/services/IniFile.h"
 #include "core/services/Messages.h"
+#include "core/services/SafeFile.h"
 #include "core/services/Texts.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
 
 #include <sqlite3.h>
 
@@ -93,12 +97,18 @@ void OpenTransferDatabase(Database &transferDb, const QString &dataFolder, const
         if (!QFileInfo::exists(shipped))
             throw ExchangeError(QStringLiteral("Die Übergabedatenbank \u201E%1\u201C fehlt im Programmordner.")
                                     .arg(QDir::toNativeSeparators(shipped)));
-        // QFile::copy never replaces a file, so a copy that another window
-        // placed meanwhile stays as it is.
-        if (!QFile::copy(shipped, target) && !QFileInfo::exists(target))
+        // Copied whole or not at all (a cut copy would stand there as a
+        // damaged database for good), and never over a copy that another
+        // window placed meanwhile.
+        QFile source(shipped);
+        const int error = source.open(QIODevice::ReadOnly)
+                              ? WriteFileWhole(target, source.readAll(), ExistingFile::Keep)
+                              : EACCES;
+        if (error != 0)
             throw ExchangeError(QStringLiteral("Die Übergabedatenbank kann nicht nach \u201E%1\u201C kopiert "
-                                               "werden.")
-                                    .arg(QDir::toNativeSeparators(target)));
+                                               "werden. %2 %3")
+                                    .arg(QDir::toNativeSeparators(target), FileWriteErrorText(error),
+                                         FileWriteAdvice(error)));
         // The program folder's copy may be read-only; the working copy is not.
         QFile(target).setPermissions(QFile(target).permissions() | QFile::ReadOwner | QFile::WriteOwner);
     }

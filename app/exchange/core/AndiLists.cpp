@@ -8,6 +8,7 @@
 #include "core/services/DefinitionSplitter.h"
 #include "core/services/DllFunc.h"
 #include "core/services/FileServices.h"
+#include "core/services/SafeFile.h"
 #include "core/services/Numbers.h"
 #include "core/services/Messages.h"
 #include "core/services/OsFolders.h"
@@ -19,7 +20,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -297,19 +297,8 @@ bool ExportAndiCsv(Dataset &uqAndi, const QString &path)
         return false;
     }
     // Saved whole or not at all: a failed write keeps the previous file.
-    QSaveFile file(path);
-    const QByteArray bytes = text.toUtf8();
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        const int errorNumber = errno;
-        QString reason = FileWriteErrorText(errorNumber);
-        if (errorNumber == ENOSPC || errorNumber == EFBIG || errorNumber == EDQUOT)
-            reason += S(" Bitte Platz auf dem Datenträger schaffen oder einen anderen Ausgabeordner wählen und es "
-                        "dann noch einmal versuchen.");
-        throw ExchangeError(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden. %2 Die vorige Datei "
-                                           "bleibt, wie sie war. (%3)")
-                                .arg(QDir::toNativeSeparators(path), reason, file.errorString()));
-    }
+    if (const int error = WriteFileWhole(path, text.toUtf8()); error != 0)
+        throw ExchangeError(FileWriteFailedText(path, error));
     if (currentOutcome)
         currentOutcome->written << path;
     return true;
@@ -616,9 +605,11 @@ AndiListOutcome WriteAndiListFiles(Dataset &uqAndi, const AndiListRun &run)
     AndiListOutcome outcome;
     currentOutcome = &outcome;
     const auto detach = qScopeGuard([] { currentOutcome = nullptr; });
-    // Scratch workbooks of this applicant's lists and scratch folders of the
-    // pdf step (with a copy of a workbook) that a killed run left.
-    RemoveLeftoverFiles(run.outputFolder, S(".") + regNr10 + S("_*.xlsx.??????"));
+    // Scratch files of this applicant's lists and prints (beside their
+    // targets, see SafeFile.h) and scratch folders of the pdf step (with a
+    // copy of a workbook) that a killed run left.
+    for (const char *kind : {"xlsx", "csv", "pdf"})
+        RemoveLeftoverFiles(run.outputFolder, S(".") + regNr10 + S("_*.") + S(kind) + S(".??????"));
     RemoveLeftoverFolders(QDir::tempPath(), S(kPdfScratchPrefix) + S("*"));
 
     // Each list and each pdf on its own: one that fails is told at the end,

@@ -10,6 +10,7 @@
 #include "exchange/core/AndiLists.h"
 
 #include "core/services/FileServices.h"
+#include "core/services/SafeFile.h"
 #include "exchange/core/AndiExchange.h"
 #include "exchange/core/LibZip.h"
 #include "core/services/Utf8.h"
@@ -18,13 +19,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -153,10 +155,26 @@ void CopyWithPageSetup(const QString &source, const QString &target, int paperSi
         }
     }
     zip_t *archive = out.release();
+    errno = 0;
     if (lib.zip_close(archive) != 0) {
+        const int error = errno;
         lib.zip_discard(archive);
-        fail(stem, S("Die Kopie der Arbeitsmappe kann nicht geschrieben werden."));
+        fail(stem, S("Die Kopie der Arbeitsmappe im Ordner für Zwischendateien (%1) kann nicht geschrieben werden. "
+                     "%2 %3")
+                       .arg(QDir::toNativeSeparators(QDir::tempPath()), FileWriteErrorText(error),
+                            FileWriteAdvice(error)));
     }
+}
+
+// Whether the file ends with a pdf's end-of-file mark (and at most some
+// line ends or blanks after it).
+bool EndsAsWholePdf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() <= 0)
+        return false;
+    file.seek(std::max<qint64>(0, file.size() - 1024));
+    return file.readAll().trimmed().endsWith("%%EOF");
 }
 
 // Starts the office so that it ends with this process: killed, the run
@@ -232,18 +250,23 @@ void ConvertXlsxToPdf(const QString &stem, int paperSize, int orientation)
             break;
     }
     // The office may end with 0 without having written anything.
+    // On a full disk it may also leave a cut file: a whole pdf ends with its
+    // end-of-file mark.
     const QString made = QDir(outFolder).filePath(name + S(".pdf"));
-    if (QFileInfo(made).size() <= 0)
-        fail(stem, QString::fromLocal8Bit(process.readAll()).trimmed());
+    if (!EndsAsWholePdf(made)) {
+        const QString office = QString::fromLocal8Bit(process.readAll()).trimmed();
+        fail(stem, S("LibreOffice hat sie nicht vollständig geschrieben; meist ist der Ordner für Zwischendateien "
+                     "(%1) voll. Bitte dort Platz schaffen und es dann noch einmal versuchen.%2")
+                       .arg(QDir::toNativeSeparators(QDir::tempPath()),
+                            office.isEmpty() ? QString() : S(" (LibreOffice: %1)").arg(office)));
+    }
 
     if (IsFileLocked(pdf))
         return;
     // Saved whole or not at all: a failed copy keeps the old pdf.
     QFile source(made);
-    QSaveFile target(pdf);
     if (!source.open(QIODevice::ReadOnly))
         fail(stem, source.errorString());
-    const QByteArray bytes = source.readAll();
-    if (!target.open(QIODevice::WriteOnly) || target.write(bytes) != bytes.size() || !target.commit())
-        fail(stem, target.errorString());
+    if (const int error = WriteFileWhole(pdf, source.readAll()); error != 0)
+        throw ExchangeError(FileWriteFailedText(pdf, error));
 }

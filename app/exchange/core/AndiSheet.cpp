@@ -3,12 +3,15 @@
 #include "exchange/core/AndiExchange.h"
 
 #include "core/services/FileServices.h"
+#include "core/services/SafeFile.h"
 #include "exchange/core/LibXlsxWriter.h"
+#include "exchange/core/LibZip.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <QXmlStreamReader>
 
 #include <cerrno>
 #include <clocale>
@@ -17,6 +20,7 @@
 #include <utility>
 
 #include <locale.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 // ------------------------------------------------------------- the model
@@ -214,43 +218,56 @@ private:
     locale_t previous_ = LC_GLOBAL_LOCALE;
 };
 
-// The writer's error in the user's words, with what to do; the writer's
-// own text in brackets. Errors of creating the file come with the system's
-// error number, which says why.
+// The writer's error in the user's words, with what to do. Errors of the
+// files (the workbook, the writer's temporary files) come with the system's
+// error number, which says why; 0 when it is not known.
 [[noreturn]] void fail(lxw_error error, const QString &path, int errorNumber)
 {
-    QString reason;
     switch (error) {
     case LXW_ERROR_CREATING_XLSX_FILE:
     case LXW_ERROR_CREATING_TMPFILE:
     case LXW_ERROR_READING_TMPFILE:
     case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_PARAMETER_ERROR:
+    case LXW_ERROR_ZIP_BAD_ZIP_FILE:
+    case LXW_ERROR_ZIP_INTERNAL_ERROR:
     case LXW_ERROR_ZIP_FILE_ADD:
     case LXW_ERROR_ZIP_CLOSE:
-        reason = FileWriteErrorText(errorNumber);
-        if (errorNumber == ENOSPC || errorNumber == EFBIG || errorNumber == EDQUOT)
-            reason += QStringLiteral(" Bitte Platz auf dem Datenträger schaffen oder einen anderen Ausgabeordner "
-                                     "wählen und es dann noch einmal versuchen.");
-        else
-            reason += QStringLiteral(" Bitte den Ausgabeordner und den Platz auf dem Datenträger prüfen.");
-        break;
+        throw ExchangeError(FileWriteFailedText(path, errorNumber));
     case LXW_ERROR_MEMORY_MALLOC_FAILED:
-        reason = QStringLiteral("Der Arbeitsspeicher hat nicht gereicht. Bitte andere Programme schließen und es "
-                                "noch einmal versuchen.");
-        break;
+        throw ExchangeError(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden. Der Arbeitsspeicher hat "
+                                           "nicht gereicht. Bitte andere Programme schließen und es noch einmal "
+                                           "versuchen.")
+                                .arg(QDir::toNativeSeparators(path)));
     default:
-        reason = QStringLiteral("Die Liste enthält einen Wert, den die Arbeitsmappe nicht aufnehmen kann.");
-        break;
+        throw ExchangeError(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden. Die Liste enthält einen "
+                                           "Wert, den die Arbeitsmappe nicht aufnehmen kann. (%2)")
+                                .arg(QDir::toNativeSeparators(path),
+                                     QString::fromUtf8(LibXlsxWriter::get().lxw_strerror(error))));
     }
-    throw ExchangeError(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden. %2 (%3)")
-                            .arg(QDir::toNativeSeparators(path), reason,
-                                 QString::fromUtf8(LibXlsxWriter::get().lxw_strerror(error))));
 }
 
 void check(lxw_error error, const QString &path)
 {
     if (error != LXW_NO_ERROR)
         fail(error, path, errno);
+}
+
+// Why a write failed that the writer did not report: the error number left
+// behind by its last failed write when it tells of the disk, else unknown.
+int writeErrorLeftBy(int errorNumber)
+{
+    switch (errorNumber) {
+    case ENOSPC:
+    case EFBIG:
+    case EIO:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+        return errorNumber;
+    default:
+        return 0;
+    }
 }
 
 // The writer prints its errors to the error stream ("[ERROR] ... packager.c")
@@ -295,22 +312,79 @@ QString quotedSheetName(const QString &name)
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
-// Moves a finished scratch file over the target. The scratch file is the
-// owner's alone; the list gets the rights of the file it replaces, or the
-// usual ones of a new file.
-void MoveOverTarget(const QString &scratchPath, const QString &path)
+// The writer checks neither the writes into its temporary files nor their
+// flush: a full disk or a file-size limit there gives a workbook whose parts
+// are cut or missing, packed without a complaint. So the finished scratch
+// workbook is read back before it may replace anything: every part must
+// unpack whole (its checksum) and every XML part must be one complete
+// document. Read part by part in small pieces, so the memory stays small
+// however long the list.
+void VerifyWrittenWorkbook(const QString &scratchPath, const QString &path, int errorNumber)
 {
-    const QFileInfo target(path);
-    const QFileDevice::Permissions rights = target.exists()
-        ? QFile::permissions(path)
-        : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    QFile::setPermissions(scratchPath, rights);
-    // rename() replaces the target in one step.
-    if (std::rename(QFile::encodeName(scratchPath).constData(), QFile::encodeName(path).constData()) != 0) {
-        const int renameErrno = errno;
-        QFile::remove(scratchPath);
-        fail(LXW_ERROR_CREATING_XLSX_FILE, path, renameErrno);
+    const LibZip &lib = LibZip::get();
+    int openError = 0;
+    zip_t *archive = lib.zip_open(QFile::encodeName(scratchPath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &openError);
+    bool whole = archive != nullptr;
+    const zip_int64_t entries = whole ? lib.zip_get_num_entries(archive, 0) : 0;
+    whole = whole && entries > 0;
+    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    for (zip_int64_t i = 0; whole && i < entries; ++i) {
+        const QByteArray name(lib.zip_get_name(archive, zip_uint64_t(i), 0));
+        zip_file_t *part = lib.zip_fopen_index(archive, zip_uint64_t(i), 0);
+        if (!part) {
+            whole = false;
+            break;
+        }
+        const bool xml = name.endsWith(".xml") || name.endsWith(".rels");
+        QXmlStreamReader reader;
+        zip_int64_t got = 0;
+        while ((got = lib.zip_fread(part, buffer.data(), zip_uint64_t(buffer.size()))) > 0) {
+            if (!xml)
+                continue;
+            reader.addData(QByteArray(buffer.constData(), qsizetype(got)));
+            while (!reader.atEnd() && reader.readNext() != QXmlStreamReader::Invalid) {
+            }
+            if (reader.hasError() && reader.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+                break;
+        }
+        lib.zip_fclose(part);
+        if (got < 0)
+            whole = false;
+        else if (xml) {
+            // Whatever follows the end of the document is an error too.
+            while (!reader.atEnd())
+                reader.readNext();
+            whole = !reader.hasError() && reader.tokenType() == QXmlStreamReader::EndDocument;
+        }
     }
+    if (archive)
+        lib.zip_discard(archive);
+    if (whole)
+        return;
+    QFile::remove(scratchPath);
+    // The writer's failed write left no error number behind: a file-size
+    // limit the program was started with is then the likely cause.
+    rlimit fileSize{};
+    if (errorNumber == 0 && ::getrlimit(RLIMIT_FSIZE, &fileSize) == 0 && fileSize.rlim_cur != RLIM_INFINITY)
+        errorNumber = EFBIG;
+    if (errorNumber != 0)
+        throw ExchangeError(FileWriteFailedText(path, errorNumber));
+    throw ExchangeError(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden. Ein Teil der Arbeitsmappe "
+                                       "ist nicht vollständig auf den Datenträger gekommen; meist ist der "
+                                       "Datenträger voll oder die Datei größer, als das Programm Dateien schreiben "
+                                       "darf. Bitte Platz auf dem Datenträger schaffen oder einen anderen Ordner "
+                                       "wählen und es dann noch einmal versuchen. Eine vorige Datei dieses Namens "
+                                       "bleibt, wie sie war.")
+                            .arg(QDir::toNativeSeparators(path)));
+}
+
+// Moves a checked scratch workbook over the target, synced to the disk
+// first. The list gets the rights of the file it replaces, or the usual
+// ones of a new file.
+void MoveOverTarget(const QTemporaryFile &scratch, const QString &scratchPath, const QString &path)
+{
+    if (const int error = CommitScratchFile(scratch.handle(), scratchPath, path); error != 0)
+        throw ExchangeError(FileWriteFailedText(path, error));
 }
 
 // A scratch file beside the target for the writer to fill, held open and
@@ -324,8 +398,7 @@ std::unique_ptr<QTemporaryFile> HeldScratchBeside(const QString &path)
     if (!target.absoluteDir().exists())
         throw ExchangeError(QStringLiteral("Der Ordner %1 existiert nicht.")
                                 .arg(QDir::toNativeSeparators(target.absolutePath())));
-    auto scratch = std::make_unique<QTemporaryFile>(
-        target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
+    auto scratch = std::make_unique<QTemporaryFile>(ScratchFileTemplate(path));
     if (!scratch->open())
         fail(LXW_ERROR_CREATING_XLSX_FILE, path, errno);
     HoldScratchFile(scratch->handle());
@@ -333,8 +406,9 @@ std::unique_ptr<QTemporaryFile> HeldScratchBeside(const QString &path)
 }
 
 // Closes the workbook; its complaints on the error stream are dropped and its
-// error is told in German.
-void CloseWorkbook(lxw_workbook *workbook, const QString &scratchPath, const QString &path)
+// error is told in German. Returns what a failed write of the writer's left
+// as the error number (see writeErrorLeftBy), for the check that follows.
+int CloseWorkbook(lxw_workbook *workbook, const QString &scratchPath, const QString &path)
 {
     const LibXlsxWriter &lib = LibXlsxWriter::get();
     lxw_error closed = LXW_NO_ERROR;
@@ -349,6 +423,16 @@ void CloseWorkbook(lxw_workbook *workbook, const QString &scratchPath, const QSt
         QFile::remove(scratchPath);
         fail(closed, path, closeErrno);
     }
+    return writeErrorLeftBy(closeErrno);
+}
+
+// The writer's temporary files go to the target's folder: the workbook and
+// everything it is made from meet the same disk and the same limits, and a
+// full temporary folder elsewhere plays no part. The writer removes each as
+// soon as it has made it, so none is left behind.
+QByteArray writerTemporaryFolder(const QString &path)
+{
+    return QFile::encodeName(QFileInfo(path).absolutePath());
 }
 
 } // namespace
@@ -365,7 +449,10 @@ void WriteSheetWorkbook(const SheetModel &sheet, const QString &path)
     const QByteArray scratchName = QFile::encodeName(scratchPath);
     const CNumbers numbers;
 
-    std::unique_ptr<lxw_workbook, WorkbookCloser> workbook(lib.workbook_new(scratchName.constData()));
+    QByteArray temporaryFolder = writerTemporaryFolder(path);
+    lxw_workbook_options options{};
+    options.tmpdir = temporaryFolder.data();
+    std::unique_ptr<lxw_workbook, WorkbookCloser> workbook(lib.workbook_new_opt(scratchName.constData(), &options));
     if (!workbook)
         throw ExchangeError(QStringLiteral("Die Datei %1 konnte nicht angelegt werden.").arg(path));
     const QByteArray sheetName = sheet.name_.toUtf8();
@@ -488,8 +575,9 @@ void WriteSheetWorkbook(const SheetModel &sheet, const QString &path)
                                        file.constData(), &options);
     }
 
-    CloseWorkbook(workbook.release(), scratchPath, path);
-    MoveOverTarget(scratchPath, path);
+    const int leftError = CloseWorkbook(workbook.release(), scratchPath, path);
+    VerifyWrittenWorkbook(scratchPath, path, leftError);
+    MoveOverTarget(*scratch, scratchPath, path);
 }
 
 // ------------------------------------------------------------- streaming
@@ -498,6 +586,7 @@ struct SheetStreamWriter::State {
     QString path;
     std::unique_ptr<QTemporaryFile> scratch;
     QString scratchPath;
+    QByteArray temporaryFolder; // the writer keeps the pointer until it is closed
     int cutTexts = 0;
     CNumbers numbers;
     lxw_workbook *workbook = nullptr;
@@ -517,6 +606,8 @@ SheetStreamWriter::SheetStreamWriter(const QString &path, const QString &sheetNa
     // soon as the next one starts (its texts stored in the cells).
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
+    state_->temporaryFolder = writerTemporaryFolder(path);
+    options.tmpdir = state_->temporaryFolder.data();
     state_->workbook = lib.workbook_new_opt(scratchName.constData(), &options);
     if (!state_->workbook) {
         QFile::remove(state_->scratchPath);
@@ -564,6 +655,17 @@ void SheetStreamWriter::setNumber(int row, int column, double value)
 
 void SheetStreamWriter::finish()
 {
-    CloseWorkbook(std::exchange(state_->workbook, nullptr), state_->scratchPath, state_->path);
-    MoveOverTarget(state_->scratchPath, state_->path);
+    // The rows went to the writer's temporary file without a check of their
+    // writes: the file's own error flag, after the last rows are flushed,
+    // tells whether all of them got there, and why not.
+    errno = 0;
+    if (std::FILE *rows = state_->sheet->optimize_tmpfile; rows && (std::fflush(rows) != 0 || std::ferror(rows))) {
+        const int error = errno != 0 ? errno : EIO;
+        LibXlsxWriter::get().workbook_close(std::exchange(state_->workbook, nullptr));
+        QFile::remove(state_->scratchPath);
+        throw ExchangeError(FileWriteFailedText(state_->path, error));
+    }
+    const int leftError = CloseWorkbook(std::exchange(state_->workbook, nullptr), state_->scratchPath, state_->path);
+    VerifyWrittenWorkbook(state_->scratchPath, state_->path, leftError);
+    MoveOverTarget(*state_->scratch, state_->scratchPath, state_->path);
 }
