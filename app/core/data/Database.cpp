@@ -1,5 +1,7 @@
 #include "core/data/Database.h"
 
+#include <cerrno>
+#include <sys/resource.h>
 #include <iterator>
 #include <optional>
 #include <new>
@@ -25,13 +27,13 @@ DatabaseError::DatabaseError(const QString &message, int sqliteCode, const QStri
 {
 }
 
-DatabaseError DatabaseError::fromSqlite(int code, const QString &sqliteText, const QString &context)
+DatabaseError DatabaseError::fromSqlite(int code, const QString &sqliteText, const QString &context, int systemErrno)
 {
     // SQLite's own words are English and technical: they go to the log, for
     // whoever looks into the matter, and stay out of the user's message.
-    qCWarning(lcDatabase, "SQLite %d: %s%s%s", code, qUtf8Printable(sqliteText),
+    qCWarning(lcDatabase, "SQLite %d (errno %d): %s%s%s", code, systemErrno, qUtf8Printable(sqliteText),
               context.isEmpty() ? "" : " - ", qUtf8Printable(context));
-    const QString explained = DatabaseErrorText(code, sqliteText);
+    const QString explained = DatabaseErrorText(code, sqliteText, systemErrno);
     return DatabaseError(context.isEmpty() ? explained : context + QStringLiteral(": ") + explained, code & 0xff,
                          sqliteText);
 }
@@ -56,12 +58,28 @@ QString nameAfter(const QString &sqliteText, QLatin1StringView prefix)
 
 } // namespace
 
-QString DatabaseErrorText(int code, const QString &sqliteText)
+QString DatabaseErrorText(int code, const QString &sqliteText, int systemErrno)
 {
     const QString wrongDatabase = QStringLiteral("Es ist wohl eine falsche oder veraltete Datenbank. Bitte in der "
                                                  "Einstellungsdatei ZEDeza.ini unter [Datei] DB die richtige "
                                                  "Datenbank (Feldra.db3) eintragen.");
     QString text;
+    // A write the system refused for want of room or because the file reached
+    // the size a process may write: the drive itself is fine.
+    // SQLite does not always keep the system's error of a failed write; a
+    // process that runs under a limit of file sizes most likely met it then.
+    const bool noRoom = systemErrno == ENOSPC || systemErrno == EDQUOT;
+    rlimit fileSize{};
+    const bool limited = ::getrlimit(RLIMIT_FSIZE, &fileSize) == 0 && fileSize.rlim_cur != RLIM_INFINITY;
+    const bool sizeLimit = systemErrno == EFBIG || (systemErrno == 0 && limited && (code & 0xff) == SQLITE_IOERR);
+    if ((code & 0xff) == SQLITE_FULL || ((code & 0xff) == SQLITE_IOERR && (noRoom || sizeLimit))) {
+        if (sizeLimit)
+            return QStringLiteral("Die Datenbankdatei hat die Größe erreicht, die das Programm schreiben darf "
+                                  "(Grenze für Dateigrößen, ulimit -f): Es wurde nichts gespeichert. Bitte das "
+                                  "Programm ohne diese Grenze starten und es dann noch einmal versuchen.");
+        return QStringLiteral("Der Datenträger ist voll: Es wurde nichts gespeichert. Bitte Platz auf dem "
+                              "Datenträger schaffen und es dann noch einmal versuchen.");
+    }
     switch (code & 0xff) {
     case SQLITE_READONLY:
         text = QStringLiteral("Die Datenbank ist schreibgeschützt: Es wurde nichts gespeichert. Bitte die "
@@ -259,7 +277,8 @@ sqlite3 *Database::checkedHandle() const
 void Database::raise(int code, const QString &context) const
 {
     throw DatabaseError::fromSqlite(
-        code, db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(code)), context);
+        code, db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(code)), context,
+        db_ ? sqlite3_system_errno(db_) : 0);
 }
 
 void Database::execute(const QString &sql)
@@ -281,8 +300,9 @@ void Database::execute(const QString &sql)
         }
         if (rc != SQLITE_DONE) {
             const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+            const int systemErrno = sqlite3_system_errno(db);
             sqlite3_finalize(stmt);
-            throw DatabaseError::fromSqlite(rc, message);
+            throw DatabaseError::fromSqlite(rc, message, {}, systemErrno);
         }
         sqlite3_finalize(stmt);
     }
@@ -562,8 +582,9 @@ bool Statement::step()
     // The error text belongs to the connection; reset so the statement no
     // longer holds a lock while the caller rolls back.
     QString message = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt_)));
+    const int systemErrno = sqlite3_system_errno(sqlite3_db_handle(stmt_));
     sqlite3_reset(stmt_);
-    throw DatabaseError::fromSqlite(rc, message);
+    throw DatabaseError::fromSqlite(rc, message, {}, systemErrno);
 }
 
 void Statement::reset()

@@ -37,7 +37,11 @@ public:
     // An error SQLite reported: its result code (primary or extended) and its
     // own text; `context` says what was being done ("Die Datenbank ... kann
     // nicht geöffnet werden").
-    static DatabaseError fromSqlite(int code, const QString &sqliteText, const QString &context = {});
+    // `systemErrno` is the operating system's error behind a failed read or
+    // write (sqlite3_system_errno), which alone tells a full disk or a file
+    // that reached the size limit from a failing drive.
+    static DatabaseError fromSqlite(int code, const QString &sqliteText, const QString &context = {},
+                                    int systemErrno = 0);
     // The record a save was meant for is no longer in `table` (another
     // program or a delete took it): nothing was written. Every save that
     // misses its record says so in these words.
@@ -62,7 +66,7 @@ private:
 // database, a missing table or column (a wrong or old database), a full
 // disk, and so on. Of `sqliteText` only the rule a refused record broke is
 // shown (its maker's words) and the name of a missing table or column.
-QString DatabaseErrorText(int code, const QString &sqliteText);
+QString DatabaseErrorText(int code, const QString &sqliteText, int systemErrno = 0);
 
 // The text of any exception: its message for std::exception (and the
 // database layer's errors), a fixed text otherwise.

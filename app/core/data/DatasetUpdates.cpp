@@ -236,8 +236,9 @@ Dataset::Written Dataset::writeEntry(const LogEntry &entry, StatementCache &cach
     }
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt)));
+        const int systemErrno = sqlite3_system_errno(sqlite3_db_handle(stmt));
         sqlite3_reset(stmt);
-        throw DatabaseError::fromSqlite(rc, message);
+        throw DatabaseError::fromSqlite(rc, message, {}, systemErrno);
     }
     sqlite3_reset(stmt);
     sqlite3 *db = sqlite3_db_handle(stmt);

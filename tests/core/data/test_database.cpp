@@ -8,6 +8,7 @@
 
 #include "db_fixture.h"
 #include "read_only_file.h"
+#include "write_failure.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -326,6 +327,31 @@ TEST(Connection, WaitsForALockOnlyUntilTheBusyTimeout)
     holder.rollback();
     EXPECT_NO_THROW(db.startTransaction());
     db.rollback();
+}
+
+// A write the system refuses because the file reached the size a process may
+// write is no failing drive: the message says what it is and what to do. The
+// write runs in a child whose files may not grow past the database's size.
+TEST(Connection, AFileSizeLimitIsToldAsSuchNotAsAFailingDrive)
+{
+    dbtest::TempDatabases temp;
+    const QString path = temp.withSql("CREATE TABLE u (b BLOB); INSERT INTO u VALUES (zeroblob(1000));");
+    const qint64 size = QFileInfo(path).size();
+    const ChildOutcome outcome = RunWithFileSizeLimit(rlim_t(size), [&] {
+        try {
+            Database db;
+            db.open(path);
+            db.execute(QStringLiteral("PRAGMA journal_mode = MEMORY"));
+            db.execute(QStringLiteral("INSERT INTO u VALUES (zeroblob(200000))"));
+            return std::pair<int, QString>(0, QString());
+        } catch (const DatabaseError &e) {
+            return std::pair<int, QString>(1, e.message());
+        }
+    });
+    EXPECT_EQ(outcome.code, 1) << "the write went through";
+    EXPECT_TRUE(outcome.text.contains(QStringLiteral("Grenze für Dateigrößen"))) << outcome.text.toStdString();
+    EXPECT_FALSE(outcome.text.contains(QStringLiteral("Netzlaufwerk"))) << outcome.text.toStdString();
+    EXPECT_EQ(QFileInfo(path).size(), size);
 }
 
 TEST(Connection, ErrorsAUserCanMeetSayInGermanWhatHappenedAndWhatToDo)
