@@ -9,6 +9,7 @@
 // Messages.h by its number; everything else is an exception.
 
 #include "core/services/Messages.h"
+#include "exchange/core/AndiWorkFolder.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -29,62 +30,7 @@ public:
     explicit ExchangeError(const QString &message) : std::runtime_error(message.toStdString()) {}
 };
 
-// ---- where the export lies (AndiFiles.cpp) -------------------------------
-
-// The data path of the application software for year `year`: the per-user
-// environment value "ANDI_DATA_PATH_<year>" (its text as read) + "/antragsdaten/",
-// or, when that is missing or blank, the platform's default root
-// (Platform::AndiDefaultDataRoot: "~/antrag_tn/daten/" on Linux) + year +
-// "/antragsdaten/". Always ends with a separator.
-QString GetAndiDataPath(int year);
-
-// The mark a run puts into a folder it makes for itself (the work folder of
-// the unpacked export, the pdf step's scratch folder): a file
-// ".didud-arbeitsordner" that the run holds locked while it lives. A run
-// ended from outside (killed, a power cut) leaves the folder behind with a
-// mark nobody holds; a later run removes such folders, and never one
-// without the mark: a folder the user made has none.
-class FolderMark {
-public:
-    explicit FolderMark(const QString &folder);
-    ~FolderMark();
-    FolderMark(const FolderMark &) = delete;
-    FolderMark &operator=(const FolderMark &) = delete;
-
-private:
-    int m_handle = -1;
-};
-
-// Removes the folders directly below `parent` (those whose names match the
-// wildcard `nameFilter`, empty: all) that carry a mark no running run holds.
-// Links are not followed; what cannot be removed stays without a word.
-void RemoveLeftoverFolders(const QString &parent, const QString &nameFilter = {});
-
-// Removes the files in `folder` matching the wildcard `nameFilter` that no
-// running run holds (HoldScratchFile): scratch files of killed runs.
-void RemoveLeftoverFiles(const QString &folder, const QString &nameFilter);
-// Holds the open scratch file `handle` for this run until it is closed, so
-// that RemoveLeftoverFiles of another run leaves it alone.
-bool HoldScratchFile(int handle);
-
-// A folder made by one run for unpacking, removed with its contents when the
-// object goes, and only then: a folder that existed before is never used and
-// never removed (a fresh, unique name beside it is taken instead). It carries
-// the run's mark (FolderMark).
-class WorkFolder {
-public:
-    // Creates `wanted`, or when that exists already a fresh sibling
-    // "<wanted>_<n>". Throws ExchangeError when no folder can be created.
-    explicit WorkFolder(const QString &wanted);
-    ~WorkFolder();
-    WorkFolder(const WorkFolder &) = delete;
-    WorkFolder &operator=(const WorkFolder &) = delete;
-    const QString &path() const { return m_path; }
-
-private:
-    QString m_path;
-    std::unique_ptr<FolderMark> m_mark;
-};
+// ---- unpacking (AndiFiles.cpp) --------------------------------------------
 
 // Unpacks every entry of the ZIP file into `folder` (made when missing; its
 // parent must exist), creating sub-folders; files already there are
