@@ -20,7 +20,6 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QUrl>
 
 #include <pugixml.hpp>
@@ -29,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include <sys/prctl.h>
@@ -204,10 +204,13 @@ void ConvertXlsxToPdf(const QString &stem, int paperSize, int orientation)
     // office the user has open, or another conversion, never shares them.
     // Marked as this run's, so that a later run removes it if this one is
     // killed before it can.
-    QTemporaryDir scratch(QDir(QDir::tempPath()).filePath(S(kPdfScratchPrefix) + S("XXXXXX")));
-    if (!scratch.isValid())
-        fail(stem, scratch.errorString());
-    const FolderMark mark(scratch.path());
+    std::optional<WorkFolder> scratchFolder;
+    try {
+        scratchFolder.emplace(QDir(QDir::tempPath()).filePath(S(kPdfScratchPrefix)), WorkFolder::Naming::RandomSuffix);
+    } catch (const ExchangeError &error) {
+        fail(stem, QString::fromStdString(error.what()));
+    }
+    const WorkFolder &scratch = *scratchFolder;
     const QString name = QFileInfo(stem).fileName();
     const QString copy = QDir(scratch.path()).filePath(name + S(".xlsx"));
     CopyWithPageSetup(workbook, copy, paperSize, orientation, stem);

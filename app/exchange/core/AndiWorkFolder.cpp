@@ -49,12 +49,15 @@ void Step(const std::function<void()> &afterEachStep)
         afterEachStep();
 }
 
-// Empties the real folder `folder` depth first. A link is removed as a link,
-// never followed.
-void RemoveContents(const QString &folder, const std::function<void()> &afterEachStep)
+// Empties the real folder `folder` depth first; with `markLast`, its mark
+// goes after everything else in it. A link is removed as a link, never
+// followed.
+void RemoveContents(const QString &folder, bool markLast, const std::function<void()> &afterEachStep)
 {
-    const QStringList names =
+    QStringList names =
         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    if (markLast && names.removeOne(QLatin1String(kMarkName)))
+        names.append(QLatin1String(kMarkName));
     for (const QString &name : names) {
         const QString path = folder + u'/' + name;
         const QByteArray encoded = QFile::encodeName(path);
@@ -62,13 +65,32 @@ void RemoveContents(const QString &folder, const std::function<void()> &afterEac
         if (::lstat(encoded.constData(), &status) != 0)
             continue;
         if (S_ISDIR(status.st_mode)) {
-            RemoveContents(path, afterEachStep);
+            RemoveContents(path, false, afterEachStep);
             if (::rmdir(encoded.constData()) == 0)
                 Step(afterEachStep);
         } else if (::unlink(encoded.constData()) == 0) {
             Step(afterEachStep);
         }
     }
+}
+
+// Gives `folder` its removal name beside itself; the new path, or empty
+// when it cannot be renamed. A name taken by a folder with contents or by a
+// file is skipped (rename refuses both); an empty folder under a removal
+// name is one of ours with nothing left in it and may be replaced.
+QString RenameForRemoval(const QString &folder)
+{
+    const QFileInfo info(folder);
+    const QString base = info.absolutePath() + u'/' + QLatin1String(kRemovalPrefix) + info.fileName();
+    const QByteArray from = QFile::encodeName(folder);
+    for (int n = 0; n < 100; ++n) {
+        const QString candidate = n == 0 ? base : QStringLiteral("%1_%2").arg(base).arg(n);
+        if (::rename(from.constData(), QFile::encodeName(candidate).constData()) == 0)
+            return candidate;
+        if (errno != ENOTEMPTY && errno != EEXIST && errno != ENOTDIR && errno != EISDIR)
+            break;
+    }
+    return {};
 }
 
 } // namespace
@@ -100,24 +122,42 @@ FolderMark::~FolderMark()
 
 void RemoveMarkedFolder(const QString &folder, const std::function<void()> &afterEachStep)
 {
-    RemoveContents(folder, afterEachStep);
-    if (::rmdir(QFile::encodeName(folder).constData()) == 0)
+    // A kill between two steps must leave a folder a later run knows for
+    // ours: under the removal name once renamed, by the mark (removed last)
+    // when the folder keeps its own name.
+    QString removing = folder;
+    if (!QFileInfo(folder).fileName().startsWith(QLatin1String(kRemovalPrefix))) {
+        const QString renamed = RenameForRemoval(folder);
+        if (!renamed.isEmpty()) {
+            removing = renamed;
+            Step(afterEachStep);
+        }
+    }
+    RemoveContents(removing, true, afterEachStep);
+    if (::rmdir(QFile::encodeName(removing).constData()) == 0)
         Step(afterEachStep);
 }
 
 void RemoveLeftoverFolders(const QString &parent, const QString &nameFilter)
 {
     // Links are never followed: a leftover is a folder of its own here.
-    const QStringList filters = nameFilter.isEmpty() ? QStringList() : QStringList(nameFilter);
+    QStringList filters = nameFilter.isEmpty() ? QStringList() : QStringList(nameFilter);
+    if (!filters.isEmpty())
+        filters.append(QLatin1String(kRemovalPrefix) + u'*');
     const QStringList names =
         QDir(parent).entryList(filters, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
     for (const QString &name : names) {
         const QString folder = QDir(parent).filePath(name);
         const QString mark = QDir(folder).filePath(QLatin1String(kMarkName));
         const QFileInfo markInfo(mark);
-        if (!markInfo.isFile() || markInfo.isSymLink() || !IsAbandoned(mark, kMarkText))
-            continue;
-        QDir(folder).removeRecursively();
+        const bool marked = markInfo.isFile() && !markInfo.isSymLink();
+        // Under its removal name a folder may have lost its mark already; a
+        // mark still held there is a living run's, busy removing it.
+        const bool leftover = name.startsWith(QLatin1String(kRemovalPrefix))
+            ? !markInfo.exists() || (marked && IsAbandoned(mark, kMarkText))
+            : marked && IsAbandoned(mark, kMarkText);
+        if (leftover)
+            RemoveMarkedFolder(folder);
     }
 }
 
