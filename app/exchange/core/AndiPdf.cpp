@@ -161,10 +161,15 @@ void CopyWithPageSetup(const QString &source, const QString &target, int paperSi
 
 // Starts the office so that it ends with this process: killed, the run
 // takes its office along instead of leaving it running without anyone to
-// wait for it.
-void startOffice(QProcess &process, const QString &binary, const QStringList &arguments)
+// wait for it. Its own temporary files ("lu….tmp") go to `tempFolder`, inside
+// the run's scratch folder, so that they go with it even after a kill.
+void startOffice(QProcess &process, const QString &binary, const QStringList &arguments, const QString &tempFolder)
 {
     const pid_t parent = ::getpid();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"TMPDIR", "TMP", "TEMP"})
+        environment.insert(S(name), tempFolder);
+    process.setProcessEnvironment(environment);
     process.setProgram(binary);
     process.setArguments(arguments);
     process.setProcessChannelMode(QProcess::MergedChannels);
@@ -215,7 +220,12 @@ void ConvertXlsxToPdf(const QString &stem, int paperSize, int orientation)
     const QString copy = QDir(scratch.path()).filePath(name + S(".xlsx"));
     CopyWithPageSetup(workbook, copy, paperSize, orientation, stem);
 
+    // The office works from a folder of its own: every path it is given is
+    // absolute, as the scratch folder's is, whatever TMPDIR says.
     const QString outFolder = QDir(scratch.path()).filePath(S("out"));
+    const QString officeTemp = QDir(scratch.path()).filePath(S("tmp"));
+    if (!QDir().mkdir(officeTemp))
+        fail(stem, S("Der Ordner %1 kann nicht angelegt werden.").arg(QDir::toNativeSeparators(officeTemp)));
     const QString binary = OfficeBinary(office);
     const QStringList arguments{
         S("-env:UserInstallation=") + QUrl::fromLocalFile(QDir(scratch.path()).filePath(S("profile"))).toString(),
@@ -223,7 +233,7 @@ void ConvertXlsxToPdf(const QString &stem, int paperSize, int orientation)
         S("--outdir"), outFolder, copy};
     QProcess process;
     for (int start = 0; start < kOfficeStarts; ++start) {
-        startOffice(process, binary, arguments);
+        startOffice(process, binary, arguments, officeTemp);
         if (!process.waitForStarted())
             fail(stem, process.errorString());
         if (!process.waitForFinished(kConversionTimeoutMs)) {
