@@ -290,6 +290,58 @@ TEST(UnzipAll, RefusesABombOnWhatItDeclaresBeforeWritingAnything)
     }
 }
 
+// The packed size an archive declares for `name`, set to `bytes` in its
+// local and its central header.
+QByteArray WithDeclaredPackedSize(QByteArray zip, const QByteArray &name, quint32 bytes)
+{
+    for (const auto &[signature, nameAt, sizeAt] : {std::tuple{QByteArray("PK\x03\x04", 4), 30, 18},
+                                                     std::tuple{QByteArray("PK\x01\x02", 4), 46, 20}}) {
+        for (qsizetype at = zip.indexOf(signature); at >= 0; at = zip.indexOf(signature, at + 4)) {
+            if (zip.mid(at + nameAt, name.size()) == name) {
+                for (int i = 0; i < 4; ++i)
+                    zip[at + sizeAt + i] = char((bytes >> (8 * i)) & 0xff);
+            }
+        }
+    }
+    return zip;
+}
+
+TEST(UnzipAll, MeasuresThePackingOnTheBytesItReallyReads)
+{
+    // 16 MiB of zeros pack to some 16 KiB; the entry claims 1 MiB packed (16
+    // to 1), and the noise after it fills the archive so far.
+    const Sandbox box;
+    ASSERT_TRUE(ZipBuilder()
+                    .file("276031234567890.xml", "<x/>")
+                    .file("leer.bin", QByteArray(16 << 20, '\0'))
+                    .file("rauschen.bin", Noise(1 << 20), ZipBuilder::Stored)
+                    .write(box.archive()));
+    WriteFile(box.archive(), WithDeclaredPackedSize(ReadAll(box.archive()), "leer.bin", 1u << 20));
+
+    try {
+        UnzipAll(box.archive(), box.work());
+        ADD_FAILURE() << "unpacked";
+    } catch (const ExchangeError &error) {
+        const QString text = QString::fromStdString(error.what());
+        EXPECT_TRUE(text.contains("leer.bin")) << error.what();
+        EXPECT_TRUE(text.contains("250 zu 1")) << error.what();
+        EXPECT_TRUE(text.contains("nichts geschrieben")) << error.what();
+    }
+    EXPECT_EQ(Listing(box.work()), QStringList());
+
+    // What an export holds unpacks as before, however it packs.
+    const Sandbox real;
+    QByteArray table;
+    for (int record = 0; table.size() < (3 << 20); ++record)
+        table += QByteArray::number(record).leftJustified(60, ' ') + "Am Weg" + QByteArray(120, ' ');
+    ASSERT_TRUE(ZipBuilder()
+                    .file("geometrien/teilschlaege.dbf", table)
+                    .file("geometrien/teilschlaege.shp", Noise(2 << 20))
+                    .write(real.archive()));
+    UnzipAll(real.archive(), real.work());
+    EXPECT_EQ(ReadAll(real.work() + "/geometrien/teilschlaege.dbf"), table);
+}
+
 TEST(UnzipAll, StopsAStreamThatDeliversMoreThanItsEntryDeclared)
 {
     const Sandbox box;

@@ -40,8 +40,10 @@ public:
 // declares, before anything is written: more than 1,000 entries, an entry of
 // more than 128 MiB, more than 256 MiB in all, or an entry above 1 MiB packed
 // more than 250 to 1. "\" in entry names counts as a separator. A stream
-// that delivers more than its entry declared, a read or write error
-// halfway: ExchangeError, and what this call had created is removed again.
+// that delivers more than its entry declared, an entry that has delivered
+// more than 1 MiB and more than 250 times the bytes its stream has read from
+// the archive, a read or write error halfway: ExchangeError, and what this
+// call had created is removed again.
 // Never follows a link already lying in `folder`. Every message is German
 // and says what to do; the library's text follows in brackets.
 void UnzipAll(const QString &zipPath, const QString &folder);

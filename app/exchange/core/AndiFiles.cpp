@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -115,6 +116,98 @@ QString WriteFailureText(const QString &path, int errorNumber)
     return text;
 }
 
+// The archive file as libzip reads it, counting the bytes it hands out: an
+// entry's stream takes its packed bytes from here, so the count tells what
+// an entry really occupies, whatever size its headers declare.
+class CountingFile {
+public:
+    CountingFile(int handle, qint64 size) : lib_(LibZip::get()), handle_(handle), size_(size)
+    {
+        lib_.zip_error_init(&error_);
+    }
+    ~CountingFile() { lib_.zip_error_fini(&error_); }
+    CountingFile(const CountingFile &) = delete;
+    CountingFile &operator=(const CountingFile &) = delete;
+
+    // Bytes read from the file since it was opened.
+    qint64 bytesRead() const { return read_; }
+
+    static zip_int64_t callback(void *state, void *data, zip_uint64_t length, zip_source_cmd_t command)
+    {
+        return static_cast<CountingFile *>(state)->answer(data, length, command);
+    }
+
+private:
+    zip_int64_t fail(int code, int systemError)
+    {
+        lib_.zip_error_set(&error_, code, systemError);
+        return -1;
+    }
+
+    zip_int64_t answer(void *data, zip_uint64_t length, zip_source_cmd_t command)
+    {
+        switch (command) {
+        case ZIP_SOURCE_OPEN:
+            position_ = 0;
+            return 0;
+        case ZIP_SOURCE_READ: {
+            const size_t wanted = size_t(std::min(length, zip_uint64_t(size_ - position_)));
+            if (wanted == 0)
+                return 0;
+            ssize_t got;
+            do
+                got = ::pread(handle_, data, wanted, off_t(position_));
+            while (got < 0 && errno == EINTR);
+            if (got < 0)
+                return fail(ZIP_ER_READ, errno);
+            position_ += got;
+            read_ += got;
+            return got;
+        }
+        case ZIP_SOURCE_CLOSE:
+        case ZIP_SOURCE_FREE:
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            if (length < sizeof(zip_stat_t))
+                return fail(ZIP_ER_INVAL, 0);
+            auto *stat = static_cast<zip_stat_t *>(data);
+            lib_.zip_stat_init(stat);
+            stat->size = zip_uint64_t(size_);
+            stat->valid |= ZIP_STAT_SIZE;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return lib_.zip_error_to_data(&error_, data, length);
+        case ZIP_SOURCE_SEEK: {
+            if (length < sizeof(zip_source_args_seek_t))
+                return fail(ZIP_ER_INVAL, 0);
+            const auto *seek = static_cast<const zip_source_args_seek_t *>(data);
+            const qint64 from = seek->whence == SEEK_SET ? 0 : seek->whence == SEEK_CUR ? position_ : size_;
+            if (seek->whence != SEEK_SET && seek->whence != SEEK_CUR && seek->whence != SEEK_END)
+                return fail(ZIP_ER_INVAL, 0);
+            const qint64 target = from + seek->offset;
+            if (target < 0 || target > size_)
+                return fail(ZIP_ER_INVAL, 0);
+            position_ = target;
+            return 0;
+        }
+        case ZIP_SOURCE_TELL:
+            return position_;
+        case ZIP_SOURCE_SUPPORTS:
+            return ZIP_SOURCE_SUPPORTS_SEEKABLE;
+        default:
+            return fail(ZIP_ER_OPNOTSUPP, 0);
+        }
+    }
+
+    const LibZip &lib_;
+    const int handle_;
+    const qint64 size_;
+    qint64 position_ = 0;
+    qint64 read_ = 0;
+    zip_error_t error_;
+};
+
 // The archive, opened read-only and released on every path out. Making it
 // loads libzip: a library that cannot be loaded throws before anything is
 // written.
@@ -122,27 +215,45 @@ class Archive {
 public:
     explicit Archive(const QString &path) : lib_(LibZip::get())
     {
-        int error = 0;
-        zip_ = lib_.zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
-        if (!zip_) {
-            zip_error_t zipError;
-            lib_.zip_error_init_with_code(&zipError, error);
-            reason_ = UnreadableZipText(path, &zipError);
-            lib_.zip_error_fini(&zipError);
+        zip_error_t zipError;
+        lib_.zip_error_init(&zipError);
+        handle_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        struct stat status;
+        if (handle_ < 0 || ::fstat(handle_, &status) != 0) {
+            lib_.zip_error_set(&zipError, ZIP_ER_OPEN, errno);
+        } else if (!S_ISREG(status.st_mode)) {
+            lib_.zip_error_set(&zipError, ZIP_ER_OPEN, EISDIR);
+        } else {
+            file_ = std::make_unique<CountingFile>(handle_, qint64(status.st_size));
+            zip_source_t *source = lib_.zip_source_function_create(&CountingFile::callback, file_.get(), &zipError);
+            if (source) {
+                zip_ = lib_.zip_open_from_source(source, ZIP_RDONLY, &zipError);
+                if (!zip_)
+                    lib_.zip_source_free(source);
+            }
         }
+        if (!zip_)
+            reason_ = UnreadableZipText(path, &zipError);
+        lib_.zip_error_fini(&zipError);
     }
     ~Archive()
     {
         if (zip_)
             lib_.zip_discard(zip_);
+        if (handle_ >= 0)
+            ::close(handle_);
     }
     Archive(const Archive &) = delete;
     Archive &operator=(const Archive &) = delete;
     zip_t *get() const { return zip_; }
     const QString &reason() const { return reason_; }
+    // The bytes read from the archive file so far.
+    qint64 bytesRead() const { return file_ ? file_->bytesRead() : 0; }
 
 private:
     const LibZip &lib_;
+    int handle_ = -1;
+    std::unique_ptr<CountingFile> file_;
     zip_t *zip_ = nullptr;
     QString reason_;
 };
@@ -209,6 +320,14 @@ QString TooLargeText(const QString &zipPath, const QString &entryName, const QSt
         .arg(QDir::toNativeSeparators(zipPath), what);
 }
 
+QString PackedTooTightlyText(const QString &zipPath, const QString &entryName)
+{
+    return TooLargeText(zipPath, entryName,
+                        QStringLiteral("ist stärker gepackt, als es eine Datei der Antragssoftware je ist (mehr als "
+                                       "%1 zu 1)")
+                            .arg(kMaxCompressionRatio));
+}
+
 QString RefusalText(const QString &zipPath, const QString &entryName, const QString &why)
 {
     return QStringLiteral("Die ZIP-Datei %1 wird nicht entpackt: der Eintrag \"%2\" %3.")
@@ -267,11 +386,7 @@ std::vector<CheckedEntry> CheckEntries(zip_t *zip, const QString &zipPath)
             // A bomb: a few kilobytes that unpack to gigabytes of one byte.
             if (entry.declaredBytes > kRatioCheckedFrom
                 && (stat.comp_size == 0 || stat.size / stat.comp_size > zip_uint64_t(kMaxCompressionRatio)))
-                throw ExchangeError(
-                    TooLargeText(zipPath, entry.name,
-                                 QStringLiteral("ist stärker gepackt, als es eine Datei der Antragssoftware je ist "
-                                                "(mehr als %1 zu 1)")
-                                     .arg(kMaxCompressionRatio)));
+                throw ExchangeError(PackedTooTightlyText(zipPath, entry.name));
             declaredTotal += entry.declaredBytes;
             if (declaredTotal > kMaxArchiveBytes)
                 throw ExchangeError(TooLargeText(zipPath, {}));
@@ -343,9 +458,10 @@ bool IsInside(const QString &canonicalRoot, const QString &path)
         && (canonical == canonicalRoot || canonical.startsWith(canonicalRoot + u'/'));
 }
 
-void WriteEntry(zip_t *zip, const QString &zipPath, const CheckedEntry &entry, const QString &target,
+void WriteEntry(const Archive &archive, const QString &zipPath, const CheckedEntry &entry, const QString &target,
                 qint64 &archiveBytes, CreatedPaths &created)
 {
+    zip_t *zip = archive.get();
     const LibZip &lib = LibZip::get();
     const QString shownTarget = QDir::toNativeSeparators(target);
     // Only a regular file of an earlier run is written over: never through a
@@ -375,6 +491,7 @@ void WriteEntry(zip_t *zip, const QString &zipPath, const CheckedEntry &entry, c
         created.addFile(target);
     std::array<char, kChunkBytes> buffer;
     qint64 entryBytes = 0;
+    const qint64 packedBefore = archive.bytesRead();
     for (;;) {
         const zip_int64_t read = lib.zip_fread(stream.get(), buffer.data(), buffer.size());
         if (read < 0)
@@ -387,6 +504,10 @@ void WriteEntry(zip_t *zip, const QString &zipPath, const CheckedEntry &entry, c
         // delivers more than declared is refused at once.
         if (entryBytes > entry.declaredBytes || archiveBytes > kMaxArchiveBytes)
             throw ExchangeError(TooLargeText(zipPath, entry.name));
+        // The packing measured on the bytes really read: the packed size an
+        // entry declares may be far more than its stream takes.
+        if (entryBytes > kRatioCheckedFrom && entryBytes > kMaxCompressionRatio * (archive.bytesRead() - packedBefore))
+            throw ExchangeError(PackedTooTightlyText(zipPath, entry.name));
         for (qint64 done = 0; done < read;) {
             const ssize_t written = ::write(handle, buffer.data() + done, size_t(read - done));
             if (written < 0 && errno == EINTR)
@@ -449,7 +570,7 @@ void UnzipAll(const QString &zipPath, const QString &folder)
         // The levels were checked one by one; this guards the result as a whole.
         if (!IsInside(canonicalRoot, parent))
             throw ExchangeError(RefusalText(zipPath, entry.name, QStringLiteral("führt aus dem Ordner hinaus")));
-        WriteEntry(archive.get(), zipPath, entry, parent + u'/' + entry.segments.constLast(), archiveBytes, created);
+        WriteEntry(archive, zipPath, entry, parent + u'/' + entry.segments.constLast(), archiveBytes, created);
     }
     created.keep();
 }
