@@ -35,8 +35,10 @@ public:
 // Unpacks every entry of the ZIP file into `folder` (made when missing; its
 // parent must exist), creating sub-folders; files already there are
 // overwritten. Refuses the whole archive (ExchangeError, nothing written)
-// when any entry has an absolute name, a drive letter, a ".." segment, or is
-// a link, or when the archive cannot be read; and, on the sizes the archive
+// when any entry has an absolute name, a drive letter, a ".." segment, a
+// file or folder name of more than 255 bytes, is a link, or names a file a
+// second time (letters a to z in any case), or when the archive cannot be
+// read; and, on the sizes the archive
 // declares, before anything is written: more than 1,000 entries, an entry of
 // more than 128 MiB, more than 256 MiB in all, or an entry above 1 MiB packed
 // more than 250 to 1. "\" in entry names counts as a separator. A stream
@@ -49,8 +51,8 @@ public:
 void UnzipAll(const QString &zipPath, const QString &folder);
 
 // The XML <folder>/<name>.xml after unpacking the archive into `folder`,
-// its name matched without regard to case ("<name>.XML" as well); the path
-// with ".xml" when there is none. Throws as UnzipAll.
+// its name matched without regard to case ("<name>.XML" as well). Throws as
+// UnzipAll, and ExchangeError naming the archive when it holds no such XML.
 QString ExtractAndiXml(const QString &zipPath, const QString &folder, const QString &name);
 
 // The path of `relativePath` ("geometrien/teilschlaege.dbf", "/" or "\"

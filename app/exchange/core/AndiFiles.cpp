@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <sys/stat.h>
 
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -110,6 +112,10 @@ QString WriteFailureText(const QString &path, int errorNumber)
 {
     QString text = QStringLiteral("Die Datei %1 kann nicht geschrieben werden. %2")
                        .arg(QDir::toNativeSeparators(path), FileWriteErrorText(errorNumber));
+    if (errorNumber == ENAMETOOLONG)
+        return QStringLiteral("Die Datei %1 kann nicht geschrieben werden: Ihr Pfad ist länger, als das "
+                              "Dateisystem erlaubt. Bitte einen Ausgabeordner mit kürzerem Pfad wählen.")
+            .arg(QDir::toNativeSeparators(path));
     if (errorNumber == ENOSPC || errorNumber == EFBIG || errorNumber == EDQUOT)
         text += QStringLiteral(" Bitte Platz auf dem Datenträger schaffen oder einen anderen Ausgabeordner wählen "
                                "und es dann noch einmal versuchen.");
@@ -328,10 +334,27 @@ QString PackedTooTightlyText(const QString &zipPath, const QString &entryName)
                             .arg(kMaxCompressionRatio));
 }
 
+// An entry no export of the software has: the archive is refused whole.
 QString RefusalText(const QString &zipPath, const QString &entryName, const QString &why)
 {
-    return QStringLiteral("Die ZIP-Datei %1 wird nicht entpackt: der Eintrag \"%2\" %3.")
+    return QStringLiteral("Die ZIP-Datei %1 wird nicht entpackt: Der Eintrag \u201E%2\u201C %3, so einen Eintrag "
+                          "hat eine Abgabedatei der Antragssoftware nie. Bitte die richtige Abgabedatei wählen; es "
+                          "wurde nichts geschrieben.")
         .arg(QDir::toNativeSeparators(zipPath), entryName, why);
+}
+
+// The longest name of one file or folder the file systems the program
+// writes to allow, in bytes of the name as it is written.
+constexpr qsizetype kMaxNameBytes = 255;
+
+// Letters compared as the program compares them everywhere: a to z only.
+QString UpperAsciiLetters(QString text)
+{
+    for (QChar &c : text) {
+        if (c >= u'a' && c <= u'z')
+            c = QChar(char16_t(c.unicode() - (u'a' - u'A')));
+    }
+    return text;
 }
 
 // Every entry of the archive with its path below the folder. Throws on the
@@ -347,6 +370,10 @@ std::vector<CheckedEntry> CheckEntries(zip_t *zip, const QString &zipPath)
                                 .arg(QDir::toNativeSeparators(zipPath))
                                 .arg(kMaxEntries));
     qint64 declaredTotal = 0;
+    // The files by their path in capitals: a second entry of a path would
+    // overwrite the first, and one in another spelling would be taken for it
+    // (names are looked up without regard to case, as on Windows).
+    QSet<QString> filePaths;
     std::vector<CheckedEntry> entries;
     entries.reserve(static_cast<size_t>(count));
     for (zip_uint64_t index = 0; index < static_cast<zip_uint64_t>(count); ++index) {
@@ -370,10 +397,24 @@ std::vector<CheckedEntry> CheckEntries(zip_t *zip, const QString &zipPath)
             if (segment != QLatin1String("."))
                 entry.segments.append(segment);
         }
+        for (const QString &segment : std::as_const(entry.segments)) {
+            if (QFile::encodeName(segment).size() > kMaxNameBytes)
+                throw ExchangeError(RefusalText(zipPath, entry.name,
+                                                QStringLiteral("hat einen zu langen Namen (mehr als %1 Byte für "
+                                                               "einen Datei- oder Ordnernamen)")
+                                                    .arg(kMaxNameBytes)));
+        }
         if (IsLinkEntry(zip, index))
             throw ExchangeError(RefusalText(zipPath, entry.name, QStringLiteral("ist eine Verknüpfung")));
         if (!entry.directory && entry.segments.isEmpty())
             throw ExchangeError(RefusalText(zipPath, entry.name, QStringLiteral("hat keinen Dateinamen")));
+        if (!entry.directory) {
+            const QString key = UpperAsciiLetters(entry.segments.join(u'/'));
+            if (filePaths.contains(key))
+                throw ExchangeError(RefusalText(
+                    zipPath, entry.name, QStringLiteral("steht zweimal darin (auch in anderer Schreibweise)")));
+            filePaths.insert(key);
+        }
         if (!entry.directory) {
             zip_stat_t stat;
             lib.zip_stat_init(&stat);
@@ -582,7 +623,14 @@ QString ExtractAndiXml(const QString &zipPath, const QString &folder, const QStr
     // ("276031234567890.XML"), as it may the geometry files.
     const QString wanted = name + QStringLiteral(".xml");
     const QString found = FindEntryIgnoringCase(folder, wanted);
-    return found.isEmpty() ? folder + u'/' + wanted : found;
+    // Named by the archive the user chose: the work folder is gone by the
+    // time the message is read.
+    if (found.isEmpty() || !QFileInfo(found).isFile())
+        throw ExchangeError(QStringLiteral("Die ZIP-Datei %1 enthält die Antragsdatei \u201E%2\u201C nicht. Bitte "
+                                           "die Abgabedatei \u201EAbgabe_%3.zip\u201C wählen, die die "
+                                           "Antragssoftware für diesen Antrag erstellt hat.")
+                                .arg(QDir::toNativeSeparators(zipPath), wanted, name));
+    return found;
 }
 
 QString FindEntryIgnoringCase(const QString &folder, const QString &relativePath)
