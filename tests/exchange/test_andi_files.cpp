@@ -1,6 +1,5 @@
 #include "exchange/core/AndiExchange.h"
 
-#include "scoped_settings.h"
 #include "write_failure.h"
 #include "zip_builder.h"
 
@@ -66,31 +65,6 @@ private:
 
 } // namespace
 
-// ---- where the export lies ---------------------------------------------------
-
-TEST(AndiDataPath, TakesThePerUserValueOrTheDefaultRoot)
-{
-    const ScopedEnvironmentVariable home("HOME", "/home/anna");
-    struct Case {
-        const char *variable;
-        QByteArray value; // null: not set
-        QString expected;
-    };
-    const Case cases[] = {
-        {"ANDI_DATA_PATH_2021", "/srv/andi", "/srv/andi/antragsdaten/"},
-        // Taken as read: only a value of blanks counts as missing.
-        {"ANDI_DATA_PATH_2021", " /srv/andi ", " /srv/andi /antragsdaten/"},
-        {"ANDI_DATA_PATH_2021", QByteArray(), "/home/anna/antrag_tn/daten/2021/antragsdaten/"},
-        {"ANDI_DATA_PATH_2021", " \t ", "/home/anna/antrag_tn/daten/2021/antragsdaten/"},
-        {"ANDI_DATA_PATH_2020", "/srv/andi", "/home/anna/antrag_tn/daten/2021/antragsdaten/"},
-    };
-    for (const Case &c : cases) {
-        const ScopedEnvironmentVariable cleared("ANDI_DATA_PATH_2021", QByteArray());
-        const ScopedEnvironmentVariable value(c.variable, c.value);
-        EXPECT_EQ(GetAndiDataPath(2021), c.expected) << c.variable << "=" << c.value.constData();
-    }
-}
-
 // ---- unpacking ---------------------------------------------------------------
 
 TEST(UnzipAll, UnpacksEveryEntryWithItsFolders)
@@ -152,11 +126,85 @@ TEST(UnzipAll, RefusesAnArchiveWithAnEntryThatLeavesTheFolder)
         zip.file("geometrien/teilschlaege.shp", "shp");
         ASSERT_TRUE(zip.write(box.archive())) << c.what;
 
-        EXPECT_THROW(UnzipAll(box.archive(), box.work()), ExchangeError) << c.what;
+        try {
+            UnzipAll(box.archive(), box.work());
+            ADD_FAILURE() << c.what << ": unpacked";
+        } catch (const ExchangeError &error) {
+            // The archive, the entry, why, and what to do.
+            const QString text = QString::fromStdString(error.what());
+            EXPECT_TRUE(text.startsWith("Die ZIP-Datei " + box.archive() + " wird nicht entpackt")) << error.what();
+            EXPECT_TRUE(text.contains("\u201E")) << error.what();
+            EXPECT_TRUE(text.contains("Bitte die richtige Abgabedatei wählen; es wurde nichts geschrieben."))
+                << error.what();
+        }
 
         // Nothing outside, and nothing inside either: the entries are checked
         // before the first one is written.
         EXPECT_EQ(Listing(box.path()), QStringList({"archive.zip", "work/"})) << c.what;
+    }
+}
+
+// `zip` with the entry `from` renamed to `to` (of the same length) in its
+// local and its central header: names libzip would not write itself.
+QByteArray WithEntryRenamed(QByteArray zip, const QByteArray &from, const QByteArray &to)
+{
+    return zip.replace(from, to);
+}
+
+TEST(UnzipAll, RefusesEntriesNoExportHasAndSaysWhy)
+{
+    const QByteArray longName = QByteArray(300, 'a') + ".shp";
+    const struct {
+        const char *what;
+        std::function<QByteArray(const QString &scratch)> archive;
+        QString entry; // the entry the message names
+        const char *why;
+    } cases[] = {
+        {"a name longer than a file system allows",
+         [&](const QString &scratch) {
+             EXPECT_TRUE(ZipBuilder().file("276031234567890.xml", "<x/>").file("geometrien/" + longName, "shp").write(
+                 scratch));
+             return ReadAll(scratch);
+         },
+         "geometrien/" + QString::fromLatin1(longName), "zu lang"},
+        {"a folder name longer than a file system allows",
+         [&](const QString &scratch) {
+             EXPECT_TRUE(ZipBuilder().file(longName + "/teilschlaege.shp", "shp").write(scratch));
+             return ReadAll(scratch);
+         },
+         QString::fromLatin1(longName) + "/teilschlaege.shp", "zu lang"},
+        // The second, empty XML would overwrite the applicant's.
+        {"the XML twice",
+         [&](const QString &scratch) {
+             EXPECT_TRUE(
+                 ZipBuilder().file("276031234567890.xml", "<x/>").file("276031234567890.xmx", "").write(scratch));
+             return WithEntryRenamed(ReadAll(scratch), "276031234567890.xmx", "276031234567890.xml");
+         },
+         "276031234567890.xml", "zweimal"},
+        {"the XML twice, in two spellings",
+         [&](const QString &scratch) {
+             EXPECT_TRUE(ZipBuilder().file("276031234567890.XML", "<x/>").file("276031234567890.xml", "").write(scratch));
+             return ReadAll(scratch);
+         },
+         "276031234567890.xml", "zweimal"},
+    };
+    for (const auto &c : cases) {
+        const Sandbox box;
+        WriteFile(box.archive(), c.archive(box.path() + "/scratch.zip"));
+        QFile::remove(box.path() + "/scratch.zip");
+        try {
+            UnzipAll(box.archive(), box.work());
+            ADD_FAILURE() << c.what << ": unpacked";
+        } catch (const ExchangeError &error) {
+            const QString text = QString::fromStdString(error.what());
+            EXPECT_TRUE(text.startsWith("Die ZIP-Datei " + box.archive() + " wird nicht entpackt")) << error.what();
+            EXPECT_TRUE(text.contains("\u201E" + c.entry + "\u201C")) << c.what << ": " << error.what();
+            EXPECT_TRUE(text.contains(c.why)) << c.what << ": " << error.what();
+            EXPECT_TRUE(text.contains("Bitte die richtige Abgabedatei wählen; es wurde nichts geschrieben."))
+                << error.what();
+            EXPECT_FALSE(text.contains("Fehlernummer")) << error.what();
+        }
+        EXPECT_EQ(Listing(box.work()), QStringList()) << c.what;
     }
 }
 
@@ -316,6 +364,58 @@ TEST(UnzipAll, RefusesABombOnWhatItDeclaresBeforeWritingAnything)
     }
 }
 
+// The packed size an archive declares for `name`, set to `bytes` in its
+// local and its central header.
+QByteArray WithDeclaredPackedSize(QByteArray zip, const QByteArray &name, quint32 bytes)
+{
+    for (const auto &[signature, nameAt, sizeAt] : {std::tuple{QByteArray("PK\x03\x04", 4), 30, 18},
+                                                     std::tuple{QByteArray("PK\x01\x02", 4), 46, 20}}) {
+        for (qsizetype at = zip.indexOf(signature); at >= 0; at = zip.indexOf(signature, at + 4)) {
+            if (zip.mid(at + nameAt, name.size()) == name) {
+                for (int i = 0; i < 4; ++i)
+                    zip[at + sizeAt + i] = char((bytes >> (8 * i)) & 0xff);
+            }
+        }
+    }
+    return zip;
+}
+
+TEST(UnzipAll, MeasuresThePackingOnTheBytesItReallyReads)
+{
+    // 16 MiB of zeros pack to some 16 KiB; the entry claims 1 MiB packed (16
+    // to 1), and the noise after it fills the archive so far.
+    const Sandbox box;
+    ASSERT_TRUE(ZipBuilder()
+                    .file("276031234567890.xml", "<x/>")
+                    .file("leer.bin", QByteArray(16 << 20, '\0'))
+                    .file("rauschen.bin", Noise(1 << 20), ZipBuilder::Stored)
+                    .write(box.archive()));
+    WriteFile(box.archive(), WithDeclaredPackedSize(ReadAll(box.archive()), "leer.bin", 1u << 20));
+
+    try {
+        UnzipAll(box.archive(), box.work());
+        ADD_FAILURE() << "unpacked";
+    } catch (const ExchangeError &error) {
+        const QString text = QString::fromStdString(error.what());
+        EXPECT_TRUE(text.contains("leer.bin")) << error.what();
+        EXPECT_TRUE(text.contains("250 zu 1")) << error.what();
+        EXPECT_TRUE(text.contains("nichts geschrieben")) << error.what();
+    }
+    EXPECT_EQ(Listing(box.work()), QStringList());
+
+    // What an export holds unpacks as before, however it packs.
+    const Sandbox real;
+    QByteArray table;
+    for (int record = 0; table.size() < (3 << 20); ++record)
+        table += QByteArray::number(record).leftJustified(60, ' ') + "Am Weg" + QByteArray(120, ' ');
+    ASSERT_TRUE(ZipBuilder()
+                    .file("geometrien/teilschlaege.dbf", table)
+                    .file("geometrien/teilschlaege.shp", Noise(2 << 20))
+                    .write(real.archive()));
+    UnzipAll(real.archive(), real.work());
+    EXPECT_EQ(ReadAll(real.work() + "/geometrien/teilschlaege.dbf"), table);
+}
+
 TEST(UnzipAll, StopsAStreamThatDeliversMoreThanItsEntryDeclared)
 {
     const Sandbox box;
@@ -391,14 +491,24 @@ TEST(ExtractAndiXml, FindsTheXmlWhateverTheCaseOfItsName)
     EXPECT_EQ(ReadAll(xml), "<x/>");
 }
 
-TEST(ExtractAndiXml, NamesTheXmlAfterUnpackingWithoutLookingForIt)
+TEST(ExtractAndiXml, AnArchiveWithoutTheXmlIsNamedWithWhatToDo)
 {
     const Sandbox box;
-    ASSERT_TRUE(ZipBuilder().file("geometrien/teilschlaege.shp", "shp").write(box.archive()));
+    ASSERT_TRUE(ZipBuilder().file("geometrien/teilschlaege.shp", "shp").file("276031234567899.xml", "<x/>").write(
+        box.archive()));
 
-    EXPECT_EQ(ExtractAndiXml(box.archive(), box.work(), "276031234567890"),
-              box.work() + "/276031234567890.xml");
-    EXPECT_EQ(Listing(box.work()), QStringList({"geometrien/", "geometrien/teilschlaege.shp"}));
+    try {
+        ExtractAndiXml(box.archive(), box.work(), "276031234567890");
+        ADD_FAILURE() << "no error";
+    } catch (const ExchangeError &error) {
+        // The archive the user chose, not a file of the work folder that the
+        // run removes before the message is read.
+        const QString text = QString::fromStdString(error.what());
+        EXPECT_TRUE(text.startsWith("Die ZIP-Datei " + box.archive())) << error.what();
+        EXPECT_TRUE(text.contains("\u201E276031234567890.xml\u201C")) << error.what();
+        EXPECT_TRUE(text.contains("Bitte die Abgabedatei \u201EAbgabe_276031234567890.zip\u201C")) << error.what();
+        EXPECT_FALSE(text.contains(box.work())) << error.what();
+    }
 }
 
 // ---- the work folder ---------------------------------------------------------

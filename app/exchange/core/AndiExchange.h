@@ -9,6 +9,7 @@
 // Messages.h by its number; everything else is an exception.
 
 #include "core/services/Messages.h"
+#include "exchange/core/AndiWorkFolder.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -29,80 +30,29 @@ public:
     explicit ExchangeError(const QString &message) : std::runtime_error(message.toStdString()) {}
 };
 
-// ---- where the export lies (AndiFiles.cpp) -------------------------------
-
-// The data path of the application software for year `year`: the per-user
-// environment value "ANDI_DATA_PATH_<year>" (its text as read) + "/antragsdaten/",
-// or, when that is missing or blank, the platform's default root
-// (Platform::AndiDefaultDataRoot: "~/antrag_tn/daten/" on Linux) + year +
-// "/antragsdaten/". Always ends with a separator.
-QString GetAndiDataPath(int year);
-
-// The mark a run puts into a folder it makes for itself (the work folder of
-// the unpacked export, the pdf step's scratch folder): a file
-// ".didud-arbeitsordner" that the run holds locked while it lives. A run
-// ended from outside (killed, a power cut) leaves the folder behind with a
-// mark nobody holds; a later run removes such folders, and never one
-// without the mark: a folder the user made has none.
-class FolderMark {
-public:
-    explicit FolderMark(const QString &folder);
-    ~FolderMark();
-    FolderMark(const FolderMark &) = delete;
-    FolderMark &operator=(const FolderMark &) = delete;
-
-private:
-    int m_handle = -1;
-};
-
-// Removes the folders directly below `parent` (those whose names match the
-// wildcard `nameFilter`, empty: all) that carry a mark no running run holds.
-// Links are not followed; what cannot be removed stays without a word.
-void RemoveLeftoverFolders(const QString &parent, const QString &nameFilter = {});
-
-// Removes the files in `folder` matching the wildcard `nameFilter` that no
-// running run holds (HoldScratchFile): scratch files of killed runs.
-void RemoveLeftoverFiles(const QString &folder, const QString &nameFilter);
-// Holds the open scratch file `handle` for this run until it is closed, so
-// that RemoveLeftoverFiles of another run leaves it alone.
-bool HoldScratchFile(int handle);
-
-// A folder made by one run for unpacking, removed with its contents when the
-// object goes, and only then: a folder that existed before is never used and
-// never removed (a fresh, unique name beside it is taken instead). It carries
-// the run's mark (FolderMark).
-class WorkFolder {
-public:
-    // Creates `wanted`, or when that exists already a fresh sibling
-    // "<wanted>_<n>". Throws ExchangeError when no folder can be created.
-    explicit WorkFolder(const QString &wanted);
-    ~WorkFolder();
-    WorkFolder(const WorkFolder &) = delete;
-    WorkFolder &operator=(const WorkFolder &) = delete;
-    const QString &path() const { return m_path; }
-
-private:
-    QString m_path;
-    std::unique_ptr<FolderMark> m_mark;
-};
+// ---- unpacking (AndiFiles.cpp) --------------------------------------------
 
 // Unpacks every entry of the ZIP file into `folder` (made when missing; its
 // parent must exist), creating sub-folders; files already there are
 // overwritten. Refuses the whole archive (ExchangeError, nothing written)
-// when any entry has an absolute name, a drive letter, a ".." segment, or is
-// a link, or when the archive cannot be read; and, on the sizes the archive
+// when any entry has an absolute name, a drive letter, a ".." segment, a
+// file or folder name of more than 255 bytes, is a link, or names a file a
+// second time (letters a to z in any case), or when the archive cannot be
+// read; and, on the sizes the archive
 // declares, before anything is written: more than 1,000 entries, an entry of
 // more than 128 MiB, more than 256 MiB in all, or an entry above 1 MiB packed
 // more than 250 to 1. "\" in entry names counts as a separator. A stream
-// that delivers more than its entry declared, a read or write error
-// halfway: ExchangeError, and what this call had created is removed again.
+// that delivers more than its entry declared, an entry that has delivered
+// more than 1 MiB and more than 250 times the bytes its stream has read from
+// the archive, a read or write error halfway: ExchangeError, and what this
+// call had created is removed again.
 // Never follows a link already lying in `folder`. Every message is German
 // and says what to do; the library's text follows in brackets.
 void UnzipAll(const QString &zipPath, const QString &folder);
 
 // The XML <folder>/<name>.xml after unpacking the archive into `folder`,
-// its name matched without regard to case ("<name>.XML" as well); the path
-// with ".xml" when there is none. Throws as UnzipAll.
+// its name matched without regard to case ("<name>.XML" as well). Throws as
+// UnzipAll, and ExchangeError naming the archive when it holds no such XML.
 QString ExtractAndiXml(const QString &zipPath, const QString &folder, const QString &name);
 
 // The path of `relativePath` ("geometrien/teilschlaege.dbf", "/" or "\"

@@ -1,31 +1,29 @@
-// Where the export of the subsidy-application software lies, and unpacking
-// its submission ZIP into a work folder of one run.
+// Unpacking the submission ZIP of the subsidy-application software into the
+// work folder of one run (AndiWorkFolder.h), and finding its files there.
 //
 // The ZIP comes from outside the program: every entry name is checked before
 // anything is written, so that no entry can reach outside the folder it is
-// unpacked into, and no link is ever created. The work folder is removed
-// recursively at the end of a run, so it must be one that this run created.
+// unpacked into, and no link is ever created.
 #include "exchange/core/AndiExchange.h"
 
 #include "core/services/FileServices.h"
-#include "core/services/Platform.h"
-#include "core/services/Texts.h"
 #include "exchange/core/LibZip.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
-#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <utility>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -114,11 +112,107 @@ QString WriteFailureText(const QString &path, int errorNumber)
 {
     QString text = QStringLiteral("Die Datei %1 kann nicht geschrieben werden. %2")
                        .arg(QDir::toNativeSeparators(path), FileWriteErrorText(errorNumber));
+    if (errorNumber == ENAMETOOLONG)
+        return QStringLiteral("Die Datei %1 kann nicht geschrieben werden: Ihr Pfad ist länger, als das "
+                              "Dateisystem erlaubt. Bitte einen Ausgabeordner mit kürzerem Pfad wählen.")
+            .arg(QDir::toNativeSeparators(path));
     if (errorNumber == ENOSPC || errorNumber == EFBIG || errorNumber == EDQUOT)
         text += QStringLiteral(" Bitte Platz auf dem Datenträger schaffen oder einen anderen Ausgabeordner wählen "
                                "und es dann noch einmal versuchen.");
     return text;
 }
+
+// The archive file as libzip reads it, counting the bytes it hands out: an
+// entry's stream takes its packed bytes from here, so the count tells what
+// an entry really occupies, whatever size its headers declare.
+class CountingFile {
+public:
+    CountingFile(int handle, qint64 size) : lib_(LibZip::get()), handle_(handle), size_(size)
+    {
+        lib_.zip_error_init(&error_);
+    }
+    ~CountingFile() { lib_.zip_error_fini(&error_); }
+    CountingFile(const CountingFile &) = delete;
+    CountingFile &operator=(const CountingFile &) = delete;
+
+    // Bytes read from the file since it was opened.
+    qint64 bytesRead() const { return read_; }
+
+    static zip_int64_t callback(void *state, void *data, zip_uint64_t length, zip_source_cmd_t command)
+    {
+        return static_cast<CountingFile *>(state)->answer(data, length, command);
+    }
+
+private:
+    zip_int64_t fail(int code, int systemError)
+    {
+        lib_.zip_error_set(&error_, code, systemError);
+        return -1;
+    }
+
+    zip_int64_t answer(void *data, zip_uint64_t length, zip_source_cmd_t command)
+    {
+        switch (command) {
+        case ZIP_SOURCE_OPEN:
+            position_ = 0;
+            return 0;
+        case ZIP_SOURCE_READ: {
+            const size_t wanted = size_t(std::min(length, zip_uint64_t(size_ - position_)));
+            if (wanted == 0)
+                return 0;
+            ssize_t got;
+            do
+                got = ::pread(handle_, data, wanted, off_t(position_));
+            while (got < 0 && errno == EINTR);
+            if (got < 0)
+                return fail(ZIP_ER_READ, errno);
+            position_ += got;
+            read_ += got;
+            return got;
+        }
+        case ZIP_SOURCE_CLOSE:
+        case ZIP_SOURCE_FREE:
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            if (length < sizeof(zip_stat_t))
+                return fail(ZIP_ER_INVAL, 0);
+            auto *stat = static_cast<zip_stat_t *>(data);
+            lib_.zip_stat_init(stat);
+            stat->size = zip_uint64_t(size_);
+            stat->valid |= ZIP_STAT_SIZE;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return lib_.zip_error_to_data(&error_, data, length);
+        case ZIP_SOURCE_SEEK: {
+            if (length < sizeof(zip_source_args_seek_t))
+                return fail(ZIP_ER_INVAL, 0);
+            const auto *seek = static_cast<const zip_source_args_seek_t *>(data);
+            const qint64 from = seek->whence == SEEK_SET ? 0 : seek->whence == SEEK_CUR ? position_ : size_;
+            if (seek->whence != SEEK_SET && seek->whence != SEEK_CUR && seek->whence != SEEK_END)
+                return fail(ZIP_ER_INVAL, 0);
+            const qint64 target = from + seek->offset;
+            if (target < 0 || target > size_)
+                return fail(ZIP_ER_INVAL, 0);
+            position_ = target;
+            return 0;
+        }
+        case ZIP_SOURCE_TELL:
+            return position_;
+        case ZIP_SOURCE_SUPPORTS:
+            return ZIP_SOURCE_SUPPORTS_SEEKABLE;
+        default:
+            return fail(ZIP_ER_OPNOTSUPP, 0);
+        }
+    }
+
+    const LibZip &lib_;
+    const int handle_;
+    const qint64 size_;
+    qint64 position_ = 0;
+    qint64 read_ = 0;
+    zip_error_t error_;
+};
 
 // The archive, opened read-only and released on every path out. Making it
 // loads libzip: a library that cannot be loaded throws before anything is
@@ -127,27 +221,45 @@ class Archive {
 public:
     explicit Archive(const QString &path) : lib_(LibZip::get())
     {
-        int error = 0;
-        zip_ = lib_.zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
-        if (!zip_) {
-            zip_error_t zipError;
-            lib_.zip_error_init_with_code(&zipError, error);
-            reason_ = UnreadableZipText(path, &zipError);
-            lib_.zip_error_fini(&zipError);
+        zip_error_t zipError;
+        lib_.zip_error_init(&zipError);
+        handle_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        struct stat status;
+        if (handle_ < 0 || ::fstat(handle_, &status) != 0) {
+            lib_.zip_error_set(&zipError, ZIP_ER_OPEN, errno);
+        } else if (!S_ISREG(status.st_mode)) {
+            lib_.zip_error_set(&zipError, ZIP_ER_OPEN, EISDIR);
+        } else {
+            file_ = std::make_unique<CountingFile>(handle_, qint64(status.st_size));
+            zip_source_t *source = lib_.zip_source_function_create(&CountingFile::callback, file_.get(), &zipError);
+            if (source) {
+                zip_ = lib_.zip_open_from_source(source, ZIP_RDONLY, &zipError);
+                if (!zip_)
+                    lib_.zip_source_free(source);
+            }
         }
+        if (!zip_)
+            reason_ = UnreadableZipText(path, &zipError);
+        lib_.zip_error_fini(&zipError);
     }
     ~Archive()
     {
         if (zip_)
             lib_.zip_discard(zip_);
+        if (handle_ >= 0)
+            ::close(handle_);
     }
     Archive(const Archive &) = delete;
     Archive &operator=(const Archive &) = delete;
     zip_t *get() const { return zip_; }
     const QString &reason() const { return reason_; }
+    // The bytes read from the archive file so far.
+    qint64 bytesRead() const { return file_ ? file_->bytesRead() : 0; }
 
 private:
     const LibZip &lib_;
+    int handle_ = -1;
+    std::unique_ptr<CountingFile> file_;
     zip_t *zip_ = nullptr;
     QString reason_;
 };
@@ -214,10 +326,35 @@ QString TooLargeText(const QString &zipPath, const QString &entryName, const QSt
         .arg(QDir::toNativeSeparators(zipPath), what);
 }
 
+QString PackedTooTightlyText(const QString &zipPath, const QString &entryName)
+{
+    return TooLargeText(zipPath, entryName,
+                        QStringLiteral("ist stärker gepackt, als es eine Datei der Antragssoftware je ist (mehr als "
+                                       "%1 zu 1)")
+                            .arg(kMaxCompressionRatio));
+}
+
+// An entry no export of the software has: the archive is refused whole.
 QString RefusalText(const QString &zipPath, const QString &entryName, const QString &why)
 {
-    return QStringLiteral("Die ZIP-Datei %1 wird nicht entpackt: der Eintrag \"%2\" %3.")
+    return QStringLiteral("Die ZIP-Datei %1 wird nicht entpackt: Der Eintrag \u201E%2\u201C %3, so einen Eintrag "
+                          "hat eine Abgabedatei der Antragssoftware nie. Bitte die richtige Abgabedatei wählen; es "
+                          "wurde nichts geschrieben.")
         .arg(QDir::toNativeSeparators(zipPath), entryName, why);
+}
+
+// The longest name of one file or folder the file systems the program
+// writes to allow, in bytes of the name as it is written.
+constexpr qsizetype kMaxNameBytes = 255;
+
+// Letters compared as the program compares them everywhere: a to z only.
+QString UpperAsciiLetters(QString text)
+{
+    for (QChar &c : text) {
+        if (c >= u'a' && c <= u'z')
+            c = QChar(char16_t(c.unicode() - (u'a' - u'A')));
+    }
+    return text;
 }
 
 // Every entry of the archive with its path below the folder. Throws on the
@@ -233,6 +370,10 @@ std::vector<CheckedEntry> CheckEntries(zip_t *zip, const QString &zipPath)
                                 .arg(QDir::toNativeSeparators(zipPath))
                                 .arg(kMaxEntries));
     qint64 declaredTotal = 0;
+    // The files by their path in capitals: a second entry of a path would
+    // overwrite the first, and one in another spelling would be taken for it
+    // (names are looked up without regard to case, as on Windows).
+    QSet<QString> filePaths;
     std::vector<CheckedEntry> entries;
     entries.reserve(static_cast<size_t>(count));
     for (zip_uint64_t index = 0; index < static_cast<zip_uint64_t>(count); ++index) {
@@ -256,10 +397,24 @@ std::vector<CheckedEntry> CheckEntries(zip_t *zip, const QString &zipPath)
             if (segment != QLatin1String("."))
                 entry.segments.append(segment);
         }
+        for (const QString &segment : std::as_const(entry.segments)) {
+            if (QFile::encodeName(segment).size() > kMaxNameBytes)
+                throw ExchangeError(RefusalText(zipPath, entry.name,
+                                                QStringLiteral("hat einen zu langen Namen (mehr als %1 Byte für "
+                                                               "einen Datei- oder Ordnernamen)")
+                                                    .arg(kMaxNameBytes)));
+        }
         if (IsLinkEntry(zip, index))
             throw ExchangeError(RefusalText(zipPath, entry.name, QStringLiteral("ist eine Verknüpfung")));
         if (!entry.directory && entry.segments.isEmpty())
             throw ExchangeError(RefusalText(zipPath, entry.name, QStringLiteral("hat keinen Dateinamen")));
+        if (!entry.directory) {
+            const QString key = UpperAsciiLetters(entry.segments.join(u'/'));
+            if (filePaths.contains(key))
+                throw ExchangeError(RefusalText(
+                    zipPath, entry.name, QStringLiteral("steht zweimal darin (auch in anderer Schreibweise)")));
+            filePaths.insert(key);
+        }
         if (!entry.directory) {
             zip_stat_t stat;
             lib.zip_stat_init(&stat);
@@ -272,11 +427,7 @@ std::vector<CheckedEntry> CheckEntries(zip_t *zip, const QString &zipPath)
             // A bomb: a few kilobytes that unpack to gigabytes of one byte.
             if (entry.declaredBytes > kRatioCheckedFrom
                 && (stat.comp_size == 0 || stat.size / stat.comp_size > zip_uint64_t(kMaxCompressionRatio)))
-                throw ExchangeError(
-                    TooLargeText(zipPath, entry.name,
-                                 QStringLiteral("ist stärker gepackt, als es eine Datei der Antragssoftware je ist "
-                                                "(mehr als %1 zu 1)")
-                                     .arg(kMaxCompressionRatio)));
+                throw ExchangeError(PackedTooTightlyText(zipPath, entry.name));
             declaredTotal += entry.declaredBytes;
             if (declaredTotal > kMaxArchiveBytes)
                 throw ExchangeError(TooLargeText(zipPath, {}));
@@ -348,9 +499,10 @@ bool IsInside(const QString &canonicalRoot, const QString &path)
         && (canonical == canonicalRoot || canonical.startsWith(canonicalRoot + u'/'));
 }
 
-void WriteEntry(zip_t *zip, const QString &zipPath, const CheckedEntry &entry, const QString &target,
+void WriteEntry(const Archive &archive, const QString &zipPath, const CheckedEntry &entry, const QString &target,
                 qint64 &archiveBytes, CreatedPaths &created)
 {
+    zip_t *zip = archive.get();
     const LibZip &lib = LibZip::get();
     const QString shownTarget = QDir::toNativeSeparators(target);
     // Only a regular file of an earlier run is written over: never through a
@@ -380,6 +532,7 @@ void WriteEntry(zip_t *zip, const QString &zipPath, const CheckedEntry &entry, c
         created.addFile(target);
     std::array<char, kChunkBytes> buffer;
     qint64 entryBytes = 0;
+    const qint64 packedBefore = archive.bytesRead();
     for (;;) {
         const zip_int64_t read = lib.zip_fread(stream.get(), buffer.data(), buffer.size());
         if (read < 0)
@@ -392,6 +545,10 @@ void WriteEntry(zip_t *zip, const QString &zipPath, const CheckedEntry &entry, c
         // delivers more than declared is refused at once.
         if (entryBytes > entry.declaredBytes || archiveBytes > kMaxArchiveBytes)
             throw ExchangeError(TooLargeText(zipPath, entry.name));
+        // The packing measured on the bytes really read: the packed size an
+        // entry declares may be far more than its stream takes.
+        if (entryBytes > kRatioCheckedFrom && entryBytes > kMaxCompressionRatio * (archive.bytesRead() - packedBefore))
+            throw ExchangeError(PackedTooTightlyText(zipPath, entry.name));
         for (qint64 done = 0; done < read;) {
             const ssize_t written = ::write(handle, buffer.data() + done, size_t(read - done));
             if (written < 0 && errno == EINTR)
@@ -426,127 +583,6 @@ bool EqualIgnoringAsciiCase(const QString &a, const QString &b)
 
 } // namespace
 
-QString GetAndiDataPath(int year)
-{
-    const QString value = Platform::UserEnvironmentValue(QStringLiteral("ANDI_DATA_PATH_%1").arg(year));
-    // A value of blanks counts as missing; any other value is taken as it is.
-    if (!TrimBlanks(value).isEmpty())
-        return value + QStringLiteral("/antragsdaten/");
-    return Platform::AndiDefaultDataRoot() + QString::number(year) + QStringLiteral("/antragsdaten/");
-}
-
-namespace {
-
-constexpr char kMarkName[] = ".didud-arbeitsordner";
-constexpr char kMarkText[] = "Arbeitsordner von didud: wird vom Programm entfernt.\n";
-
-// A file that no living run holds: the run that made it was ended from
-// outside. With `text`, only a file that starts with it (a mark, not a file
-// the user named alike). A file that cannot be opened counts as held.
-bool IsAbandoned(const QString &path, const char *text = nullptr)
-{
-    const int handle = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (handle < 0)
-        return false;
-    bool ours = true;
-    if (text) {
-        const size_t length = std::strlen(text);
-        std::vector<char> start(length);
-        ours = ::read(handle, start.data(), length) == ssize_t(length) && std::memcmp(start.data(), text, length) == 0;
-    }
-    const bool free = ours && ::flock(handle, LOCK_EX | LOCK_NB) == 0;
-    ::close(handle);
-    return free;
-}
-
-} // namespace
-
-FolderMark::FolderMark(const QString &folder)
-{
-    // Made under another name and locked before it gets its own: a mark
-    // under its name is always held while its run lives, so another run
-    // never takes a folder in use for a leftover.
-    const QString mark = QDir(folder).filePath(QLatin1String(kMarkName));
-    const QString pending = mark + QStringLiteral(".neu");
-    const QByteArray pendingName = QFile::encodeName(pending);
-    m_handle = ::open(pendingName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (m_handle < 0)
-        return;
-    if (::flock(m_handle, LOCK_EX) != 0 || ::write(m_handle, kMarkText, sizeof kMarkText - 1) < 0
-        || ::rename(pendingName.constData(), QFile::encodeName(mark).constData()) != 0) {
-        ::unlink(pendingName.constData());
-        ::close(m_handle);
-        m_handle = -1;
-    }
-}
-
-FolderMark::~FolderMark()
-{
-    if (m_handle >= 0)
-        ::close(m_handle);
-}
-
-void RemoveLeftoverFolders(const QString &parent, const QString &nameFilter)
-{
-    // Links are never followed: a leftover is a folder of its own here.
-    const QStringList filters = nameFilter.isEmpty() ? QStringList() : QStringList(nameFilter);
-    const QStringList names =
-        QDir(parent).entryList(filters, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
-    for (const QString &name : names) {
-        const QString folder = QDir(parent).filePath(name);
-        const QString mark = QDir(folder).filePath(QLatin1String(kMarkName));
-        const QFileInfo markInfo(mark);
-        if (!markInfo.isFile() || markInfo.isSymLink() || !IsAbandoned(mark, kMarkText))
-            continue;
-        QDir(folder).removeRecursively();
-    }
-}
-
-void RemoveLeftoverFiles(const QString &folder, const QString &nameFilter)
-{
-    const QStringList names =
-        QDir(folder).entryList({nameFilter}, QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::System);
-    for (const QString &name : names) {
-        const QString path = QDir(folder).filePath(name);
-        if (IsAbandoned(path))
-            QFile::remove(path);
-    }
-}
-
-bool HoldScratchFile(int handle)
-{
-    return ::flock(handle, LOCK_EX) == 0;
-}
-
-WorkFolder::WorkFolder(const QString &wanted)
-{
-    const QString base = QDir::cleanPath(wanted);
-    // mkdir fails on an existing name, so a folder made here is this run's own
-    // even when another process takes a name at the same moment.
-    for (int n = 0; n < 1000; ++n) {
-        const QString candidate = n == 0 ? base : QStringLiteral("%1_%2").arg(base).arg(n);
-        const QFileInfo info(candidate);
-        if (info.exists() || info.isSymLink())
-            continue;
-        if (QDir().mkdir(candidate)) {
-            m_path = candidate;
-            m_mark = std::make_unique<FolderMark>(candidate);
-            return;
-        }
-        if (!QFileInfo(candidate).exists())
-            break;
-    }
-    throw ExchangeError(QStringLiteral("Der Arbeitsordner %1 kann nicht angelegt werden.")
-                            .arg(QDir::toNativeSeparators(base)));
-}
-
-WorkFolder::~WorkFolder()
-{
-    // Links inside are removed as links; nothing outside the folder is touched.
-    QDir(m_path).removeRecursively();
-    m_mark.reset();
-}
-
 void UnzipAll(const QString &zipPath, const QString &folder)
 {
     const Archive archive(zipPath);
@@ -575,7 +611,7 @@ void UnzipAll(const QString &zipPath, const QString &folder)
         // The levels were checked one by one; this guards the result as a whole.
         if (!IsInside(canonicalRoot, parent))
             throw ExchangeError(RefusalText(zipPath, entry.name, QStringLiteral("führt aus dem Ordner hinaus")));
-        WriteEntry(archive.get(), zipPath, entry, parent + u'/' + entry.segments.constLast(), archiveBytes, created);
+        WriteEntry(archive, zipPath, entry, parent + u'/' + entry.segments.constLast(), archiveBytes, created);
     }
     created.keep();
 }
@@ -587,7 +623,14 @@ QString ExtractAndiXml(const QString &zipPath, const QString &folder, const QStr
     // ("276031234567890.XML"), as it may the geometry files.
     const QString wanted = name + QStringLiteral(".xml");
     const QString found = FindEntryIgnoringCase(folder, wanted);
-    return found.isEmpty() ? folder + u'/' + wanted : found;
+    // Named by the archive the user chose: the work folder is gone by the
+    // time the message is read.
+    if (found.isEmpty() || !QFileInfo(found).isFile())
+        throw ExchangeError(QStringLiteral("Die ZIP-Datei %1 enthält die Antragsdatei \u201E%2\u201C nicht. Bitte "
+                                           "die Abgabedatei \u201EAbgabe_%3.zip\u201C wählen, die die "
+                                           "Antragssoftware für diesen Antrag erstellt hat.")
+                                .arg(QDir::toNativeSeparators(zipPath), wanted, name));
+    return found;
 }
 
 QString FindEntryIgnoringCase(const QString &folder, const QString &relativePath)

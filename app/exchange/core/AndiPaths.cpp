@@ -1,5 +1,8 @@
 #include "exchange/core/AndiPaths.h"
 
+#include "core/services/Platform.h"
+#include "core/services/Texts.h"
+
 #include <QUrl>
 
 namespace {
@@ -94,6 +97,15 @@ QString AntragsabgabeFolderOf(const QString &sourcePath)
 {
     const qsizetype separator = lastSeparator(sourcePath);
     return separator < 0 ? QString() : sourcePath.left(separator + 1) + kAntragsabgabe;
+}
+
+QString GetAndiDataPath(int year)
+{
+    const QString value = Platform::UserEnvironmentValue(QStringLiteral("ANDI_DATA_PATH_%1").arg(year));
+    // A value of blanks counts as missing; any other value is taken as it is.
+    if (!TrimBlanks(value).isEmpty())
+        return value + QStringLiteral("/antragsdaten/");
+    return Platform::AndiDefaultDataRoot() + QString::number(year) + QStringLiteral("/antragsdaten/");
 }
 
 QString LeaAddress(const QString &setting)

@@ -1,9 +1,10 @@
 #pragma once
 // The paths of an applicant's export of the subsidy-application software, as
-// the transfer window derives them from one another: the registration number
-// from the name of the chosen file, the file to offer for a registration
-// number, the submission folder, the folder "antragsabgabe", and the address
-// of the state's field-information page.
+// the transfer window derives them from one another: the software's data
+// folder of an application year, the registration number from the name of
+// the chosen file, the file to offer for a registration number, the
+// submission folder, the folder "antragsabgabe", and the address of the
+// state's field-information page.
 //
 // Widget-free and separator-agnostic: a path may use "/" or "\" (exports are
 // often prepared on Windows and copied). The markers that carry a
@@ -53,6 +54,13 @@ QString SubmitFolderOf(const QString &sourcePath, const QString &regNr10, int ye
 // The folder "antragsabgabe" beside the source file (where older exports keep
 // their geometries); empty for a path without a folder.
 QString AntragsabgabeFolderOf(const QString &sourcePath);
+
+// The data path of the application software for year `year`: the per-user
+// environment value "ANDI_DATA_PATH_<year>" (its text as read) + "/antragsdaten/",
+// or, when that is missing or blank, the platform's default root
+// (Platform::AndiDefaultDataRoot: "~/antrag_tn/daten/" on Linux) + year +
+// "/antragsdaten/". Always ends with a separator.
+QString GetAndiDataPath(int year);
 
 // Where the state's field-information page lies: `setting` when it is a
 // whole address; a host alone ("https://host" or "host") gets the page's

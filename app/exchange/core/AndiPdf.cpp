@@ -20,7 +20,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QUrl>
 
 #include <pugixml.hpp>
@@ -31,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include <sys/prctl.h>
@@ -179,10 +179,15 @@ bool EndsAsWholePdf(const QString &path)
 
 // Starts the office so that it ends with this process: killed, the run
 // takes its office along instead of leaving it running without anyone to
-// wait for it.
-void startOffice(QProcess &process, const QString &binary, const QStringList &arguments)
+// wait for it. Its own temporary files ("lu….tmp") go to `tempFolder`, inside
+// the run's scratch folder, so that they go with it even after a kill.
+void startOffice(QProcess &process, const QString &binary, const QStringList &arguments, const QString &tempFolder)
 {
     const pid_t parent = ::getpid();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"TMPDIR", "TMP", "TEMP"})
+        environment.insert(S(name), tempFolder);
+    process.setProcessEnvironment(environment);
     process.setProgram(binary);
     process.setArguments(arguments);
     process.setProcessChannelMode(QProcess::MergedChannels);
@@ -222,15 +227,23 @@ void ConvertXlsxToPdf(const QString &stem, int paperSize, int orientation)
     // office the user has open, or another conversion, never shares them.
     // Marked as this run's, so that a later run removes it if this one is
     // killed before it can.
-    QTemporaryDir scratch(QDir(QDir::tempPath()).filePath(S(kPdfScratchPrefix) + S("XXXXXX")));
-    if (!scratch.isValid())
-        fail(stem, scratch.errorString());
-    const FolderMark mark(scratch.path());
+    std::optional<WorkFolder> scratchFolder;
+    try {
+        scratchFolder.emplace(QDir(QDir::tempPath()).filePath(S(kPdfScratchPrefix)), WorkFolder::Naming::RandomSuffix);
+    } catch (const ExchangeError &error) {
+        fail(stem, QString::fromStdString(error.what()));
+    }
+    const WorkFolder &scratch = *scratchFolder;
     const QString name = QFileInfo(stem).fileName();
     const QString copy = QDir(scratch.path()).filePath(name + S(".xlsx"));
     CopyWithPageSetup(workbook, copy, paperSize, orientation, stem);
 
+    // The office works from a folder of its own: every path it is given is
+    // absolute, as the scratch folder's is, whatever TMPDIR says.
     const QString outFolder = QDir(scratch.path()).filePath(S("out"));
+    const QString officeTemp = QDir(scratch.path()).filePath(S("tmp"));
+    if (!QDir().mkdir(officeTemp))
+        fail(stem, S("Der Ordner %1 kann nicht angelegt werden.").arg(QDir::toNativeSeparators(officeTemp)));
     const QString binary = OfficeBinary(office);
     const QStringList arguments{
         S("-env:UserInstallation=") + QUrl::fromLocalFile(QDir(scratch.path()).filePath(S("profile"))).toString(),
@@ -238,7 +251,7 @@ void ConvertXlsxToPdf(const QString &stem, int paperSize, int orientation)
         S("--outdir"), outFolder, copy};
     QProcess process;
     for (int start = 0; start < kOfficeStarts; ++start) {
-        startOffice(process, binary, arguments);
+        startOffice(process, binary, arguments, officeTemp);
         if (!process.waitForStarted())
             fail(stem, process.errorString());
         if (!process.waitForFinished(kConversionTimeoutMs)) {

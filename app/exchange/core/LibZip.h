@@ -21,8 +21,11 @@ public:
     DIDUD_LOADED_FUNCTION(zip_discard);
     DIDUD_LOADED_FUNCTION(zip_error_code_zip);
     DIDUD_LOADED_FUNCTION(zip_error_fini);
+    DIDUD_LOADED_FUNCTION(zip_error_init);
     DIDUD_LOADED_FUNCTION(zip_error_init_with_code);
+    DIDUD_LOADED_FUNCTION(zip_error_set);
     DIDUD_LOADED_FUNCTION(zip_error_strerror);
+    DIDUD_LOADED_FUNCTION(zip_error_to_data);
     DIDUD_LOADED_FUNCTION(zip_fclose);
     DIDUD_LOADED_FUNCTION(zip_file_add);
     DIDUD_LOADED_FUNCTION(zip_file_get_error);
@@ -33,8 +36,10 @@ public:
     DIDUD_LOADED_FUNCTION(zip_get_name);
     DIDUD_LOADED_FUNCTION(zip_get_num_entries);
     DIDUD_LOADED_FUNCTION(zip_open);
+    DIDUD_LOADED_FUNCTION(zip_open_from_source);
     DIDUD_LOADED_FUNCTION(zip_source_buffer);
     DIDUD_LOADED_FUNCTION(zip_source_free);
+    DIDUD_LOADED_FUNCTION(zip_source_function_create);
     DIDUD_LOADED_FUNCTION(zip_stat_index);
     DIDUD_LOADED_FUNCTION(zip_stat_init);
 

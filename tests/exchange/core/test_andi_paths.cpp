@@ -3,6 +3,8 @@
 // applicant's folder) and from 2019 (submission ZIP).
 #include "exchange/core/AndiPaths.h"
 
+#include "scoped_settings.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -142,6 +144,29 @@ TEST(AndiPaths, CompleteTheFieldInformationAddressFromAHost)
     };
     for (const auto &c : cases)
         EXPECT_EQ(str(LeaAddress(QString::fromUtf8(c.setting))), c.address) << c.setting;
+}
+
+TEST(AndiDataPath, TakesThePerUserValueOrTheDefaultRoot)
+{
+    const ScopedEnvironmentVariable home("HOME", "/home/anna");
+    struct Case {
+        const char *variable;
+        QByteArray value; // null: not set
+        QString expected;
+    };
+    const Case cases[] = {
+        {"ANDI_DATA_PATH_2021", "/srv/andi", "/srv/andi/antragsdaten/"},
+        // Taken as read: only a value of blanks counts as missing.
+        {"ANDI_DATA_PATH_2021", " /srv/andi ", " /srv/andi /antragsdaten/"},
+        {"ANDI_DATA_PATH_2021", QByteArray(), "/home/anna/antrag_tn/daten/2021/antragsdaten/"},
+        {"ANDI_DATA_PATH_2021", " \t ", "/home/anna/antrag_tn/daten/2021/antragsdaten/"},
+        {"ANDI_DATA_PATH_2020", "/srv/andi", "/home/anna/antrag_tn/daten/2021/antragsdaten/"},
+    };
+    for (const Case &c : cases) {
+        const ScopedEnvironmentVariable cleared("ANDI_DATA_PATH_2021", QByteArray());
+        const ScopedEnvironmentVariable value(c.variable, c.value);
+        EXPECT_EQ(GetAndiDataPath(2021), c.expected) << c.variable << "=" << c.value.constData();
+    }
 }
 
 } // namespace
