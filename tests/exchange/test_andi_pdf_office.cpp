@@ -83,7 +83,7 @@ TEST(AndiPdfOffice, ARelativeTemporaryFolderStillGivesThePdf)
                 "cd / || exit 1\n"
                 "case \"$outdir$last\" in /*) ;; *) ok=0 ;; esac\n"
                 "[ \"$ok\" = 1 ] && [ -f \"$last\" ] || { echo 'impl_store failed'; exit 0; }\n"
-                "mkdir -p \"$outdir\" && printf '%%PDF-1.4 stand-in' > \"$outdir/$(basename \"$last\" .xlsx).pdf\"\n");
+                "mkdir -p \"$outdir\" && printf '%%PDF-1.4 stand-in\n%%%%EOF\n' > \"$outdir/$(basename \"$last\" .xlsx).pdf\"\n");
 
     QProcess transfer;
     // The temporary folder named relative to the folder the run starts in.
@@ -100,7 +100,7 @@ TEST(AndiPdfOffice, ARelativeTemporaryFolderStillGivesThePdf)
     for (const QString &pdf : pdfs) {
         QFile file(QDir(output).filePath(pdf));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_EQ(file.readAll(), "%PDF-1.4 stand-in") << pdf.toStdString();
+        EXPECT_EQ(file.readAll(), "%PDF-1.4 stand-in\n%%EOF\n") << pdf.toStdString();
     }
     EXPECT_EQ(everythingBelow(sandbox.path(QStringLiteral("tmp"))), "");
 }
