@@ -353,6 +353,46 @@ TEST(TransferCommand, ImportNamesTheDatabaseThatAnotherProgramHasLocked)
     }
 }
 
+// The peak memory of one run of the program (kilobytes); -1 when it did
+// not end by itself.
+long peakKilobytes(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(DIDUD_PEAK_MEMORY_PROGRAM), QStringList{QStringLiteral(DIDUD_TRANSFER_PROGRAM)} + arguments);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() == 125)
+        return -1;
+    return process.readAllStandardOutput().trimmed().toLong();
+}
+
+TEST(TransferCommand, AnExportNearTheSizeLimitIsHeldInMemoryOnce)
+{
+    // 60 MiB of XML that the reader passes over (a comment) around one
+    // field: what the run holds beyond a small export's run is the file,
+    // and once only.
+    xtest::Sandbox sandbox;
+    sandbox.db();
+    const QByteArray small =
+        andixml::toXml(andixml::standardExport(2018, {andixml::standardField(2018, "12", "115", "Am Weg")}));
+    const qsizetype bulk = qsizetype(60) << 20;
+    const QString source = placeExport(sandbox, 2018, small);
+    const QStringList run{"--year", "2018", "--regnr", kRegNr15, "--source", source, "--output", sandbox.dataFolder(),
+                          "--transfer-db", sandbox.transferDbPath()};
+    const long base = peakKilobytes(run);
+    ASSERT_GT(base, 0);
+    const qsizetype root = small.indexOf("<import");
+    ASSERT_GT(root, 0);
+    QByteArray large = small.left(root) + "<!--" + QByteArray(bulk, 'x') + "-->" + small.mid(root);
+    xtest::writeFile(source, large);
+    large = {};
+
+    const long peak = peakKilobytes(run);
+
+    ASSERT_GT(peak, 0);
+    EXPECT_EQ(sandbox.rows().size(), 3u) << "the export was not read";
+    EXPECT_LT(double(peak - base) * 1024, 1.5 * double(bulk))
+        << "held " << (peak - base) / 1024 << " MB more than a small export's run";
+}
+
 TEST(TransferCommand, ALockedListEndsWithItsOwnCodeAndNamesTheFile)
 {
     xtest::Sandbox sandbox;
