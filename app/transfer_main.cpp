@@ -102,8 +102,11 @@ const char kUsage[] =
     "Rückgabewerte:\n"
     "  0  erledigt (auch bei einem Export ohne Schläge)\n"
     "  1  Aufruf fehlerhaft oder Fehler beim Lauf; der Grund steht auf der\n"
-    "     Fehlerausgabe, es wurde nichts geschrieben bzw. die Übergabetabelle\n"
-    "     blieb, wie sie war\n"
+    "     Fehlerausgabe. Ein fehlerhafter Aufruf hat nichts geschrieben; scheitert\n"
+    "     das Einlesen, bleibt die Übergabetabelle, wie sie war. Scheitern erst die\n"
+    "     Listen (--convert) oder die Übernahme (--import), ist die Übergabetabelle\n"
+    "     schon neu gefüllt; die Anbauplanung bleibt dann, wie sie war, von den\n"
+    "     Listen können die vor dem Fehler fertigen geschrieben sein\n"
     "  2  der Lauf endete mit einer nummerierten Meldung (\u201E<Nummer> <Text>\u201C)\n"
     "  3  erledigt, aber gesperrte Dateien wurden nicht geschrieben; sie stehen\n"
     "     als \u201Enicht geschrieben (gesperrt): <Datei>\u201C auf der Fehlerausgabe\n";
@@ -213,6 +216,23 @@ bool FarmExists(const QString &databasePath, qint64 farmId)
 
 bool IsFile(const QString &path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
 
+// A number as the window's inputs take it: digits only. QString::toInt alone
+// would also take " 2021" and "+4".
+std::optional<qint64> Digits(const QString &text, qsizetype maxDigits)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    if (text.size() > maxDigits || !digits.match(text).hasMatch())
+        return std::nullopt;
+    return text.toLongLong();
+}
+
+// Which database a step of the run works on, for its errors: with --import
+// there are two, and "locked" alone does not say which program to end.
+QString OnDatabase(const QString &role, const QString &path, const DatabaseError &error)
+{
+    return QStringLiteral("%1 %2: %3").arg(role, quoted(path), error.message());
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -254,6 +274,14 @@ int main(int argc, char **argv)
         std::fputs(QString::fromUtf8(kUsage).toLocal8Bit().constData(), stdout);
         return Done;
     }
+    // A value given twice: the parser would take the last one without a word.
+    for (const QCommandLineOption &option :
+         {year, regNr, source, output, transferDb, convert, lists, fieldDb, farm, cropYear}) {
+        if (parser.values(option).size() > 1)
+            return refuse(QStringLiteral("--%1 ist mehrmals angegeben (%2): Jede Angabe gilt nur einmal.")
+                              .arg(option.names().constFirst(),
+                                   parser.values(option).join(QStringLiteral(", "))));
+    }
     if (!parser.positionalArguments().isEmpty())
         return refuse(QStringLiteral("Unerwartete Angabe %1: Jeder Wert gehört hinter seine Option.")
                           .arg(quoted(parser.positionalArguments().constFirst())));
@@ -276,9 +304,9 @@ int main(int argc, char **argv)
         return refuse(QStringLiteral("--convert und --import schließen einander aus: ein Lauf endet mit dem einen "
                                      "oder dem anderen."));
 
-    bool yearOk = false;
-    const int applicationYear = parser.value(year).toInt(&yearOk);
-    if (!yearOk || applicationYear < kFirstYear || applicationYear > kLastYear)
+    const std::optional<qint64> givenYear = Digits(parser.value(year), 4);
+    const int applicationYear = int(givenYear.value_or(0));
+    if (parser.value(year).size() != 4 || applicationYear < kFirstYear || applicationYear > kLastYear)
         return refuse(QStringLiteral("Das Antragsjahr (--year) muss ein Jahr von %1 bis %2 sein, nicht %3.")
                           .arg(kFirstYear)
                           .arg(kLastYear)
@@ -318,9 +346,8 @@ int main(int argc, char **argv)
         if (!IsFile(parser.value(fieldDb)))
             return refuse(QStringLiteral("Die Schlagkartei-Datenbank (--db) %1 gibt es nicht.")
                               .arg(quoted(parser.value(fieldDb))));
-        bool farmOk = false;
-        farmId = parser.value(farm).toLongLong(&farmOk);
-        if (!farmOk || farmId < 1)
+        farmId = Digits(parser.value(farm), 18).value_or(0);
+        if (farmId < 1)
             return refuse(QStringLiteral("Der Betrieb (--farm) muss die Nummer eines Betriebs sein, nicht %1.")
                               .arg(quoted(parser.value(farm))));
         if (!IsOfferedCropYear(parser.value(cropYear)))
@@ -343,6 +370,12 @@ int main(int argc, char **argv)
                              .sourceFile = sourceFile,
                              .outputFolder = outputFolder,
                              .applicantName = {}};
+    // The database the current step writes; its errors name it.
+    struct {
+        QString role;
+        QString path;
+        QString after; // what the user should know besides
+    } step{QStringLiteral("Übergabedatenbank (--transfer-db)"), transferDbPath, {}};
     try {
         // As in the window: "." in the numbers of the files for the whole run.
         const DecimalSeparatorGuard point(QLatin1Char('.'));
@@ -382,6 +415,10 @@ int main(int argc, char **argv)
                                                   .openRiparianList = false})
                          .locked;
         } else {
+            // The transfer reads t_andi too, but writes only the field
+            // records: a lock met now is theirs.
+            step = {QStringLiteral("Schlagkartei-Datenbank (--db)"), parser.value(fieldDb),
+                    QStringLiteral(" Die Übergabetabelle ist schon neu gefüllt; der Lauf kann wiederholt werden.")};
             Database fieldRecords(nullptr, QStringLiteral("ucFeldra"));
             fieldRecords.open(parser.value(fieldDb));
             const std::unique_ptr<FarmFieldsOfYear> fields =
@@ -398,7 +435,7 @@ int main(int argc, char **argv)
             printLine(QStringLiteral("nicht geschrieben (gesperrt): ") + QDir::toNativeSeparators(file));
         return locked.isEmpty() ? Done : Locked;
     } catch (const DatabaseError &error) {
-        printLine(error.message());
+        printLine(OnDatabase(step.role, step.path, error) + step.after);
     } catch (const std::bad_alloc &) {
         printLine(OutOfMemoryText());
     } catch (const std::exception &error) {

@@ -109,6 +109,14 @@ TfmA2C::TfmA2C(QWidget *owner) : TfmA2C(owner, nullptr, QString(), nullptr, 0) {
 TfmA2C *TfmA2C::CreateFor(QWidget *owner, QWidget *mainForm, const QString &templateKey, Dataset *target,
                           qint64 farmId)
 {
+    // Every run empties and fills t_andi in the data folder: where that
+    // cannot be written the window could only fail, so it is not opened.
+    const QString dataFolder = mainForm ? PrgConf.DataFolder : QDir::cleanPath(Platform::AndiDefaultDataRoot());
+    if (const QString problem = TransferDatabaseWriteProblem(dataFolder); !problem.isEmpty()) {
+        ShowMessageKind(problem + S(" Das Fenster \u201EANDI zu CSV - Konverter\u201C wird bis dahin nicht geöffnet."),
+                        MessageKind::Error);
+        return nullptr;
+    }
     return new TfmA2C(owner, mainForm, templateKey, target, farmId);
 }
 

@@ -65,7 +65,8 @@ public:
     // As the dispatcher makes it: over `mainForm`, for the farm `farmId`
     // (0: none; "Import" stays hidden), with the record template
     // `templateKey` for new fields and the farm's fields of the crop year as
-    // `target`.
+    // `target`. Null, after an error message with the reason and what to do,
+    // when the data folder's transfer database cannot be written.
     static TfmA2C *CreateFor(QWidget *owner, QWidget *mainForm, const QString &templateKey, Dataset *target,
                              qint64 farmId);
     ~TfmA2C() override;

@@ -1,8 +1,8 @@
 // Speed of the import of a subsidy-application export: a 2021 archive of a
-// farm with 2,000 fields of two sub-fields each, with the shapefiles of the
-// fields and sub-fields, run through RunAndiImport into t_andi (unpacking,
-// then the emptying and 4,000 rows with their sub-field areas measured from
-// the shapefile, all saved in one transaction).
+// farm with 1,000 or 8,000 fields of two sub-fields each, with the
+// shapefiles of the fields and sub-fields, run through RunAndiImport into
+// t_andi (unpacking, emptying, two rows per field written in one
+// transaction, and the sub-field areas measured from the shapefile).
 //
 // Two switches show where the time goes: shapes:0 imports the same archive
 // without its shapefiles, sync:0 runs with the transfer database's
@@ -10,8 +10,14 @@
 // itself leaves SQLite's safe default).
 //
 // Beside it, as a yardstick, GDAL's converter turning the same two
-// shapefiles into one SQLite file (ogr2ogr -f SQLite); skipped when ogr2ogr
-// is not installed (Debian: gdal-bin).
+// shapefiles into one SQLite file (ogr2ogr -f SQLite), a separate program:
+// most of its time at these sizes is its own start-up, which the import
+// inside the program does not pay. Ratio_ImportBesideOgr2ogr therefore runs
+// both at 1,000 and at 8,000 fields in alternating rounds and prints, beside
+// the figures of each size, the time per 1,000 fields (the difference
+// between the two sizes over 7) and ogr2ogr's start-up (the same conversion
+// of a one-field export). Skipped when ogr2ogr is not installed (Debian:
+// gdal-bin).
 
 #include "core/data/Database.h"
 #include "core/services/DllFunc.h"
@@ -19,6 +25,7 @@
 #include "exchange/core/AndiExchange.h"
 
 #include "andi_xml_fixture.h"
+#include "side_by_side.h"
 #include "shape_files.h"
 #include "zip_builder.h"
 
@@ -31,17 +38,19 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <map>
+#include <memory>
 #include <stdexcept>
 
 namespace {
 
 constexpr int kYear = 2021;
-constexpr int kFields = 2000;
 const QString kRegNr15 = QStringLiteral("276031234567890");
 
-// The export: fields 1..2000, sub-fields 2i-1 and 2i of field i, every
-// shape a rectangle whose area differs by field.
+// The export: fields 1..n, sub-fields 2i-1 and 2i of field i, every shape a
+// rectangle whose area differs by field.
 struct ExportFixture {
+    int fields;
     QTemporaryDir dir;
     QString zipPath;
     QString zipWithoutShapesPath;
@@ -49,7 +58,7 @@ struct ExportFixture {
     QString transferDb;
     QString output;
 
-    ExportFixture()
+    explicit ExportFixture(int fieldCount) : fields(fieldCount)
     {
         const QString source = dir.filePath(QStringLiteral("abgabe"));
         geometryFolder = source + QStringLiteral("/geometrien");
@@ -62,7 +71,7 @@ struct ExportFixture {
         std::vector<TestShape> subFieldShapes;
         std::vector<std::vector<std::string>> fieldRows;
         std::vector<std::vector<std::string>> subFieldRows;
-        for (int i = 1; i <= kFields; ++i) {
+        for (int i = 1; i <= fieldCount; ++i) {
             andixml::Field field;
             field.attributes = {{"gela_objekt_id", QString::number(i)},
                                 {"bezeichnung", QStringLiteral("Schlag %1").arg(i)},
@@ -122,73 +131,145 @@ struct ExportFixture {
     }
 };
 
-ExportFixture &fixture()
+ExportFixture &fixture(int fields)
 {
-    static ExportFixture f;
-    return f;
+    static std::map<int, std::unique_ptr<ExportFixture>> made;
+    std::unique_ptr<ExportFixture> &f = made[fields];
+    if (!f)
+        f = std::make_unique<ExportFixture>(fields);
+    return *f;
+}
+
+// One import of the fixture's archive; its rows.
+int importOnce(Database &db, const ExportFixture &f, bool shapes)
+{
+    const AndiRunInput input{.year = kYear,
+                             .regNr15 = kRegNr15,
+                             .sourceFile = shapes ? f.zipPath : f.zipWithoutShapesPath,
+                             .outputFolder = f.output,
+                             .applicantName = {}};
+    return RunAndiImport(db, input).rows;
+}
+
+// One run of ogr2ogr on the fixture's shapefiles; false when it failed.
+bool ogr2ogrOnce(const QString &ogr2ogr, const ExportFixture &f)
+{
+    const QString out = f.dir.filePath(QStringLiteral("out.sqlite"));
+    QFile::remove(out);
+    QProcess process;
+    process.start(ogr2ogr, {QStringLiteral("-f"), QStringLiteral("SQLite"), out, f.geometryFolder});
+    return process.waitForFinished(600000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 void BM_RunAndiImport(benchmark::State &state)
 {
     SetDefinitionsLibraryPath(QStringLiteral(DIDUD_DEFINITIONS_LIBRARY));
     ScopedMessagePresenter silent([](const MessageRequest &) { return MessageAnswer::Ok; });
-    ExportFixture &f = fixture();
-    const bool shapes = state.range(0) != 0;
-    const bool sync = state.range(1) != 0;
+    ExportFixture &f = fixture(int(state.range(0)));
+    const bool shapes = state.range(1) != 0;
+    const bool sync = state.range(2) != 0;
     Database db;
     db.open(f.transferDb);
     db.execute(sync ? QStringLiteral("PRAGMA synchronous = FULL") : QStringLiteral("PRAGMA synchronous = OFF"));
-    const AndiRunInput input{.year = kYear,
-                             .regNr15 = kRegNr15,
-                             .sourceFile = shapes ? f.zipPath : f.zipWithoutShapesPath,
-                             .outputFolder = f.output,
-                             .applicantName = {}};
     int rows = 0;
     for (auto _ : state) {
-        const AndiRunResult result = RunAndiImport(db, input);
-        if (result.rows != 2 * kFields)
+        rows = importOnce(db, f, shapes);
+        if (rows != 2 * f.fields)
             state.SkipWithError("the import wrote another number of rows");
-        rows = result.rows;
     }
     state.counters["rows"] = rows;
     state.counters["rows/s"] = benchmark::Counter(rows, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_RunAndiImport)
-    ->ArgNames({"shapes", "sync"})
-    ->Args({1, 1})
-    ->Args({0, 1})
-    ->Args({1, 0})
-    ->Args({0, 0})
+    ->ArgNames({"fields", "shapes", "sync"})
+    ->Args({1000, 1, 1})
+    ->Args({1000, 0, 1})
+    ->Args({1000, 1, 0})
+    ->Args({1000, 0, 0})
+    ->Args({8000, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->MinTime(5);
+    ->MinTime(2);
 
-void BM_Ogr2ogrToSqlite(benchmark::State &state)
+// The import and ogr2ogr at both sizes, and ogr2ogr on one field, in
+// alternating rounds; the per-1,000-field figures take the start-up out of
+// both sides.
+void Ratio_ImportBesideOgr2ogr(benchmark::State &state)
 {
     const QString ogr2ogr = QStandardPaths::findExecutable(QStringLiteral("ogr2ogr"));
     if (ogr2ogr.isEmpty()) {
         state.SkipWithError("ogr2ogr is not installed (gdal-bin)");
         return;
     }
-    ExportFixture &f = fixture();
-    const QString out = f.dir.filePath(QStringLiteral("out.sqlite"));
+    SetDefinitionsLibraryPath(QStringLiteral(DIDUD_DEFINITIONS_LIBRARY));
+    ScopedMessagePresenter silent([](const MessageRequest &) { return MessageAnswer::Ok; });
+    ExportFixture &one = fixture(1);
+    ExportFixture &small = fixture(1000);
+    ExportFixture &large = fixture(8000);
+    Database smallDb;
+    smallDb.open(small.transferDb);
+    Database largeDb;
+    largeDb.open(large.transferDb);
+
+    bool failed = false;
+    const auto import = [&](Database &db, const ExportFixture &f) {
+        return sidebyside::TimeMs([&] { failed |= importOnce(db, f, true) != 2 * f.fields; });
+    };
+    const auto convert = [&](const ExportFixture &f) {
+        return sidebyside::TimeMs([&] { failed |= !ogr2ogrOnce(ogr2ogr, f); });
+    };
+    std::vector<double> ours1, ogr1, ours8, ogr8, startUp, oursPer1000, ogrPer1000;
     for (auto _ : state) {
-        QFile::remove(out);
-        QProcess process;
-        process.start(ogr2ogr, {QStringLiteral("-f"), QStringLiteral("SQLite"), out, f.geometryFolder});
-        if (!process.waitForFinished(600000) || process.exitCode() != 0)
-            state.SkipWithError("ogr2ogr failed");
+        // Once untimed, so that both start warm.
+        import(smallDb, small);
+        convert(small);
+        convert(one);
+        for (int round = 0; round < sidebyside::Rounds(); ++round) {
+            ours1.push_back(import(smallDb, small));
+            ogr1.push_back(convert(small));
+            ours8.push_back(import(largeDb, large));
+            ogr8.push_back(convert(large));
+            startUp.push_back(convert(one));
+            oursPer1000.push_back((ours8.back() - ours1.back()) / 7);
+            ogrPer1000.push_back((ogr8.back() - ogr1.back()) / 7);
+        }
+        state.SetIterationTime(sidebyside::Median(ours1) / 1000.0);
     }
+    if (failed) {
+        state.SkipWithError("an import wrote another number of rows, or ogr2ogr failed");
+        return;
+    }
+    const sidebyside::Summary at1000 = sidebyside::Summarise(ours1, ogr1);
+    const sidebyside::Summary at8000 = sidebyside::Summarise(ours8, ogr8);
+    const sidebyside::Summary per1000 = sidebyside::Summarise(oursPer1000, ogrPer1000);
+    const double ogrStartUp = sidebyside::Median(startUp);
+    state.counters["ours_1000_ms"] = at1000.ours;
+    state.counters["ogr2ogr_1000_ms"] = at1000.yardstick;
+    state.counters["ours_8000_ms"] = at8000.ours;
+    state.counters["ogr2ogr_8000_ms"] = at8000.yardstick;
+    state.counters["ours_per_1000_ms"] = per1000.ours;
+    state.counters["ogr2ogr_per_1000_ms"] = per1000.yardstick;
+    state.counters["ogr2ogr_startup_ms"] = ogrStartUp;
+    const auto line = [](const char *what, const sidebyside::Summary &s) {
+        std::fprintf(stderr, "ratio: import %s %.1f ms vs ogr2ogr %.1f ms: %.2fx (spread %.2f-%.2fx, %d rounds)\n", what,
+                     s.ours, s.yardstick, s.ratio, s.ratioMin, s.ratioMax, s.rounds);
+    };
+    line("of 1,000 fields", at1000);
+    line("of 8,000 fields", at8000);
+    line("per 1,000 fields", per1000);
+    std::fprintf(stderr, "ratio: ogr2ogr's start-up (one field) %.1f ms of its %.1f ms at 1,000 fields\n", ogrStartUp,
+                 at1000.yardstick);
 }
-BENCHMARK(BM_Ogr2ogrToSqlite)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
+BENCHMARK(Ratio_ImportBesideOgr2ogr)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    // The export is written before any timing starts.
-    fixture();
+    // The exports are written before any timing starts.
+    for (const int fields : {1, 1000, 8000})
+        fixture(fields);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -4,9 +4,12 @@
 // riparian-strip form, each written to its file. The pdf prints are left
 // out: they are the office's time, not ours.
 //
-// Beside them, as a yardstick, the same transfer-table cells written
-// straight through libxlsxwriter, without the program's sheet model and
-// dataset. Ratio_TransferTableXlsx runs the two in rounds A B A B for
+// Beside them, as a yardstick, the plainest program writing the same
+// transfer-table cells: it reads the rows with sqlite3 and holds them, as the
+// program holds the rows it reopens ordered by field number, and writes them
+// through libxlsxwriter streaming row by row (constant memory), as the
+// program does, without the program's dataset and sheet writer.
+// Ratio_TransferTableXlsx runs the two in rounds A B A B for
 // 2,000 fields; Ratio_TransferTableXlsxMemory compares the peak memory each
 // run adds to its process (a child process per run, so that no run inherits
 // another's peak, and the program's rows counted from a closed dataset) for
@@ -37,6 +40,8 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include <malloc.h>
 #include <sys/wait.h>
@@ -148,40 +153,56 @@ void BM_RiparianStripList(benchmark::State &state)
 }
 BENCHMARK(BM_RiparianStripList)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
-// The yardstick: the transfer table's cells read with sqlite3 and written
-// with libxlsxwriter directly.
+// The yardstick: the transfer table's rows read with sqlite3 and held, then
+// their cells written with libxlsxwriter in its streaming mode.
 bool PlainXlsxWriter(const ListFixture &f, const QByteArray &out)
 {
+    struct Cell {
+        int type = SQLITE_NULL;
+        double number = 0;
+        std::string text;
+    };
     const QByteArray dbPath = QFile::encodeName(f.dir.filePath(QStringLiteral("data/AndiXml.db3")));
     sqlite3 *db = nullptr;
     sqlite3_open_v2(dbPath.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt *stmt = nullptr;
     sqlite3_prepare_v2(db, "SELECT * FROM t_andi ORDER BY SchlagNr", -1, &stmt, nullptr);
-    lxw_workbook *workbook = workbook_new(out.constData());
-    lxw_worksheet *sheet = workbook_add_worksheet(workbook, nullptr);
     const int columns = sqlite3_column_count(stmt);
+    std::vector<std::string> names;
     for (int c = 0; c < columns; ++c)
-        worksheet_write_string(sheet, 0, lxw_col_t(c), sqlite3_column_name(stmt, c), nullptr);
-    lxw_row_t row = 1;
+        names.emplace_back(sqlite3_column_name(stmt, c));
+    std::vector<std::vector<Cell>> rows;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
+        std::vector<Cell> &cells = rows.emplace_back(size_t(columns));
         for (int c = 0; c < columns; ++c) {
-            switch (sqlite3_column_type(stmt, c)) {
-            case SQLITE_INTEGER:
-            case SQLITE_FLOAT:
-                worksheet_write_number(sheet, row, lxw_col_t(c), sqlite3_column_double(stmt, c), nullptr);
-                break;
-            case SQLITE_TEXT:
-                worksheet_write_string(sheet, row, lxw_col_t(c),
-                                       reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)), nullptr);
-                break;
-            default:
-                break;
-            }
+            Cell &cell = cells[size_t(c)];
+            cell.type = sqlite3_column_type(stmt, c);
+            if (cell.type == SQLITE_INTEGER || cell.type == SQLITE_FLOAT)
+                cell.number = sqlite3_column_double(stmt, c);
+            else if (cell.type == SQLITE_TEXT)
+                cell.text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
         }
-        ++row;
     }
     sqlite3_finalize(stmt);
     sqlite3_close(db);
+
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook *workbook = workbook_new_opt(out.constData(), &options);
+    lxw_worksheet *sheet = workbook_add_worksheet(workbook, nullptr);
+    for (int c = 0; c < columns; ++c)
+        worksheet_write_string(sheet, 0, lxw_col_t(c), names[size_t(c)].c_str(), nullptr);
+    lxw_row_t row = 1;
+    for (const std::vector<Cell> &cells : rows) {
+        for (int c = 0; c < columns; ++c) {
+            const Cell &cell = cells[size_t(c)];
+            if (cell.type == SQLITE_INTEGER || cell.type == SQLITE_FLOAT)
+                worksheet_write_number(sheet, row, lxw_col_t(c), cell.number, nullptr);
+            else if (cell.type == SQLITE_TEXT)
+                worksheet_write_string(sheet, row, lxw_col_t(c), cell.text.c_str(), nullptr);
+        }
+        ++row;
+    }
     return workbook_close(workbook) == LXW_NO_ERROR;
 }
 
@@ -208,7 +229,7 @@ void Ratio_TransferTableXlsx(benchmark::State &state)
     ScopedMessagePresenter silent([](const MessageRequest &) { return MessageAnswer::Ok; });
     const QByteArray out = QFile::encodeName(f.file("plain.xlsx"));
     bool written = true;
-    sidebyside::SideBySide("transfer-table workbook, 2,000 fields", "libxlsxwriter from sqlite3", 1.2)
+    sidebyside::SideBySide("transfer-table workbook, 2,000 fields", "held rows streamed by libxlsxwriter", 1.2)
         .run(
             state, [&] { return sidebyside::TimeMs([&] { written = OursXlsx(f) && written; }); },
             [&] { return sidebyside::TimeMs([&] { written = PlainXlsxWriter(f, out) && written; }); });
@@ -271,7 +292,8 @@ void Ratio_TransferTableXlsxMemory(benchmark::State &state)
     ScopedMessagePresenter silent([](const MessageRequest &) { return MessageAnswer::Ok; });
     const QByteArray out = QFile::encodeName(f.file("plain.xlsx"));
     const sidebyside::Summary s =
-        sidebyside::SideBySide("transfer-table workbook peak memory, 10,000 fields", "libxlsxwriter from sqlite3", 2.0,
+        sidebyside::SideBySide("transfer-table workbook peak memory, 10,000 fields",
+                               "held rows streamed by libxlsxwriter", 2.0,
                                "MiB")
             .run(
                 state,

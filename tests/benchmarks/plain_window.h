@@ -1,11 +1,12 @@
 #pragma once
 // The yardstick of the editing windows: the plainest Qt window that shows
-// what an editing window shows, fed straight from sqlite3. A grid (one
-// QTableWidget) gets every row of a statement, each combo box the items of
+// what an editing window shows, fed straight from sqlite3. A grid (a table
+// view over the rows it read, RowsModel) gets every row of a statement, each combo box the items of
 // its own statement, and the inputs (line edits, spin boxes) the values of
 // the grid's first row, column after column; labels and buttons stand
 // beside them. No models, no bindings, no definitions: what a program
-// written for this one window alone would do.
+// written for this one window alone would do. (Not a table widget: its item
+// per cell makes the yardstick slower than a program needs to be.)
 //
 // A benchmark describes its window (PlainWindowLayout), makes it with
 // OpenPlainWindow and shows it; showRow feeds the inputs from another row,
@@ -21,7 +22,8 @@
 #include <QPushButton>
 #include <QString>
 #include <QStringList>
-#include <QTableWidget>
+#include <QAbstractTableModel>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -62,10 +64,45 @@ inline std::vector<QStringList> ReadRows(sqlite3 *db, const std::string &sql, QS
     return rows;
 }
 
+// The rows a statement gave, shown as read: the plainest model of a grid.
+class RowsModel : public QAbstractTableModel {
+public:
+    void setRows(std::vector<QStringList> rows, QStringList names)
+    {
+        beginResetModel();
+        rows_ = std::move(rows);
+        names_ = std::move(names);
+        endResetModel();
+    }
+    const std::vector<QStringList> &rows() const { return rows_; }
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(names_.size());
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !index.isValid())
+            return {};
+        return rows_[size_t(index.row())].value(index.column());
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        return orientation == Qt::Horizontal ? QVariant(names_.value(section)) : QVariant(section + 1);
+    }
+
+private:
+    std::vector<QStringList> rows_;
+    QStringList names_;
+};
+
 class PlainWindow : public QWidget {
 public:
-    std::vector<QStringList> rows;
-    QTableWidget *grid = nullptr;
+    RowsModel rows;
+    QTableView *grid = nullptr;
     std::vector<QLineEdit *> lineEdits;
     std::vector<QDoubleSpinBox *> spinBoxes;
     std::vector<QComboBox *> combos;
@@ -73,9 +110,9 @@ public:
     // Feeds the inputs from row `row` of the grid.
     void showRow(int row)
     {
-        if (row < 0 || row >= int(rows.size()))
+        if (row < 0 || row >= rows.rowCount())
             return;
-        const QStringList &values = rows[size_t(row)];
+        const QStringList &values = rows.rows()[size_t(row)];
         int c = 0;
         const auto next = [&] { return values.isEmpty() ? QString() : values[c++ % values.size()]; };
         for (QLineEdit *edit : lineEdits)
@@ -125,12 +162,10 @@ inline std::unique_ptr<PlainWindow> OpenPlainWindow(sqlite3 *db, const PlainWind
         add(new QPushButton(QStringLiteral("Knopf %1").arg(i + 1)));
 
     QStringList names;
-    window->rows = ReadRows(db, shape.gridSql, &names);
-    window->grid = new QTableWidget(int(window->rows.size()), int(names.size()));
-    window->grid->setHorizontalHeaderLabels(names);
-    for (int r = 0; r < int(window->rows.size()); ++r)
-        for (int c = 0; c < int(names.size()); ++c)
-            window->grid->setItem(r, c, new QTableWidgetItem(window->rows[size_t(r)].value(c)));
+    std::vector<QStringList> rows = ReadRows(db, shape.gridSql, &names);
+    window->rows.setRows(std::move(rows), std::move(names));
+    window->grid = new QTableView;
+    window->grid->setModel(&window->rows);
     layout->addWidget(window->grid);
     window->showRow(0);
     return window;

@@ -23,6 +23,7 @@
 #include "definitions.h"
 #include "messages.h"
 #include "program_sandbox.h"
+#include "read_only_file.h"
 #include "test_database.h"
 #include "typing.h"
 #include "core/services/Utf8.h"
@@ -580,6 +581,46 @@ TEST_F(A2CWindowTest, ATransferDatabaseThatCannotBeOpenedIsToldAndTheWindowStill
     EXPECT_EQ(messages.at(0).kind, MessageKind::Error);
     EXPECT_TRUE(messages.at(0).text.contains(S("AndiXml.db3"))) << str(messages.at(0).text);
     EXPECT_TRUE(w.isVisible());
+}
+
+TEST_F(A2CWindowTest, ADataFolderThatCannotBeWrittenIsToldWithWhatToDoAndTheWindowStaysClosed)
+{
+    // Every run empties and fills t_andi there: a window over it could only
+    // fail.
+    const QString data = folder(S("data"));
+    const QString working = data + S("/AndiXml.db3");
+    const struct {
+        const char *what;
+        bool copyThere;
+        bool fileReadOnly;
+    } cases[] = {{"a folder without the working copy", false, false},
+                 {"a folder with the working copy", true, false},
+                 {"a working copy that cannot be written", true, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(working);
+        if (c.copyThere) {
+            ASSERT_TRUE(testdb::copyDatabase(working, kBuiltTransferDatabase));
+        }
+        const ReadOnlyFile readOnly(c.fileReadOnly ? working : data);
+        if (!readOnly.usable())
+            GTEST_SKIP() << "this process may write there all the same";
+        messages.clear();
+        services.reset();
+        services.emplace(standIns(true));
+
+        const std::unique_ptr<TfmA2C> made(TfmA2C::CreateFor(nullptr, &mainForm, S("VXSCHLAG"), nullptr, 3));
+
+        EXPECT_FALSE(made) << "the window opened all the same";
+        EXPECT_FALSE(fmA2C);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages.at(0).kind, MessageKind::Error);
+        const QString text = messages.at(0).text;
+        EXPECT_TRUE(text.contains(S("\u201E%1\u201C").arg(QDir::toNativeSeparators(c.fileReadOnly ? working : data))))
+            << str(text);
+        EXPECT_TRUE(text.contains(S("schreibgeschützt"))) << str(text);
+        EXPECT_TRUE(text.contains(S("Bitte"))) << str(text);
+    }
 }
 
 TEST_F(A2CWindowTest, ClearEmptiesEveryInputButTheYear)

@@ -3,10 +3,12 @@
 // database given by path; what it prints and returns, what t_andi holds.
 
 #include "core/services/IniFile.h"
+#include "core/data/Database.h"
 #include "core/services/Messages.h"
 
 #include "andi_xml_fixture.h"
 #include "db_fixture.h"
+#include "other_program.h"
 #include "exchange_fixture.h"
 #include "xlsx_reader.h"
 #include "zip_builder.h"
@@ -226,6 +228,13 @@ TEST(TransferCommand, RefusesEveryArgumentTheWindowRefusesBeforeWritingAnything)
         {with("--year", "2008"), "--year"},
         {with("--year", "99999"), "--year"},
         {with("--year", "zwei"), "--year"},
+        // Only the year as the spinner shows it: four digits, nothing around.
+        {with("--year", " 2021"), "--year"},
+        {with("--year", "02021"), "--year"},
+        {with("--farm", " 4"), "--farm"},
+        // Given twice, one value would silently win.
+        {with("--year", "2021") << "--year" << "2022", "--year"},
+        {with("--year", "2021") << "--regnr" << kRegNr15, "--regnr"},
         {with("--farm", "999"), "--farm"},
         {with("--farm", "-4"), "--farm"},
         {with("--crop-year", "-5"), "--crop-year"},
@@ -276,6 +285,112 @@ TEST(TransferCommand, HelpSaysWhatIsNeededAndWhatTheExitCodesMean)
                              "Rückgabewerte:", "  0  erledigt", "  1  Aufruf fehlerhaft", "  2  der Lauf endete",
                              "  3  erledigt, aber gesperrte Dateien"})
         EXPECT_TRUE(usage.contains(QString::fromUtf8(part))) << part;
+}
+
+TEST(TransferCommand, HelpSaysThatFailedListsLeaveTheTransferTableReplaced)
+{
+    QString usage;
+    ASSERT_EQ(runTransfer({"--help"}, RLIM_INFINITY, &usage).exitCode, 0);
+    const QString exitOne = usage.section(QStringLiteral("\n  1  "), 1).section(QStringLiteral("\n  2  "), 0, 0);
+    EXPECT_TRUE(exitOne.simplified().contains(QStringLiteral("ist die Übergabetabelle schon neu gefüllt")))
+        << exitOne.toStdString();
+
+    // As it says: the lists fail (their library is broken), exit 1, and
+    // t_andi holds the new export.
+    xtest::Sandbox sandbox;
+    sandbox.db();
+    sandbox.exec("INSERT INTO t_andi (SchlagNr) VALUES ('alt')");
+    const QString source = placeExport(
+        sandbox, 2018, andixml::toXml(andixml::standardExport(2018, {andixml::standardField(2018, "12", "115", "Am Weg")})));
+    const QString libraries = sandbox.path(QStringLiteral("lib"));
+    QDir().mkpath(libraries);
+    xtest::writeFile(libraries + QStringLiteral("/" DIDUD_XLSXWRITER_SONAME), "keine Programmbibliothek");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_LIBRARY_PATH"), libraries);
+    const Outcome failed = runTransfer({"--year", "2018", "--regnr", kRegNr15, "--source", source, "--output",
+                                        sandbox.dataFolder(), "--transfer-db", sandbox.transferDbPath(), "--convert",
+                                        "xlsx"},
+                                       RLIM_INFINITY, nullptr, environment);
+    EXPECT_EQ(failed.exitCode, 1) << failed.errors.toStdString();
+    const std::vector<xtest::Row> rows = sandbox.rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].at("SchlagNr").toString(), "12");
+}
+
+TEST(TransferCommand, ImportNamesTheDatabaseThatAnotherProgramHasLocked)
+{
+    xtest::Sandbox sandbox;
+    sandbox.db();
+    const QString source = placeExport(
+        sandbox, 2021, andixml::toXml(andixml::standardExport(2021, {andixml::standardField(2021, "12", "115", "Am Weg")})));
+    dbtest::TempDatabases databases;
+    const QString fieldsPath = databases.withSchema("INSERT INTO betrieb (idBetrieb, Nachname) VALUES (4, 'Hof Vier');");
+    const QString cropYear = QString::number(QDate::currentDate().year() - 1);
+    const struct {
+        QString locked;
+        QString other;
+        const char *role;
+    } cases[] = {
+        {sandbox.transferDbPath(), fieldsPath, "Übergabedatenbank (--transfer-db)"},
+        {fieldsPath, sandbox.transferDbPath(), "Schlagkartei-Datenbank (--db)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.role);
+        OtherProgram other(c.locked);
+        other.lock("BEGIN IMMEDIATE");
+        const Outcome outcome = runTransfer({"--year", "2021", "--regnr", kRegNr15, "--source", source, "--output",
+                                             sandbox.dataFolder(), "--transfer-db", sandbox.transferDbPath(),
+                                             "--import", "--db", fieldsPath, "--farm", "4", "--crop-year", cropYear});
+        other.release();
+
+        EXPECT_EQ(outcome.exitCode, 1) << outcome.errors.toStdString();
+        const QString named = QStringLiteral("%1 \u201E%2\u201C").arg(QString::fromUtf8(c.role), c.locked);
+        EXPECT_TRUE(outcome.errors.contains(named)) << outcome.errors.toStdString();
+        EXPECT_TRUE(outcome.errors.contains(QStringLiteral("gesperrt"))) << outcome.errors.toStdString();
+        EXPECT_TRUE(outcome.errors.contains(QStringLiteral("beenden"))) << outcome.errors.toStdString();
+        EXPECT_FALSE(outcome.errors.contains(c.other)) << outcome.errors.toStdString();
+        EXPECT_EQ(testdb::value(fieldsPath, "SELECT count(*) FROM schlag").toInt(), 0);
+    }
+}
+
+// The peak memory of one run of the program (kilobytes); -1 when it did
+// not end by itself.
+long peakKilobytes(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(DIDUD_PEAK_MEMORY_PROGRAM), QStringList{QStringLiteral(DIDUD_TRANSFER_PROGRAM)} + arguments);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() == 125)
+        return -1;
+    return process.readAllStandardOutput().trimmed().toLong();
+}
+
+TEST(TransferCommand, AnExportNearTheSizeLimitIsHeldInMemoryOnce)
+{
+    // 60 MiB of XML that the reader passes over (a comment) around one
+    // field: what the run holds beyond a small export's run is the file,
+    // and once only.
+    xtest::Sandbox sandbox;
+    sandbox.db();
+    const QByteArray small =
+        andixml::toXml(andixml::standardExport(2018, {andixml::standardField(2018, "12", "115", "Am Weg")}));
+    const qsizetype bulk = qsizetype(60) << 20;
+    const QString source = placeExport(sandbox, 2018, small);
+    const QStringList run{"--year", "2018", "--regnr", kRegNr15, "--source", source, "--output", sandbox.dataFolder(),
+                          "--transfer-db", sandbox.transferDbPath()};
+    const long base = peakKilobytes(run);
+    ASSERT_GT(base, 0);
+    const qsizetype root = small.indexOf("<import");
+    ASSERT_GT(root, 0);
+    QByteArray large = small.left(root) + "<!--" + QByteArray(bulk, 'x') + "-->" + small.mid(root);
+    xtest::writeFile(source, large);
+    large = {};
+
+    const long peak = peakKilobytes(run);
+
+    ASSERT_GT(peak, 0);
+    EXPECT_EQ(sandbox.rows().size(), 3u) << "the export was not read";
+    EXPECT_LT(double(peak - base) * 1024, 1.5 * double(bulk))
+        << "held " << (peak - base) / 1024 << " MB more than a small export's run";
 }
 
 TEST(TransferCommand, ALockedListEndsWithItsOwnCodeAndNamesTheFile)

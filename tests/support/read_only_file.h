@@ -6,9 +6,11 @@
 // Permission bits do not stop root (the tests run as root in CI), so the
 // file is also marked immutable where the file system and the process's
 // rights allow it; both are undone at the end. usable() tells whether the
-// file really cannot be opened for writing; a test skips when it can.
+// file really cannot be opened for writing (a folder: whether no file can be
+// made in it); a test skips when it can.
 
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 #include <fcntl.h>
@@ -21,8 +23,16 @@ public:
     explicit ReadOnlyFile(const QString &path) : path_(path)
     {
         permissions_ = QFile::permissions(path);
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther
+                                        | (QFileInfo(path).isDir() ? QFileDevice::ExeOwner | QFileDevice::ExeGroup
+                                                                         | QFileDevice::ExeOther
+                                                                   : QFileDevice::Permissions()));
         immutable_ = setImmutable(true);
+        if (QFileInfo(path).isDir()) {
+            usable_ = !QFile(path + QStringLiteral("/.probe")).open(QIODevice::NewOnly | QIODevice::WriteOnly);
+            QFile::remove(path + QStringLiteral("/.probe"));
+            return;
+        }
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR);
         usable_ = fd < 0;
         if (fd >= 0)

@@ -112,9 +112,17 @@ inline constexpr char kTransferDatabaseName[] = "AndiXml.db3";
 // Opens <dataFolder>/AndiXml.db3 on `transferDb` and empties t_andi. A data
 // folder without one first gets a copy of the program folder's
 // (`programFolder`, empty: the program's own folder); an existing file is
-// never overwritten. Throws ExchangeError when there is nothing to copy or
-// the copy fails, DatabaseError when the file cannot be opened or emptied.
+// never overwritten. Throws ExchangeError when the folder or the copy cannot
+// be written (TransferDatabaseWriteProblem), there is nothing to copy or the
+// copy fails, DatabaseError when the file cannot be opened or emptied.
 void OpenTransferDatabase(Database &transferDb, const QString &dataFolder, const QString &programFolder = {});
+
+// Why the transfer database of `dataFolder` cannot be written, in German with
+// what to do: a data folder in which this program may not make or change
+// files (SQLite keeps its journal beside the database), or a working copy
+// that is write-protected. Empty when nothing stands in the way; a folder
+// that does not exist is left to the opening.
+QString TransferDatabaseWriteProblem(const QString &dataFolder);
 
 // The error of a transfer database that is damaged (IsDamagedDatabase):
 // what happened and the remedy, to remove that copy so that the program

@@ -88,8 +88,34 @@ void ClearTransferTable(Database &transferDb)
     RunSql(command, sql, false);
 }
 
+QString TransferDatabaseWriteProblem(const QString &dataFolder)
+{
+    const QFileInfo folder(dataFolder);
+    if (dataFolder.isEmpty() || !folder.isDir())
+        return {};
+    // The permission as the system grants it to this process (a
+    // write-protected share, another user's folder, an immutable file).
+    if (!folder.isWritable())
+        return QStringLiteral("Der Datenordner \u201E%1\u201C ist schreibgeschützt: Das Programm darf dort keine "
+                              "Dateien anlegen oder ändern, und so kann es die Übergabedatenbank %2 dort weder "
+                              "anlegen noch ihre Übergabetabelle füllen. Bitte die Schreibrechte des Ordners prüfen "
+                              "(bei einem Netzlaufwerk oder USB-Stick auch, ob er beschrieben werden darf) und es "
+                              "dann noch einmal versuchen.")
+            .arg(QDir::toNativeSeparators(folder.absoluteFilePath()), QLatin1String(kTransferDatabaseName));
+    const QFileInfo copy(QDir(dataFolder).filePath(QLatin1String(kTransferDatabaseName)));
+    if (copy.exists() && !copy.isWritable())
+        return QStringLiteral("Die Übergabedatenbank \u201E%1\u201C ist schreibgeschützt: Jeder Lauf leert und "
+                              "füllt ihre Übergabetabelle. Bitte den Schreibschutz der Datei aufheben oder die Datei "
+                              "löschen (beim nächsten Öffnen kopiert das Programm die mitgelieferte "
+                              "Übergabedatenbank wieder dorthin) und es dann noch einmal versuchen.")
+            .arg(QDir::toNativeSeparators(copy.absoluteFilePath()));
+    return {};
+}
+
 void OpenTransferDatabase(Database &transferDb, const QString &dataFolder, const QString &programFolder)
 {
+    if (const QString problem = TransferDatabaseWriteProblem(dataFolder); !problem.isEmpty())
+        throw ExchangeError(problem);
     const QString target = QDir(dataFolder).filePath(QLatin1String(kTransferDatabaseName));
     if (!QFileInfo::exists(target)) {
         const QString folder = programFolder.isEmpty() ? ProgramFolder() : programFolder;

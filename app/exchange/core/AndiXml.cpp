@@ -325,17 +325,13 @@ void checkSizes(const pugi::xml_node &fields, const YearNames &names)
 
 } // namespace
 
-AndiXmlResult ImportAndiXmlData(QByteArrayView xml, int year, QString &applicantName, const AndiFieldSink &sink)
+namespace {
+
+// The fields of a parsed export handed to `sink`.
+AndiXmlResult importDocument(const pugi::xml_document &document, const pugi::xml_parse_result &parsed, int year,
+                             QString &applicantName, const AndiFieldSink &sink)
 {
     const YearNames &names = namesFor(year);
-
-    if (xml.size() > kMaxXmlBytes)
-        refuseTooLarge(QStringLiteral("Sie ist größer als %1 MB").arg(kMaxXmlBytes >> 20));
-    const CountedRead counted;
-    pugi::xml_document document;
-    // The default parse keeps text and CDATA as nodes and drops whitespace
-    // between elements, comments, processing instructions and the doctype.
-    const pugi::xml_parse_result parsed = document.load_buffer(xml.data(), size_t(xml.size()));
     if (!parsed)
         throw ExchangeError(parseErrorText(parsed));
 
@@ -362,6 +358,21 @@ AndiXmlResult ImportAndiXmlData(QByteArrayView xml, int year, QString &applicant
     return AndiXmlResult::Imported;
 }
 
+} // namespace
+
+AndiXmlResult ImportAndiXmlData(QByteArrayView xml, int year, QString &applicantName, const AndiFieldSink &sink)
+{
+    if (xml.size() > kMaxXmlBytes)
+        refuseTooLarge(QStringLiteral("Sie ist größer als %1 MB").arg(kMaxXmlBytes >> 20));
+    const CountedRead counted;
+    pugi::xml_document document;
+    // The default parse keeps text and CDATA as nodes and drops whitespace
+    // between elements, comments, processing instructions and the doctype.
+    // The reader parses a copy of the text, taken from its counted memory.
+    const pugi::xml_parse_result parsed = document.load_buffer(xml.data(), size_t(xml.size()));
+    return importDocument(document, parsed, year, applicantName, sink);
+}
+
 AndiXmlResult ImportAndiXml(const QString &xmlPath, int year, QString &applicantName, const AndiFieldSink &sink)
 {
     QFile file(xmlPath);
@@ -372,6 +383,24 @@ AndiXmlResult ImportAndiXml(const QString &xmlPath, int year, QString &applicant
     // Looked at before reading: a file of gigabytes is never loaded.
     if (file.size() > kMaxXmlBytes)
         refuseTooLarge(QStringLiteral("Sie ist größer als %1 MB").arg(kMaxXmlBytes >> 20));
-    const QByteArray xml = file.read(kMaxXmlBytes + 1);
-    return ImportAndiXmlData(xml, year, applicantName, sink);
+    // One copy of the file in memory, and that one counted: it is read
+    // straight into a block of the reader's budget, which the reader parses
+    // in place and frees with its tree. (Read into a buffer of its own and
+    // handed over, the file would be held twice, the first copy outside the
+    // budget: 64 MiB more at the largest file.)
+    const CountedRead counted;
+    pugi::xml_document document;
+    const size_t size = size_t(file.size());
+    void *buffer = pugi::get_memory_allocation_function()(std::max<size_t>(size, 1));
+    if (!buffer)
+        refuseTooLarge(QStringLiteral("Sie braucht zum Lesen mehr als %1 MB Arbeitsspeicher").arg(kMaxTreeBytes >> 20));
+    if (file.read(static_cast<char *>(buffer), qint64(size)) != qint64(size)) {
+        pugi::get_memory_deallocation_function()(buffer);
+        throw ExchangeError(QStringLiteral("Die Antragsdatei \u201E%1\u201C kann nicht gelesen werden. Bitte prüfen, "
+                                           "ob sie noch da ist und gelesen werden darf. (%2)")
+                                .arg(QDir::toNativeSeparators(xmlPath), file.errorString()));
+    }
+    file.close();
+    const pugi::xml_parse_result parsed = document.load_buffer_inplace_own(buffer, size);
+    return importDocument(document, parsed, year, applicantName, sink);
 }

@@ -343,22 +343,22 @@ public:
                 inputs->addWidget(page.edits.back(), i, 1);
             }
             box->addLayout(inputs);
-            page.grid = new QTableWidget;
+            page.rows = std::make_unique<plainwindow::RowsModel>();
+            page.grid = new QTableView;
+            page.grid->setModel(page.rows.get());
             box->addWidget(page.grid, 1);
             page.sql = std::string("SELECT * FROM ") + kind.table + " WHERE idSchlag = ? ORDER BY " + kind.sortField;
             sqlite3_prepare_v2(db_, page.sql.c_str(), -1, &page.stmt, nullptr);
-            pages_.push_back(page);
+            pages_.push_back(std::move(page));
             pages->addTab(widget, QString::fromUtf8(kind.key));
         }
         QStringList names;
         fields_ = plainwindow::ReadRows(db_, "SELECT * FROM schlag WHERE idBetrieb = 1 AND Jahr = '"
                                                  + year.toStdString() + "' ORDER BY SchlagNr",
                                         &names);
-        grid_ = new QTableWidget(int(fields_.size()), int(names.size()));
-        grid_->setHorizontalHeaderLabels(names);
-        for (int r = 0; r < int(fields_.size()); ++r)
-            for (int c = 0; c < int(names.size()); ++c)
-                grid_->setItem(r, c, new QTableWidgetItem(fields_[size_t(r)].value(c)));
+        fieldRows_.setRows(fields_, names);
+        grid_ = new QTableView;
+        grid_->setModel(&fieldRows_);
         layout->addWidget(grid_, 1);
         showField(0);
     }
@@ -379,6 +379,9 @@ public:
         for (Page &page : pages_) {
             sqlite3_bind_int64(page.stmt, 1, key);
             const int columns = sqlite3_column_count(page.stmt);
+            QStringList names;
+            for (int c = 0; c < columns; ++c)
+                names.append(QString::fromUtf8(sqlite3_column_name(page.stmt, c)));
             std::vector<QStringList> rows;
             while (sqlite3_step(page.stmt) == SQLITE_ROW) {
                 QStringList values;
@@ -387,13 +390,8 @@ public:
                 rows.push_back(std::move(values));
             }
             sqlite3_reset(page.stmt);
-            page.grid->clear();
-            page.grid->setRowCount(int(rows.size()));
-            page.grid->setColumnCount(columns);
-            for (int r = 0; r < int(rows.size()); ++r)
-                for (int c = 0; c < columns; ++c)
-                    page.grid->setItem(r, c, new QTableWidgetItem(rows[size_t(r)].value(c)));
             const QStringList first = rows.empty() ? QStringList() : rows.front();
+            page.rows->setRows(std::move(rows), std::move(names));
             for (size_t i = 0; i < page.edits.size(); ++i)
                 page.edits[i]->setText(first.value(int(i)));
         }
@@ -403,7 +401,8 @@ public:
 private:
     struct Page {
         std::vector<QLineEdit *> edits;
-        QTableWidget *grid = nullptr;
+        std::unique_ptr<plainwindow::RowsModel> rows;
+        QTableView *grid = nullptr;
         std::string sql;
         sqlite3_stmt *stmt = nullptr;
     };
@@ -411,7 +410,8 @@ private:
     std::vector<QLineEdit *> headEdits_;
     std::vector<Page> pages_;
     std::vector<QStringList> fields_;
-    QTableWidget *grid_ = nullptr;
+    plainwindow::RowsModel fieldRows_;
+    QTableView *grid_ = nullptr;
 };
 
 void Ratio_CardNextField(benchmark::State &state)
