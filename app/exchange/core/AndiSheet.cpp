@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
-#include <QXmlStreamReader>
 
 #include <cerrno>
 #include <clocale>
@@ -316,9 +315,50 @@ QString quotedSheetName(const QString &name)
 // flush: a full disk or a file-size limit there gives a workbook whose parts
 // are cut or missing, packed without a complaint. So the finished scratch
 // workbook is read back before it may replace anything: every part must
-// unpack whole (its checksum) and every XML part must be one complete
-// document. Read part by part in small pieces, so the memory stays small
-// however long the list.
+// unpack whole (its checksum), and every XML part must end with the end tag
+// of the element it starts with. A cut part is a beginning of the part the
+// writer meant, and its root's end tag stands only at the very end, so a part
+// that ends with it is whole. Read part by part in small pieces, so the
+// memory stays small however long the list.
+namespace {
+
+// The name of the first element of an XML text ("worksheet"), skipping the
+// declaration, comments and processing instructions; empty when the text
+// holds none.
+QByteArray RootElementName(const QByteArray &head)
+{
+    qsizetype at = 0;
+    while ((at = head.indexOf('<', at)) >= 0) {
+        if (at + 1 < head.size() && head[at + 1] != '?' && head[at + 1] != '!') {
+            qsizetype end = at + 1;
+            while (end < head.size() && !QChar::isSpace(uchar(head[end])) && head[end] != '>' && head[end] != '/')
+                ++end;
+            return end < head.size() ? head.mid(at + 1, end - at - 1) : QByteArray();
+        }
+        ++at;
+    }
+    return {};
+}
+
+// The XML part is whole: it ends with its root's end tag, or its root is one
+// empty element that the text ends with.
+bool EndsItsRootElement(const QByteArray &head, const QByteArray &tail)
+{
+    const QByteArray root = RootElementName(head);
+    if (root.isEmpty())
+        return false;
+    const QByteArray ending = tail.trimmed();
+    if (ending.endsWith("</" + root + '>'))
+        return true;
+    // <root .../> as the whole document
+    const qsizetype open = head.indexOf('<' + root);
+    const qsizetype close = head.indexOf('>', open);
+    return open >= 0 && close > open && head[close - 1] == '/' && ending.endsWith("/>")
+        && head.indexOf('<', close) < 0;
+}
+
+} // namespace
+
 void VerifyWrittenWorkbook(const QString &scratchPath, const QString &path, int errorNumber)
 {
     const LibZip &lib = LibZip::get();
@@ -327,6 +367,8 @@ void VerifyWrittenWorkbook(const QString &scratchPath, const QString &path, int 
     bool whole = archive != nullptr;
     const zip_int64_t entries = whole ? lib.zip_get_num_entries(archive, 0) : 0;
     whole = whole && entries > 0;
+    constexpr qsizetype kHead = 1024;
+    constexpr qsizetype kTail = 256;
     QByteArray buffer(64 * 1024, Qt::Uninitialized);
     for (zip_int64_t i = 0; whole && i < entries; ++i) {
         const QByteArray name(lib.zip_get_name(archive, zip_uint64_t(i), 0));
@@ -336,26 +378,23 @@ void VerifyWrittenWorkbook(const QString &scratchPath, const QString &path, int 
             break;
         }
         const bool xml = name.endsWith(".xml") || name.endsWith(".rels");
-        QXmlStreamReader reader;
+        QByteArray head;
+        QByteArray tail;
         zip_int64_t got = 0;
+        // Reading to the end makes the reader compare the part's checksum.
         while ((got = lib.zip_fread(part, buffer.data(), zip_uint64_t(buffer.size()))) > 0) {
             if (!xml)
                 continue;
-            reader.addData(QByteArray(buffer.constData(), qsizetype(got)));
-            while (!reader.atEnd() && reader.readNext() != QXmlStreamReader::Invalid) {
-            }
-            if (reader.hasError() && reader.error() != QXmlStreamReader::PrematureEndOfDocumentError)
-                break;
+            if (head.size() < kHead)
+                head.append(buffer.constData(), qMin<qsizetype>(kHead - head.size(), qsizetype(got)));
+            tail.append(buffer.constData() + qMax<qsizetype>(0, qsizetype(got) - kTail),
+                        qMin<qsizetype>(kTail, qsizetype(got)));
+            if (tail.size() > kTail)
+                tail.remove(0, tail.size() - kTail);
         }
         lib.zip_fclose(part);
-        if (got < 0)
+        if (got < 0 || (xml && !EndsItsRootElement(head, tail)))
             whole = false;
-        else if (xml) {
-            // Whatever follows the end of the document is an error too.
-            while (!reader.atEnd())
-                reader.readNext();
-            whole = !reader.hasError() && reader.tokenType() == QXmlStreamReader::EndDocument;
-        }
     }
     if (archive)
         lib.zip_discard(archive);
