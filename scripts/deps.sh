@@ -34,8 +34,10 @@ PACKAGES=(
 # The workbook of the record card opens in LibreOffice Calc, driven through its
 # UNO interface by a helper run with the system's Python. A user gets the
 # office with its windows, and so does a machine that already has the desktop
-# office (the variant without windows conflicts with it); elsewhere the variant
-# without windows is enough to build and test.
+# office; elsewhere the variant without windows is enough to build and test.
+# The two conflict: installing libreoffice-calc (with libreoffice-core) makes
+# apt remove libreoffice-calc-nogui and libreoffice-core-nogui, and later runs
+# without --run then keep the office with its windows.
 if $run || dpkg-query -W -f='${Status}' libreoffice-core 2>/dev/null | grep -q "install ok installed"; then
   PACKAGES+=(libreoffice-calc)
 else
@@ -43,9 +45,16 @@ else
 fi
 # The manual, the folders and the web addresses open through the desktop's
 # opener (xdg-open, which needs `file` to tell a file's type and the desktop
-# files' index to find its program), the manual in a PDF viewer.
+# files' index to find its program), the manual in a PDF viewer. The office's
+# own dialogs (the workbook's) speak the desktop's language when the office
+# has it: German comes with its language pack.
 if $run; then
-  PACKAGES+=(xdg-utils file desktop-file-utils qpdfview qpdfview-translations)
+  PACKAGES+=(xdg-utils file desktop-file-utils qpdfview qpdfview-translations libreoffice-l10n-de)
+  # The web addresses (GIS, LEA) need a browser. A machine that has one keeps
+  # it as its browser; elsewhere Debian's Firefox ESR is installed.
+  if ! command -v x-www-browser >/dev/null 2>&1; then
+    PACKAGES+=(firefox-esr)
+  fi
 fi
 
 # Another installation (a second terminal, the system's automatic updates)
