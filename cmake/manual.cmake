@@ -2,9 +2,8 @@
 # picture (bin/Icons/splash.jpg), the riparian-strip form's emblem
 # (bin/Icons/Trn_Gr.jpg), the user manual (bin/Feldrahilfe.pdf) and the
 # transfer window's manual (bin/A2CHilfe.pdf), all made at build time: the
-# pictures drawn by a small Qt tool of ours, the user manual laid out by
-# weasyprint from its HTML source in docs/manual/, the transfer window's
-# manual rendered from its own by the same Qt tool.
+# pictures drawn by a small Qt tool of ours, both manuals laid out by
+# weasyprint from their HTML sources in docs/manual/.
 
 find_package(Qt6 REQUIRED COMPONENTS Gui)
 
@@ -18,6 +17,7 @@ set_target_properties(didud_docgen PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_B
 set(DIDUD_DOCGEN_RUN ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
   $<TARGET_FILE:didud_docgen>)
 set(DIDUD_MANUAL_HTML ${CMAKE_SOURCE_DIR}/docs/manual/Feldrahilfe.html)
+set(DIDUD_MANUAL_CSS ${CMAKE_SOURCE_DIR}/docs/manual/handbuch.css)
 
 add_custom_command(
   OUTPUT ${DIDUD_BIN_DIR}/Icons/Rvm.jpg
@@ -43,28 +43,31 @@ add_custom_command(
   COMMENT "Drawing the riparian-strip form's emblem Icons/Trn_Gr.jpg"
   VERBATIM)
 
-# The user manual is laid out by WeasyPrint (Debian's weasyprint, installed by
+# Both manuals are laid out by WeasyPrint (Debian's weasyprint, installed by
 # scripts/deps.sh): its paged-media rules keep a table row, an example and a
-# heading with its first lines on one page. Its pictures are found in the
-# output folder.
+# heading with its first lines on one page, its tables take the page's width,
+# and each PDF takes its title from its source's <title>. Both share one
+# stylesheet, so that the two read alike. Pictures are found in the output
+# folder.
 find_program(DIDUD_WEASYPRINT weasyprint)
 if(NOT DIDUD_WEASYPRINT)
-  message(FATAL_ERROR "weasyprint renders the user manual: install it with scripts/deps.sh "
+  message(FATAL_ERROR "weasyprint renders the manuals: install it with scripts/deps.sh "
                       "(Debian package weasyprint)")
 endif()
 add_custom_command(
   OUTPUT ${DIDUD_BIN_DIR}/Feldrahilfe.pdf
-  COMMAND ${DIDUD_WEASYPRINT} --quiet --base-url ${DIDUD_BIN_DIR}/ ${DIDUD_MANUAL_HTML}
-          ${DIDUD_BIN_DIR}/Feldrahilfe.pdf
-  DEPENDS ${DIDUD_MANUAL_HTML} ${DIDUD_BIN_DIR}/Icons/Rvm.jpg
+  COMMAND ${DIDUD_WEASYPRINT} --quiet --stylesheet ${DIDUD_MANUAL_CSS} --base-url ${DIDUD_BIN_DIR}/
+          ${DIDUD_MANUAL_HTML} ${DIDUD_BIN_DIR}/Feldrahilfe.pdf
+  DEPENDS ${DIDUD_MANUAL_HTML} ${DIDUD_MANUAL_CSS} ${DIDUD_BIN_DIR}/Icons/Rvm.jpg
   COMMENT "Rendering the user manual Feldrahilfe.pdf"
   VERBATIM)
 
 set(DIDUD_A2C_MANUAL_HTML ${CMAKE_SOURCE_DIR}/docs/manual/A2CHilfe.html)
 add_custom_command(
   OUTPUT ${DIDUD_BIN_DIR}/A2CHilfe.pdf
-  COMMAND ${DIDUD_DOCGEN_RUN} manual ${DIDUD_A2C_MANUAL_HTML} ${DIDUD_BIN_DIR}/A2CHilfe.pdf
-  DEPENDS didud_docgen ${DIDUD_A2C_MANUAL_HTML} ${DIDUD_BIN_DIR}/Icons/Rvm.jpg
+  COMMAND ${DIDUD_WEASYPRINT} --quiet --stylesheet ${DIDUD_MANUAL_CSS} --base-url ${DIDUD_BIN_DIR}/
+          ${DIDUD_A2C_MANUAL_HTML} ${DIDUD_BIN_DIR}/A2CHilfe.pdf
+  DEPENDS ${DIDUD_A2C_MANUAL_HTML} ${DIDUD_MANUAL_CSS}
   COMMENT "Rendering the transfer window's manual A2CHilfe.pdf"
   VERBATIM)
 

@@ -1,24 +1,15 @@
-// Build-time tool: draws the logo of the info dialog and the background
-// picture of the transfer window, and renders the user manual from its HTML
-// source into a PDF. Runs without a display (QT_QPA_PLATFORM=offscreen).
+// Build-time tool: draws the logo of the info dialog, the background picture
+// of the transfer window and the riparian-strip form's emblem. Runs without a
+// display (QT_QPA_PLATFORM=offscreen).
 //
 //   didud_docgen logo   <out.jpg>
 //   didud_docgen splash <out.jpg>
 //   didud_docgen stream <out.jpg>
-//   didud_docgen manual <in.html> <out.pdf>
-#include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
-#include <QMarginsF>
-#include <QPageLayout>
-#include <QPageSize>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPdfWriter>
-#include <QTextDocument>
-#include <QUrl>
 
 #include <cstdio>
 
@@ -138,42 +129,6 @@ QImage drawSplash()
     return image;
 }
 
-bool renderManual(const QString &htmlPath, const QString &pdfPath)
-{
-    QFile in(htmlPath);
-    if (!in.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "cannot read %s\n", qPrintable(htmlPath));
-        return false;
-    }
-    const QString html = QString::fromUtf8(in.readAll());
-
-    QTextDocument doc;
-    QFont body(QStringLiteral("DejaVu Sans"));
-    body.setPointSizeF(10.5);
-    doc.setDefaultFont(body);
-    doc.setHtml(html);
-    // Hand the pictures to the document directly: it does not read files on
-    // its own when printing.
-    const QString folder = QFileInfo(pdfPath).absolutePath() + QLatin1Char('/');
-    for (const QString &name : {QStringLiteral("Icons/Rvm.jpg")}) {
-        QImage picture(folder + name);
-        if (picture.isNull()) {
-            std::fprintf(stderr, "cannot read %s\n", qPrintable(folder + name));
-            return false;
-        }
-        doc.addResource(QTextDocument::ImageResource, QUrl(name), picture);
-    }
-
-    QPdfWriter writer(pdfPath);
-    writer.setTitle(QString::fromUtf8("didud – Benutzerhandbuch"));
-    writer.setCreator(QStringLiteral("didud"));
-    writer.setResolution(300);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                     QMarginsF(20, 18, 20, 18), QPageLayout::Millimeter));
-    doc.print(&writer);
-    return QFileInfo::exists(pdfPath);
-}
-
 // The emblem of the riparian-strip form: a stream between two green strips
 // along its banks and the fields beyond them. Sized for the form's header cell.
 QImage drawStream()
@@ -211,8 +166,6 @@ int main(int argc, char **argv)
         return drawSplash().save(args[2], "JPG", 88) ? 0 : 1;
     if (args.size() == 3 && args[1] == QLatin1String("stream"))
         return drawStream().save(args[2], "JPG", 90) ? 0 : 1;
-    if (args.size() == 4 && args[1] == QLatin1String("manual"))
-        return renderManual(args[2], args[3]) ? 0 : 1;
-    std::fprintf(stderr, "usage: didud_docgen logo|splash|stream OUT.jpg | manual IN.html OUT.pdf\n");
+    std::fprintf(stderr, "usage: didud_docgen logo|splash|stream OUT.jpg\n");
     return 2;
 }
