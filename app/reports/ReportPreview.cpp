@@ -5,6 +5,7 @@
 #include "core/services/Messages.h"
 #include "core/services/OsFolders.h"
 #include "core/widgets/GuardedCall.h"
+#include "core/widgets/OsServices.h"
 #include "reports/ReportRenderer.h"
 
 #include <QAction>
@@ -63,13 +64,17 @@ QString SuggestedFileName(const QString &documentName)
 
 PreviewSaveChoice AskSaveFile(QWidget *owner, const QString &suggestedPath, const QStringList &filters)
 {
-    QString chosen = filters.value(0);
     // Qt's own dialog, as everywhere in the program: German whatever the
     // desktop's language is.
-    const QString path = QFileDialog::getSaveFileName(owner, QStringLiteral("Speichern unter"), suggestedPath,
-                                                      filters.join(QStringLiteral(";;")), &chosen,
-                                                      QFileDialog::DontUseNativeDialog);
-    return {path, chosen};
+    QFileDialog dialog(owner, QStringLiteral("Speichern unter"), suggestedPath, filters.join(QStringLiteral(";;")));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.selectNameFilter(filters.value(0));
+    FitFileDialogColumns(&dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return {QString(), filters.value(0)};
+    return {dialog.selectedFiles().value(0), dialog.selectedNameFilter()};
 }
 
 bool AnyPrinterInstalled()

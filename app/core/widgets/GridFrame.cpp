@@ -558,6 +558,13 @@ void TfrmDBG::fillColumns()
         total += std::max(0, c.width);
     if (total <= 0)
         return;
+    // A list's widths are what its texts need: a grid narrower than its list
+    // keeps them and scrolls, as squeezed columns would cut their texts off.
+    if (available < total) {
+        for (int i = 0; i < columns.size(); ++i)
+            header->resizeSection(i, std::max(0, columns.at(i).width));
+        return;
+    }
     // Stretch the list's widths in proportion; the last column takes the rest.
     int used = 0;
     for (int i = 0; i < columns.size(); ++i) {

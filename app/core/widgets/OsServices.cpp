@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -51,6 +54,28 @@ QString FileDialogStartFolder(const QString &wanted)
     return QDir::rootPath();
 }
 
+void FitFileDialogColumns(QFileDialog *dialog)
+{
+    auto *files = dialog ? dialog->findChild<QFileSystemModel *>() : nullptr;
+    auto *view = dialog ? dialog->findChild<QTreeView *>(QStringLiteral("treeView")) : nullptr;
+    if (!files || !view)
+        return;
+    // Columns only grow: a folder with shorter texts keeps them where the
+    // user found them, and a width the user widened stays.
+    const auto fit = [view] {
+        for (const int column : {1, 2}) {
+            const int before = view->columnWidth(column);
+            view->resizeColumnToContents(column);
+            if (view->columnWidth(column) < before)
+                view->setColumnWidth(column, before);
+        }
+    };
+    // The sizes and types arrive from the dialog's background reader after
+    // the folder is listed.
+    QObject::connect(files, &QFileSystemModel::directoryLoaded, view, fit);
+    QObject::connect(files, &QAbstractItemModel::dataChanged, view, fit);
+}
+
 QString ChooseFileOrFolder(bool folder, const QString &filter, const QString &initialFolder,
                            FileDialogOptions add, FileDialogOptions remove)
 {
@@ -58,6 +83,7 @@ QString ChooseFileOrFolder(bool folder, const QString &filter, const QString &in
     // Qt's own dialog behaves the same on every desktop (and can be driven by
     // the tests); the options below need it.
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    FitFileDialogColumns(&dialog);
     if (folder) {
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly, true);

@@ -9,6 +9,8 @@
 #include <QFlags>
 #include <QString>
 
+class QFileDialog;
+
 class QWidget;
 
 // Options of the open-file dialog that callers add or remove (only these
@@ -20,6 +22,11 @@ enum class FileDialogOption {
 };
 Q_DECLARE_FLAGS(FileDialogOptions, FileDialogOption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(FileDialogOptions)
+
+// Widens the size and type columns of Qt's file dialog to the texts of the
+// folder shown: Qt measures them on English samples ("128.88 GB",
+// "mp3Folder"), narrower than the German sizes and file types.
+void FitFileDialogColumns(QFileDialog *dialog);
 
 // A folder dialog (folder = true) or an open-file dialog with `filter` in the
 // definitions' form ("Csv|*.csv|Alle|*.*"), starting in FileDialogStartFolder

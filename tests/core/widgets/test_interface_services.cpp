@@ -21,6 +21,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
+#include <QStyle>
+#include <QTreeView>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -615,6 +619,59 @@ TEST(OsServices, FileDialogsListDatesAndSizesInGermanOnAMachineWithoutALanguage)
     ChooseFileOrFolder(false, QStringLiteral("ZIP-Datei|*.zip"), folder.path());
     EXPECT_EQ(date, QStringLiteral("15.10.25 12:30"));
     EXPECT_EQ(size, QStringLiteral("3 Bytes"));
+}
+
+// The size and the type of every file of a data folder are shown whole, and
+// so are the titles over them.
+TEST(OsServices, FileDialogsShowSizesAndTypesWhole)
+{
+    QTemporaryDir folder;
+    const auto write = [&](const char *name, const QByteArray &bytes) {
+        QFile f(folder.filePath(QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write("Feldra.db3", QByteArray("SQLite format 3").append('\0').append(QByteArray(1536 * 1024, 'x')));
+    write("Feldrahilfe.pdf", QByteArray("%PDF-1.4\n").append(QByteArray(250 * 1024, ' ')));
+    write("ZEDeza.ini", "[Datei]\n");
+    QDir(folder.path()).mkdir(QStringLiteral("AUM"));
+
+    QStringList cut;
+    int rows = 0;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto *files = dialog->findChild<QFileSystemModel *>();
+        auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        ASSERT_TRUE(files && view);
+        const QModelIndex root = files->index(folder.path());
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return files->rowCount(root) == 4 && !files->data(files->index(0, 2, root)).toString().isEmpty();
+        }));
+        QCoreApplication::processEvents();
+        rows = files->rowCount(root);
+        const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        const QFontMetrics cells(view->font());
+        const QFontMetrics titles(view->header()->font());
+        const int headerMargin = view->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, view->header());
+        for (const int column : {1, 2}) {
+            const int room = view->columnWidth(column) - 2 * margin;
+            const QString title = files->headerData(column, Qt::Horizontal).toString();
+            if (titles.horizontalAdvance(title) > view->columnWidth(column) - 2 * headerMargin)
+                cut << title;
+            for (int row = 0; row < rows; ++row) {
+                const QString text = files->data(files->index(row, column, root)).toString();
+                if (cells.horizontalAdvance(text) > room)
+                    cut << QStringLiteral("%1 needs %2, has %3").arg(text).arg(cells.horizontalAdvance(text)).arg(room);
+            }
+        }
+        if (const QString pictures = qEnvironmentVariable("DIDUD_SCREENSHOTS"); !pictures.isEmpty())
+            dialog->grab().save(pictures + QStringLiteral("/file_dialog.png"));
+        dialog->reject();
+    });
+    ChooseFileOrFolder(false, QString(), folder.path());
+    EXPECT_EQ(rows, 4);
+    EXPECT_EQ(cut.join(QLatin1Char('\n')).toStdString(), "");
 }
 
 TEST(OsServices, SetScreenCursorSetsAndRestores)
