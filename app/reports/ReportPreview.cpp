@@ -3,14 +3,15 @@
 #include "core/services/FileServices.h"
 #include "core/services/IniFile.h"
 #include "core/services/Messages.h"
-#include "core/services/OsFolders.h"
 #include "core/widgets/GuardedCall.h"
+#include "core/widgets/OsServices.h"
 #include "reports/ReportRenderer.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -69,6 +70,8 @@ PreviewSaveChoice AskSaveFile(QWidget *owner, const QString &suggestedPath, cons
     const QString path = QFileDialog::getSaveFileName(owner, QStringLiteral("Speichern unter"), suggestedPath,
                                                       filters.join(QStringLiteral(";;")), &chosen,
                                                       QFileDialog::DontUseNativeDialog);
+    if (!path.isEmpty())
+        RememberFileDialogFolder(QFileInfo(path).absolutePath());
     return {path, chosen};
 }
 
@@ -431,7 +434,7 @@ void TReportPreview::save()
     const QString pdf = Filter(kPreviewPdfFilter);
     const QString csv = Filter(kPreviewCsvFilter);
     const PreviewSaveChoice choice = m_hooks.chooseSaveFile(
-        this, QDir(GetSpecialFolderPath()).filePath(SuggestedFileName(m_document.name)), {pdf, csv});
+        this, QDir(FileDialogStartFolder(QString())).filePath(SuggestedFileName(m_document.name)), {pdf, csv});
     if (choice.path.isEmpty())
         return;
 

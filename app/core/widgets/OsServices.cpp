@@ -39,6 +39,8 @@ QString &LastUsedFolder()
 
 } // namespace
 
+void RememberFileDialogFolder(const QString &folder) { LastUsedFolder() = folder; }
+
 QString FileDialogStartFolder(const QString &wanted)
 {
     // Only a folder that exists: Qt's dialog would split any other path into a
@@ -78,7 +80,7 @@ QString ChooseFileOrFolder(bool folder, const QString &filter, const QString &in
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty())
         return {};
-    LastUsedFolder() = folder ? chosen.first() : QFileInfo(chosen.first()).absolutePath();
+    RememberFileDialogFolder(folder ? chosen.first() : QFileInfo(chosen.first()).absolutePath());
     return TrimBlanks(QDir::toNativeSeparators(chosen.first()));
 }
 
