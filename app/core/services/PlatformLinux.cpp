@@ -272,8 +272,7 @@ void WaitForVerdict(Child &child)
         PollChild(child);
     };
     poll();
-    if (child.state != ChildState::Running) {
-    } else if (QCoreApplication::instance()) {
+    if (child.state == ChildState::Running && QCoreApplication::instance()) {
         QEventLoop loop;
         QTimer timer;
         QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
@@ -283,11 +282,10 @@ void WaitForVerdict(Child &child)
         });
         timer.start(OpenerPollMs);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
-    } else {
-        while (child.state == ChildState::Running && clock.elapsed() < OpenerVerdictMs) {
-            ::usleep(OpenerPollMs * 1000);
-            poll();
-        }
+    }
+    while (child.state == ChildState::Running && clock.elapsed() < OpenerVerdictMs) {
+        ::usleep(OpenerPollMs * 1000);
+        poll();
     }
     // What an ended child wrote is all in the pipe now.
     ReadErrorOutput(child);
