@@ -428,8 +428,19 @@ void TfmA2C::bbtnA2CLeaClick()
 {
     // The page's host is the state's and may move: it is a setting, with the
     // page's path added when the setting gives the host alone.
-    if (!OpenWebAddress(LeaAddress(ProgramIniValue(S("Lea"), S("ZEDeza.ini"), S("Gis")))))
-        ShowMessageNumber(Msg::CannotOpen, MessageKind::Info);
+    const QString address = LeaAddress(ProgramIniValue(S("Lea"), S("ZEDeza.ini"), S("Gis")));
+    if (address.isEmpty()) {
+        ShowMessageKind(MessageText(Msg::CannotOpen) + S("\n\n")
+                            + S("Die Adresse der Seite ist nicht eingerichtet. Tragen Sie sie in die Datei %1 "
+                                "im Abschnitt [Gis] unter dem Schlüssel Lea ein, zum Beispiel:\n[Gis]\n"
+                                "Lea=https://www.example.de/agrarfoerderung/schlaginfo/")
+                                  .arg(QDir::toNativeSeparators(ProgramFolder() + S("ZEDeza.ini"))),
+                        MessageKind::Info);
+        return;
+    }
+    QString reason;
+    if (!OpenWebAddress(address, &reason))
+        ShowCannotOpen(address, reason);
 }
 
 void OpenAndiHelp(const QString &folder)

@@ -3,7 +3,6 @@
 #include "core/services/FileServices.h"
 #include "core/services/IniFile.h"
 #include "core/services/Messages.h"
-#include "core/services/OsFolders.h"
 #include "core/widgets/GuardedCall.h"
 #include "core/widgets/OsServices.h"
 #include "reports/ReportRenderer.h"
@@ -12,6 +11,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -74,7 +74,10 @@ PreviewSaveChoice AskSaveFile(QWidget *owner, const QString &suggestedPath, cons
     FitFileDialogColumns(&dialog);
     if (dialog.exec() != QDialog::Accepted)
         return {QString(), filters.value(0)};
-    return {dialog.selectedFiles().value(0), dialog.selectedNameFilter()};
+    const QString path = dialog.selectedFiles().value(0);
+    if (!path.isEmpty())
+        RememberFileDialogFolder(QFileInfo(path).absolutePath());
+    return {path, dialog.selectedNameFilter()};
 }
 
 bool AnyPrinterInstalled()
@@ -436,7 +439,7 @@ void TReportPreview::save()
     const QString pdf = Filter(kPreviewPdfFilter);
     const QString csv = Filter(kPreviewCsvFilter);
     const PreviewSaveChoice choice = m_hooks.chooseSaveFile(
-        this, QDir(GetSpecialFolderPath()).filePath(SuggestedFileName(m_document.name)), {pdf, csv});
+        this, QDir(FileDialogStartFolder(QString())).filePath(SuggestedFileName(m_document.name)), {pdf, csv});
     if (choice.path.isEmpty())
         return;
 

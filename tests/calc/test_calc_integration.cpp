@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -147,4 +148,31 @@ TEST_F(CalcIntegration, AMissingSheetOrBadRangeClearsNothingAndAMissingWorkbookI
     EXPECT_TRUE(text.startsWith(MessageText(Msg::CannotOpen) + QStringLiteral("\n\n") + missing + QLatin1Char('\n')))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Mappe konnte nicht geladen werden"))) << text.toStdString();
+}
+
+TEST_F(CalcIntegration, AWorkbookAnotherOfficeHoldsOpensReadOnlyAndIsToldNotCleared)
+{
+    const QString path = writeWorkbook(QStringLiteral("AnwDvo2025.xlsm"));
+    QStringList all;
+    for (const auto &cell : InsideCells + OutsideCells)
+        all.append(Dumped(cell));
+    all.append(Dumped(InsideFormula));
+    // The lock file an office on another computer keeps beside a workbook it
+    // has open. An office with windows asks whether to open it read-only; one
+    // without windows does so without asking.
+    const QString lockFile = QFileInfo(path).dir().filePath(QStringLiteral(".~lock.AnwDvo2025.xlsm#"));
+    QFile lock(lockFile);
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.write("Anna Beispiel,buero,buero,01.03.2025 08:00,file:///home/anna/.config/libreoffice/4;");
+    lock.close();
+
+    MessageRecorder messages;
+    OpenWorkbookAndClear(path, Sheet, true, FirstCells, LastCells);
+
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.at(0).kind, MessageKind::Warning);
+    const QString text = messages.at(0).text;
+    for (const QString &part : {QStringLiteral("nur zum Lesen"), QStringLiteral("nicht geleert"), path})
+        EXPECT_TRUE(text.contains(part)) << text.toStdString();
+    EXPECT_EQ(sheetCells(path), Lines(all));
 }

@@ -667,21 +667,38 @@ TEST_F(A2CWindowTest, LeaOpensTheFieldInformationPageOfTheSetting)
 {
     TfmA2C &w = open();
     QStringList opened;
-    const ScopedDocumentOpener opener([&](const QString &path, QString *) {
+    QString refusal; // empty: the desktop opens the address
+    const ScopedDocumentOpener opener([&](const QString &path, QString *reason) {
         opened << path;
-        return true;
+        if (reason)
+            *reason = refusal;
+        return refusal.isEmpty();
     });
 
-    // No address set: there is nothing to open.
+    // No address set: there is nothing to open, and the message tells where
+    // to set it.
+    const QString settings = PrgConf.ProgramFolder + S("ZEDeza.ini");
     Click(w.bbtnA2CLea);
     EXPECT_EQ(messages.numbers(), QList<int>{20});
     EXPECT_TRUE(opened.isEmpty());
+    ASSERT_EQ(messages.size(), 1);
+    for (const QString &part : {settings, S("[Gis]"), S("Lea=")})
+        EXPECT_TRUE(messages.at(0).text.contains(part)) << messages.at(0).text.toStdString();
 
     messages.clear();
-    sandbox::writeBytes(PrgConf.ProgramFolder + S("ZEDeza.ini"), "[Gis]\nLea=www.lea.example.de\n");
+    sandbox::writeBytes(settings, "[Gis]\nLea=www.lea.example.de\n");
+    const QString page = S("https://www.lea.example.de/agrarfoerderung/schlaginfo/");
     Click(w.bbtnA2CLea);
     EXPECT_TRUE(messages.isEmpty());
-    EXPECT_EQ(opened, QStringList{S("https://www.lea.example.de/agrarfoerderung/schlaginfo/")});
+    EXPECT_EQ(opened, QStringList{page});
+
+    // The desktop cannot open it: the address, the reason and what to install.
+    refusal = S("Es ist kein Browser eingerichtet. Installieren Sie einen.");
+    Click(w.bbtnA2CLea);
+    EXPECT_EQ(messages.numbers(), QList<int>{20});
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.at(0).kind, MessageKind::Info);
+    EXPECT_TRUE(messages.at(0).text.contains(S("\n") + page + S("\n") + refusal)) << messages.at(0).text.toStdString();
 }
 
 // "Anbauplanung / Übernahme ANDI" opens the window for the current farm with

@@ -2,6 +2,8 @@
 // field on a hand-made three-page document. The file chooser, the print
 // dialog and the manual's viewer are answered by the test; what Save and
 // Print write is read back from the files.
+#include "core/services/struktur.h"
+#include "core/widgets/OsServices.h"
 #include "reports/ReportPreview.h"
 #include "reports/ReportRenderer.h"
 
@@ -11,7 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -88,14 +94,16 @@ protected:
 
     // Opens the preview, shown and active, with the outside answered by the
     // members below.
-    TReportPreview &open(const PreparedDocument &document = ThreePages())
+    // With `realSaveDialog` "Speichern" asks in Qt's own file dialog.
+    TReportPreview &open(const PreparedDocument &document = ThreePages(), bool realSaveDialog = false)
     {
         ReportPreviewHooks hooks;
-        hooks.chooseSaveFile = [this](QWidget *, const QString &suggested, const QStringList &filters) {
-            suggestedPath = suggested;
-            filtersOffered = filters;
-            return saveAnswer;
-        };
+        if (!realSaveDialog)
+            hooks.chooseSaveFile = [this](QWidget *, const QString &suggested, const QStringList &filters) {
+                suggestedPath = suggested;
+                filtersOffered = filters;
+                return saveAnswer;
+            };
         hooks.printerInstalled = [this] { return printerInstalled; };
         hooks.choosePrinter = [this](QWidget *, int pageCount) -> std::unique_ptr<QPrinter> {
             printerAskedFor = pageCount;
@@ -253,6 +261,53 @@ TEST_F(ReportPreviewTest, SavesAsTheChosenFilterSaysAndAddsAMissingExtension)
         EXPECT_TRUE(statusText().startsWith(QStringLiteral("Gespeichert: "))) << c.written;
         QFile::remove(path);
     }
+    EXPECT_TRUE(messages.isEmpty()) << messages.errors().toStdString();
+}
+
+TEST_F(ReportPreviewTest, SaveDialogOpensWhereTheProgramsOtherFileDialogsOpen)
+{
+    QTemporaryDir data;
+    QTemporaryDir elsewhere;
+    const QString previousData = PrgConf.DataFolder;
+    PrgConf.DataFolder = data.path();
+    const auto restore = qScopeGuard([previousData] { PrgConf.DataFolder = previousData; });
+    open(ThreePages(), true);
+
+    // Clicks "Speichern", notes where its dialog stands and what it suggests,
+    // then saves as `chosen` or cancels.
+    struct Shown {
+        QString folder;
+        QString fileName;
+    };
+    const auto save = [this](const QString &chosen) {
+        Shown shown;
+        QTimer::singleShot(0, [&shown, chosen] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            shown.folder = dialog->directory().absolutePath();
+            shown.fileName = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
+            if (chosen.isEmpty()) {
+                dialog->reject();
+            } else {
+                dialog->selectFile(chosen);
+                QMetaObject::invokeMethod(dialog, "accept");
+            }
+        });
+        Click(find("btnSave"));
+        return shown;
+    };
+
+    // The data folder, with the document's name filled in.
+    Shown shown = save({});
+    EXPECT_EQ(shown.folder, QDir(data.path()).absolutePath());
+    EXPECT_EQ(shown.fileName, QStringLiteral("Feldblatt.pdf"));
+
+    // Saved elsewhere: the next file dialog, this one or another, starts there.
+    const QString saved = QDir(elsewhere.path()).filePath(QStringLiteral("Blatt.pdf"));
+    save(saved);
+    EXPECT_TRUE(QFile::exists(saved));
+    EXPECT_EQ(save({}).folder, QDir(elsewhere.path()).absolutePath());
+    EXPECT_EQ(FileDialogStartFolder(QString()), QDir(elsewhere.path()).absolutePath());
     EXPECT_TRUE(messages.isEmpty()) << messages.errors().toStdString();
 }
 

@@ -2,7 +2,8 @@
 // A stand-in for the desktop's document opener (xdg-open): a small shell script
 // the test writes into a folder of its own, which alone, or first, is on PATH
 // for the lifetime of the object. The script notes the path it was asked to
-// open and its process id, then runs `body` ("exit 0", "exit 3",
+// open and its process id, writes `errorOutput` (when given) to its error
+// stream as the program it ran would, then runs `body` ("exit 0", "exit 3",
 // "exec sleep 30", ...). A stand-in still running at the end is stopped.
 //
 // With `body` empty there is no opener at all: PATH holds only the empty folder.
@@ -15,7 +16,8 @@
 
 class StandInOpener {
 public:
-    explicit StandInOpener(const QByteArray &body) : previousPath_(qgetenv("PATH"))
+    explicit StandInOpener(const QByteArray &body, const QByteArray &errorOutput = {})
+        : previousPath_(qgetenv("PATH"))
     {
         const QByteArray folder = QFile::encodeName(dir_.path());
         if (body.isEmpty()) {
@@ -25,7 +27,10 @@ public:
         QFile script(dir_.filePath(QStringLiteral("xdg-open")));
         if (script.open(QIODevice::WriteOnly)) {
             // Its output must not hold the test's output open after the test.
-            script.write("#!/bin/sh\nexec >/dev/null 2>&1 </dev/null\n"
+            QByteArray quoted = errorOutput;
+            quoted.replace('\'', "'\\''");
+            script.write("#!/bin/sh\n" + (errorOutput.isEmpty() ? QByteArray() : "printf '%s\\n' '" + quoted + "' >&2\n")
+                         + "exec >/dev/null 2>&1 </dev/null\n"
                          "printf '%s' \"$1\" > '" + folder + "/opened'\n"
                          "echo $$ > '" + folder + "/pid'\n" + body + "\n");
             script.close();

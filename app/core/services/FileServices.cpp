@@ -27,10 +27,10 @@ bool OpenDocument(const QString &path, QString *errorText)
 
 // A web address is no file: the platform's file opening would refuse it as
 // missing.
-bool OpenAddress(const QUrl &url)
+bool OpenAddress(const QUrl &url, QString *errorText)
 {
     const DocumentOpener &opener = CurrentOpener();
-    return opener ? opener(url.toString(QUrl::FullyEncoded), nullptr) : Platform::OpenWebAddress(url);
+    return opener ? opener(url.toString(QUrl::FullyEncoded), errorText) : Platform::OpenWebAddress(url, errorText);
 }
 
 } // namespace
@@ -99,14 +99,18 @@ void OpenManual(const QString &folder)
     TryOpenDocument(path, missing);
 }
 
-bool OpenWebAddress(const QString &address)
+bool OpenWebAddress(const QString &address, QString *errorText)
 {
     const QUrl url(address.trimmed(), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.isRelative() || url.host().isEmpty()
-        || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        if (errorText)
+            *errorText = QStringLiteral("Das ist keine Web-Adresse: Nur Adressen mit http:// oder https:// werden "
+                                        "geöffnet.");
         return false;
-    return OpenAddress(url);
+    }
+    return OpenAddress(url, errorText);
 }
 
 bool RunOrOpen(bool wait, const QString &file, const QString &parameters)

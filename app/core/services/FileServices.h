@@ -40,8 +40,9 @@ void OpenManual(const QString &folder);
 
 // Opens a web address with the desktop's browser, but only an absolute http or
 // https address: anything else (a program's path, a file, an empty text) opens
-// nothing. Reports nothing either way; returns whether it was handed over.
-bool OpenWebAddress(const QString &address);
+// nothing. Shows nothing either way; returns whether the desktop opened it,
+// and else, in `errorText`, why not and what to install.
+bool OpenWebAddress(const QString &address, QString *errorText = nullptr);
 
 // Runs a program, or opens a document with its default program, with the given
 // parameters (program only). With wait, keeps the interface responsive until the

@@ -36,15 +36,19 @@ int SyncToDisk(int handle);
 
 // Opens a document or folder with the desktop's default program for it (a folder
 // in the file manager). The desktop's opener runs as a process of its own and
-// is given a short while (two seconds) to report: false, with a reason in
-// German, when it cannot be started or ends with an error (no program for the
-// type); true when it ends without error or is still running then (it runs the
-// viewer itself). Never waits for the viewer to be closed. Meanwhile the window
+// is given a short while (two seconds) to report: true when it ends without
+// error or is still running then (it runs the viewer itself); else false, with
+// a reason in German that tells "no program for this type" (and what to
+// install) from "the program could not be started" (with what the program
+// wrote to its error stream). Without a session bus (a bare X server, ssh -X)
+// a program the desktop lists with its single-instance option fails in the
+// opener; it is then started directly, without that option, and given the
+// same while. Never waits for the viewer to be closed. Meanwhile the window
 // paints, and user input waits.
 bool OpenWithDefaultProgram(const QString &path, QString *errorText = nullptr);
 
-// Opens a web address with the desktop's handler for it; hands it over without
-// waiting for an outcome.
+// Opens a web address with the desktop's handler for it, as
+// OpenWithDefaultProgram opens a document (no browser: what to install).
 bool OpenWebAddress(const QUrl &url, QString *errorText = nullptr);
 
 // True when `file` is something to run (an executable file, or a program name

@@ -5,6 +5,8 @@
 
 #include "core/services/Platform.h"
 
+#include "core/services/DesktopApplications.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -143,45 +146,93 @@ bool OpenForWritingElsewhere(dev_t device, ino_t inode)
 // type. In a desktop session it ends as soon as that program has the document;
 // without one it runs the program itself and ends only when it closes.
 constexpr const char *DesktopOpener = "xdg-open";
-// How long the opener is given to report that it failed (no program for the
-// type, no such file); one still running then has started the viewer.
+// The opener's exit codes that tell why it failed: no program for the type,
+// and a program that was found and started but failed.
+constexpr int OpenerFoundNoProgram = 3;
+constexpr int OpenerActionFailed = 4;
+// How long the opener (or a program started in its place) is given to report
+// that it failed; one still running then has started the viewer.
 constexpr qint64 OpenerVerdictMs = 2000;
 constexpr int OpenerPollMs = 10;
+// What is kept of a program's error stream for the message: its last lines.
+constexpr qsizetype ErrorOutputKept = 16 * 1024;
+constexpr qsizetype ErrorLinesShown = 4;
 
 enum class ChildState { Running, Succeeded, Failed };
 
-ChildState PollChild(pid_t pid)
+// A program started for the user, with its error stream to us.
+struct Child {
+    pid_t pid = 0;
+    int errorStream = -1; // non-blocking read end
+    ChildState state = ChildState::Running;
+    bool signalled = false;
+    int exitCode = 0;
+    QByteArray errorOutput;
+};
+
+void PollChild(Child &child)
 {
     int status = 0;
     pid_t rc = 0;
     do {
-        rc = ::waitpid(pid, &status, WNOHANG);
+        rc = ::waitpid(child.pid, &status, WNOHANG);
     } while (rc < 0 && errno == EINTR);
     if (rc == 0)
-        return ChildState::Running;
+        return;
     // Reaped elsewhere (ECHILD): its outcome is unknown, and a false "cannot
     // open" would mislead more than a missed one.
-    if (rc < 0)
-        return ChildState::Succeeded;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ChildState::Succeeded : ChildState::Failed;
+    if (rc < 0) {
+        child.state = ChildState::Succeeded;
+        return;
+    }
+    child.signalled = WIFSIGNALED(status);
+    child.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    child.state = child.exitCode == 0 ? ChildState::Succeeded : ChildState::Failed;
 }
 
-// Starts the opener on `target` as a process of its own session (it outlives
-// this program, like a program started from the desktop); 0 when it could
-// not be started.
-pid_t StartOpener(const QString &target)
+// Reads what the child has written to its error stream so far; the pipe must
+// not fill up and stop it.
+void ReadErrorOutput(Child &child)
 {
-    QByteArray program(DesktopOpener);
-    QByteArray argument = QFile::encodeName(target);
-    char *argv[] = {program.data(), argument.data(), nullptr};
+    char buffer[4096];
+    for (;;) {
+        const ssize_t size = ::read(child.errorStream, buffer, sizeof buffer);
+        if (size < 0 && errno == EINTR)
+            continue;
+        if (size <= 0)
+            return;
+        child.errorOutput.append(buffer, size);
+        if (child.errorOutput.size() > ErrorOutputKept)
+            child.errorOutput.remove(0, child.errorOutput.size() - ErrorOutputKept);
+    }
+}
+
+// Starts `command` as a process of its own session (it outlives this program,
+// like a program started from the desktop), its input from /dev/null and its
+// error stream to us; pid 0 when it could not be started.
+Child StartChild(const QStringList &command)
+{
+    Child child;
+    QList<QByteArray> words;
+    for (const QString &word : command)
+        words << QFile::encodeName(word);
+    std::vector<char *> argv;
+    for (QByteArray &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    int errorPipe[2] = {-1, -1};
+    if (::pipe2(errorPipe, O_CLOEXEC) != 0)
+        return child;
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, errorPipe[1], STDERR_FILENO);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     // The signal settings of this program (an ignored SIGPIPE, a blocked
-    // signal) are not the opener's.
+    // signal) are not the child's.
     sigset_t none;
     sigemptyset(&none);
     sigset_t all;
@@ -195,51 +246,102 @@ pid_t StartOpener(const QString &target)
     posix_spawnattr_setflags(&attributes, flags);
 
     pid_t pid = 0;
-    const int error = ::posix_spawnp(&pid, program.constData(), &actions, &attributes, argv, environ);
+    const int error = ::posix_spawnp(&pid, argv.front(), &actions, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    return error == 0 ? pid : 0;
+    ::close(errorPipe[1]);
+    if (error != 0) {
+        ::close(errorPipe[0]);
+        return child;
+    }
+    ::fcntl(errorPipe[0], F_SETFL, ::fcntl(errorPipe[0], F_GETFL) | O_NONBLOCK);
+    child.pid = pid;
+    child.errorStream = errorPipe[0];
+    return child;
 }
 
-// Waits for the opener's verdict, at most OpenerVerdictMs. The window keeps
+// Waits for the child's verdict, at most OpenerVerdictMs. The window keeps
 // painting and its timers run; what the user types or clicks meanwhile waits
 // until the verdict, so a second click cannot start a second opener.
-ChildState WaitForVerdict(pid_t pid)
+void WaitForVerdict(Child &child)
 {
     QElapsedTimer clock;
     clock.start();
-    ChildState state = PollChild(pid);
-    if (state != ChildState::Running)
-        return state;
-    if (QCoreApplication::instance()) {
+    const auto poll = [&child] {
+        ReadErrorOutput(child);
+        PollChild(child);
+    };
+    poll();
+    if (child.state == ChildState::Running && QCoreApplication::instance()) {
         QEventLoop loop;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            state = PollChild(pid);
-            if (state != ChildState::Running || clock.elapsed() >= OpenerVerdictMs)
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+            poll();
+            if (child.state != ChildState::Running || clock.elapsed() >= OpenerVerdictMs)
                 loop.quit();
         });
-        poll.start(OpenerPollMs);
+        timer.start(OpenerPollMs);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
-        return state;
     }
-    while (state == ChildState::Running && clock.elapsed() < OpenerVerdictMs) {
+    while (child.state == ChildState::Running && clock.elapsed() < OpenerVerdictMs) {
         ::usleep(OpenerPollMs * 1000);
-        state = PollChild(pid);
+        poll();
     }
-    return state;
+    // What an ended child wrote is all in the pipe now.
+    ReadErrorOutput(child);
 }
 
-// Why the desktop could not open `target` when its opener ran and failed,
-// and what to install: its reason depends on what was to be opened.
+// Lets the child go on by itself. A program it started may still write to
+// the error stream (and would die of a closed pipe), and a child still
+// running must be collected when it ends, or it would stay behind as a zombie
+// until this program ends.
+void Release(Child &child)
+{
+    const int stream = child.errorStream;
+    const pid_t running = child.state == ChildState::Running ? child.pid : 0;
+    child.errorStream = -1;
+    std::thread([stream, running] {
+        ::fcntl(stream, F_SETFL, ::fcntl(stream, F_GETFL) & ~O_NONBLOCK);
+        char buffer[4096];
+        for (;;) {
+            const ssize_t size = ::read(stream, buffer, sizeof buffer);
+            if (size > 0 || (size < 0 && errno == EINTR))
+                continue;
+            break; // every writer has closed it
+        }
+        ::close(stream);
+        int status = 0;
+        if (running != 0)
+            while (::waitpid(running, &status, 0) < 0 && errno == EINTR) {
+            }
+    }).detach();
+}
+
+// Whether programs started from here can reach a session bus: the address
+// the session names, or the user's bus of the login manager.
+bool HasSessionBus()
+{
+    if (!qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS").trimmed().isEmpty())
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
+}
+
+bool IsWebAddress(const QString &target)
+{
+    return target.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+        || target.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+// Why the desktop could not open `target` when its opener found no program
+// for it, and what to install: its reason depends on what was to be opened.
 QString NoProgramFor(const QString &target)
 {
     const QFileInfo file(target);
     const QString suffix = file.suffix().toLower();
-    if (target.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
-        || target.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
-        return QStringLiteral("Es ist kein Browser eingerichtet. Installieren Sie einen, zum Beispiel mit "
-                              "„sudo apt-get install firefox-esr“.");
+    if (IsWebAddress(target))
+        return QStringLiteral("Es ist kein Browser eingerichtet. Installieren Sie einen Web-Browser, zum Beispiel "
+                              "mit „sudo apt-get install firefox-esr“ oder „sudo apt-get install chromium“.");
     if (file.isDir())
         return QStringLiteral("Es ist kein Dateimanager eingerichtet. Installieren Sie einen, zum Beispiel mit "
                               "„sudo apt-get install pcmanfm“, oder öffnen Sie den Ordner selbst.");
@@ -252,35 +354,91 @@ QString NoProgramFor(const QString &target)
     return QStringLiteral("Es ist kein Programm für Dateien dieser Art eingerichtet.");
 }
 
+// The last lines a program wrote to its error stream: its own reason.
+QString ProgramsReason(const QByteArray &errorOutput)
+{
+    QStringList lines = QString::fromLocal8Bit(errorOutput).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (QString &line : lines)
+        line = line.trimmed();
+    lines.removeAll(QString());
+    if (lines.size() > ErrorLinesShown)
+        lines = lines.mid(lines.size() - ErrorLinesShown);
+    return lines.join(QLatin1Char('\n'));
+}
+
+// A program for `target` was there but did not start: which one (when we
+// know it), and what it said.
+QString CouldNotStart(const QString &target, const QString &program, const Child &child)
+{
+    QString text;
+    if (!program.isEmpty())
+        text = QStringLiteral("Das Programm „%1“ ließ sich nicht starten.").arg(program);
+    else if (child.signalled)
+        text = QStringLiteral("Das Öffnen über den Desktop (%1) wurde abgebrochen.").arg(QLatin1String(DesktopOpener));
+    else
+        text = QStringLiteral("Das Programm, das der Desktop für %1 vorsieht, ließ sich nicht starten.")
+                   .arg(IsWebAddress(target)        ? QStringLiteral("diese Adresse")
+                        : QFileInfo(target).isDir() ? QStringLiteral("diesen Ordner")
+                                                    : QStringLiteral("diese Datei"));
+    const QString reason = ProgramsReason(child.errorOutput);
+    if (!reason.isEmpty())
+        text += QStringLiteral("\nSeine Meldung: ") + reason;
+    else if (!child.signalled)
+        text += QStringLiteral(" (Rückgabewert %1)").arg(child.exitCode);
+    return text;
+}
+
 constexpr const char *NoOpener = "Das Programm zum Öffnen von Dateien und Ordnern (xdg-open) fehlt. Installieren "
                                  "Sie es mit „sudo apt-get install xdg-utils“.";
 
+// Starts `command` for `target` and waits for its verdict; the reason when it
+// fails, with `program` as the name it is told by.
+bool StartForUser(const QStringList &command, const QString &target, const QString &program, Child &child,
+                  QString *errorText)
+{
+    child = StartChild(command);
+    if (child.pid == 0)
+        return false;
+    WaitForVerdict(child);
+    Release(child);
+    if (child.state != ChildState::Failed)
+        return true;
+    if (errorText)
+        *errorText = CouldNotStart(target, program, child);
+    return false;
+}
+
 bool OpenWithDesktop(const QString &target, QString *errorText)
 {
-    const pid_t pid = StartOpener(target);
-    if (pid == 0) {
+    Child opener;
+    QString failure;
+    if (StartForUser({QString::fromLatin1(DesktopOpener), target}, target, {}, opener, &failure))
+        return true;
+    if (opener.pid == 0) {
         if (errorText)
             *errorText = QString::fromUtf8(NoOpener);
         return false;
     }
-    switch (WaitForVerdict(pid)) {
-    case ChildState::Succeeded:
-        return true;
-    case ChildState::Failed:
+    if (!opener.signalled && opener.exitCode == OpenerFoundNoProgram) {
         if (errorText)
             *errorText = NoProgramFor(target);
         return false;
-    case ChildState::Running:
-        break;
     }
-    // The viewer runs inside the opener. Someone must collect its end, or it
-    // would stay behind as a zombie until this program ends.
-    std::thread([pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    // Without a session bus, a program the desktop lists with its
+    // single-instance option (PDF viewers do) fails to reach a running
+    // instance and ends; started by us without that option it runs.
+    if (!opener.signalled && opener.exitCode == OpenerActionFailed && !HasSessionBus()) {
+        if (const std::optional<DesktopApplication> application = DefaultApplicationFor(target)) {
+            Child direct;
+            if (StartForUser(application->command, target, application->name, direct, &failure))
+                return true;
+            if (direct.pid == 0)
+                failure = QStringLiteral("Das Programm „%1“ ließ sich nicht starten.").arg(application->name);
         }
-    }).detach();
-    return true;
+    }
+    if (errorText)
+        *errorText = failure;
+    return false;
 }
 
 } // namespace
@@ -361,12 +519,7 @@ bool OpenWebAddress(const QUrl &url, QString *errorText)
             *errorText = SystemErrorText(EINVAL);
         return false;
     }
-    // The result of a web address is not checked: hand it over and go on.
-    if (QProcess::startDetached(QString::fromLatin1(DesktopOpener), {url.toString()}))
-        return true;
-    if (errorText)
-        *errorText = QString::fromUtf8(NoOpener);
-    return false;
+    return OpenWithDesktop(url.toString(), errorText);
 }
 
 bool IsRunnableProgram(const QString &file)

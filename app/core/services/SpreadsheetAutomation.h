@@ -38,6 +38,8 @@ public:
     //
     // A spreadsheet program that cannot be started, or a workbook it cannot
     // open: message 20 (kind F), nothing cleared, the call returns normally.
+    // A workbook the program opens read-only (another office holds it): a
+    // warning saying so, nothing cleared, the workbook open for reading.
     // Cell lists that do not pair up: SpreadsheetError before anything opens.
     // Clearing that fails: SpreadsheetError, nothing cleared, and the workbook
     // stays open.

@@ -5,6 +5,7 @@
 #include "core/services/Messages.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
@@ -147,6 +148,17 @@ void LibreOfficeCalc::OpenWorkbookAndClear(const QString &fileName, const QStrin
         return;
     case CalcHelperExit::ClearFailed:
         throw SpreadsheetError(run.errorText);
+    case CalcHelperExit::ReadOnly:
+        // Open for the user to read, but what they fill in cannot be saved
+        // there, and the old entries still stand.
+        ShowMessageKind(QStringLiteral("Die Mappe wurde nur zum Lesen geöffnet; ihre Eingabebereiche wurden nicht "
+                                       "geleert.\n\n%1\n\nSie ist an einem anderen Arbeitsplatz oder in einem "
+                                       "anderen Programm geöffnet, oder die Datei ist schreibgeschützt. Schließen "
+                                       "Sie die Mappe in LibreOffice Calc und dort, wo sie sonst geöffnet ist, und "
+                                       "öffnen Sie sie dann erneut.")
+                            .arg(QDir::toNativeSeparators(fileName)),
+                        MessageKind::Warning);
+        return;
     }
     // Wrong arguments, or a fault of the helper itself.
     throw SpreadsheetError(QStringLiteral("Das Hilfsprogramm für LibreOffice endete mit dem Code %1: %2")

@@ -38,6 +38,7 @@ enum class CalcHelperExit : int {
     Done = 0,
     CannotOpen = 10,  // no office could be reached or started, or it could not load the workbook
     ClearFailed = 11, // the workbook is open, clearing failed, nothing was cleared
+    ReadOnly = 12,    // the workbook is open read-only, nothing was cleared
 };
 
 class LibreOfficeCalc : public SpreadsheetAutomation {

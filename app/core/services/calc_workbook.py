@@ -13,6 +13,9 @@ CalcHelperExit in SpreadsheetLibreOffice.h):
   11  the document is open, but clearing failed; when the sheet is missing,
       a range is malformed or the document is no spreadsheet, nothing was
       cleared
+  12  the document is open read-only (another office holds it and the user
+      chose to read it only, or the file is write-protected); nothing was
+      cleared
   2   wrong arguments (argparse's own code)
 The reason goes to standard error as one line of text for the user.
 
@@ -36,6 +39,7 @@ except ImportError:  # reported by main(), as an office that cannot be started
 
 EXIT_CANNOT_OPEN = 10
 EXIT_CLEAR_FAILED = 11
+EXIT_READ_ONLY = 12
 
 # VALUE + DATETIME + STRING + HARDATTR of com.sun.star.sheet.CellFlags: values,
 # dates, texts and direct formatting go; formulas, notes, styles and drawing
@@ -129,6 +133,15 @@ def load(desktop, url, hidden):
     return document
 
 
+def read_only(document):
+    """Whether the office opened the document read-only: asked about another
+    office's lock and answered "Open Read-Only" (an office without windows
+    does so without asking), or the file may not be written."""
+    if hasattr(document, "isReadonly"):
+        return bool(document.isReadonly())
+    return any(argument.Name == "ReadOnly" and argument.Value for argument in document.getArgs())
+
+
 def cell_ranges(document, sheet_name, ranges):
     """The sheet's cell ranges, all resolved before any is touched."""
     if not hasattr(document, "getSheets"):
@@ -157,6 +170,10 @@ def open_and_clear(args):
         raise Failure(EXIT_CANNOT_OPEN, "LibreOffice meldete einen Fehler: %s" % error)
     if not args.range:
         return
+    # Cleared ranges in a document that cannot be saved back would only look
+    # like a fresh workbook: the user must learn that it was not cleared.
+    if read_only(document):
+        raise Failure(EXIT_READ_ONLY, "LibreOffice hat die Mappe nur zum Lesen geöffnet.")
     try:
         # A malformed range found only after others were cleared would leave
         # the workbook half cleared; all of them are resolved first.

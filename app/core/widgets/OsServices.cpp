@@ -42,6 +42,8 @@ QString &LastUsedFolder()
 
 } // namespace
 
+void RememberFileDialogFolder(const QString &folder) { LastUsedFolder() = folder; }
+
 QString FileDialogStartFolder(const QString &wanted)
 {
     // Only a folder that exists: Qt's dialog would split any other path into a
@@ -104,7 +106,7 @@ QString ChooseFileOrFolder(bool folder, const QString &filter, const QString &in
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty())
         return {};
-    LastUsedFolder() = folder ? chosen.first() : QFileInfo(chosen.first()).absolutePath();
+    RememberFileDialogFolder(folder ? chosen.first() : QFileInfo(chosen.first()).absolutePath());
     return TrimBlanks(QDir::toNativeSeparators(chosen.first()));
 }
 

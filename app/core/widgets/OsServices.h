@@ -39,6 +39,9 @@ QString ChooseFileOrFolder(bool folder, const QString &filter, const QString &in
 // folder last chosen in a file dialog of this program, else the data folder,
 // else the home folder.
 QString FileDialogStartFolder(const QString &wanted);
+// Notes `folder` as the one last chosen in a file dialog (dialogs of their own,
+// such as a save dialog, call it when the user chose a file).
+void RememberFileDialogFolder(const QString &folder);
 // The definitions' filter text as a Qt filter: "Csv|*.csv" gives "Csv (*.csv)".
 QString QtFileFilter(const QString &filter);
 

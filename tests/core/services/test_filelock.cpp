@@ -99,6 +99,67 @@ protected:
     }
 };
 
+// A desktop as a bare X server or ssh -X gives it: no session bus, and the
+// desktop's files in folders of the test's own. Its default program for PDF
+// files is "betrachter", listed with the single-instance option that asks a
+// running instance over the session bus, as PDF viewers list it. The viewer
+// notes its arguments, one a line, and then runs `body`.
+class DesktopWithoutSessionBus {
+public:
+    explicit DesktopWithoutSessionBus(const QByteArray &viewerBody, bool defaultViewer = true)
+    {
+        const QString share = dir_.filePath(QStringLiteral("share"));
+        QDir().mkpath(share + QStringLiteral("/applications"));
+        QDir().mkpath(dir_.filePath(QStringLiteral("config")));
+        // The system's types of files, without its programs.
+        QFile::link(QStringLiteral("/usr/share/mime"), share + QStringLiteral("/mime"));
+        write(QStringLiteral("betrachter"),
+              "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + QFile::encodeName(dir_.filePath(QStringLiteral("arguments")))
+                  + "'\n" + viewerBody + "\n");
+        QFile::setPermissions(dir_.filePath(QStringLiteral("betrachter")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (!defaultViewer)
+            return;
+        write(QStringLiteral("share/applications/betrachter.desktop"),
+              "[Desktop Entry]\nType=Application\nName=Betrachter\nMimeType=application/pdf;\n"
+              "Exec=\"" + QFile::encodeName(dir_.filePath(QStringLiteral("betrachter"))) + "\" --unique %U\n");
+        write(QStringLiteral("config/mimeapps.list"), "[Default Applications]\napplication/pdf=betrachter.desktop\n");
+    }
+    DesktopWithoutSessionBus(const DesktopWithoutSessionBus &) = delete;
+    DesktopWithoutSessionBus &operator=(const DesktopWithoutSessionBus &) = delete;
+
+    // The viewer's arguments when it ran; empty when it never did.
+    QStringList viewerArguments() const
+    {
+        QFile file(dir_.filePath(QStringLiteral("arguments")));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+private:
+    void write(const QString &name, const QByteArray &text) const
+    {
+        QFile file(dir_.filePath(name));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(text);
+    }
+
+    QTemporaryDir dir_;
+    const QByteArray root_ = QFile::encodeName(dir_.path());
+    ScopedEnvironmentVariable bus_{"DBUS_SESSION_BUS_ADDRESS", QByteArray()};
+    ScopedEnvironmentVariable desktop_{"XDG_CURRENT_DESKTOP", QByteArray()};
+    ScopedEnvironmentVariable runtime_{"XDG_RUNTIME_DIR", root_}; // holds no bus socket
+    ScopedEnvironmentVariable configHome_{"XDG_CONFIG_HOME", root_ + "/config"};
+    ScopedEnvironmentVariable configDirs_{"XDG_CONFIG_DIRS", root_ + "/etc"};
+    ScopedEnvironmentVariable dataHome_{"XDG_DATA_HOME", root_ + "/data"};
+    ScopedEnvironmentVariable dataDirs_{"XDG_DATA_DIRS", root_ + "/share"};
+};
+
+// What the desktop's opener writes when the viewer it started cannot reach
+// the session bus, before it ends with 4 ("the action failed").
+const QByteArray NoBusText = "Not connected to D-Bus server";
+
 } // namespace
 
 TEST(FileLock, MissingOrFreeFileIsNotLockedAndShowsNothing)
@@ -242,7 +303,8 @@ TEST(FileServices, TryOpenDocumentReportsTheOpenersOutcomeNotItsStart)
     const Case cases[] = {
         {"the desktop hands it to its viewer", "exit 0", true, false, {}},
         {"no program for the type", "exit 3", false, false, "einen PDF-Betrachter"},
-        {"the opener dies", "kill -9 $$", false, false, "einen PDF-Betrachter"},
+        // Killed, it tells nothing about programs for the type.
+        {"the opener dies", "kill -9 $$", false, false, "abgebrochen"},
         {"the viewer runs inside the opener", "exec sleep 30", true, true, {}},
         {"no opener installed", "", false, false, "sudo apt-get install xdg-utils"},
     };
@@ -275,6 +337,65 @@ TEST(FileServices, TryOpenDocumentReportsTheOpenersOutcomeNotItsStart)
     }
 }
 
+TEST(FileServices, AViewerThatNeedsTheSessionBusStillOpensTheDocumentWithoutOne)
+{
+    QTemporaryDir dir;
+    const QString manual = MakeFile(dir, QStringLiteral("Feldrahilfe.pdf"));
+    const DesktopWithoutSessionBus desktop("exit 0");
+    const StandInOpener opener("exit 4", NoBusText);
+    MessageRecorder presenter;
+
+    TryOpenDocument(manual);
+
+    EXPECT_EQ(opener.opened(), manual);
+    // Started by the program itself, without the option that needs the bus.
+    EXPECT_EQ(desktop.viewerArguments(), QStringList{manual});
+    EXPECT_TRUE(presenter.isEmpty()) << presenter.at(0).text.toStdString();
+}
+
+TEST(FileServices, AProgramThatCannotStartIsToldApartFromNoProgram)
+{
+    QTemporaryDir dir;
+    const QString manual = MakeFile(dir, QStringLiteral("Feldrahilfe.pdf"));
+    struct Case {
+        const char *name;
+        QByteArray viewer;  // the viewer's body, started without the bus
+        bool defaultViewer; // the desktop names one for PDF files
+        QByteArray bus;     // null: no session bus
+        QStringList said;   // what message 20 says below the path
+        bool viewerStarted;
+    };
+    const Case cases[] = {
+        {"without a bus the viewer fails on its own too", "echo 'Kann die Anzeige :0 nicht öffnen' >&2; exit 1",
+         true, QByteArray(),
+         {QStringLiteral("„betrachter“ ließ sich nicht starten"), QStringLiteral("Kann die Anzeige :0 nicht öffnen")},
+         true},
+        {"with a bus the opener's failure stands", "exit 0", true, "unix:path=/nonexistent/bus",
+         {QStringLiteral("ließ sich nicht starten"), QString::fromUtf8(NoBusText)}, false},
+        {"no program named for the type to start directly", "exit 0", false, QByteArray(),
+         {QStringLiteral("ließ sich nicht starten"), QString::fromUtf8(NoBusText)}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const DesktopWithoutSessionBus desktop(c.viewer, c.defaultViewer);
+        const ScopedEnvironmentVariable bus("DBUS_SESSION_BUS_ADDRESS", c.bus);
+        const StandInOpener opener("exit 4", NoBusText);
+        MessageRecorder presenter;
+
+        TryOpenDocument(manual);
+
+        EXPECT_EQ(desktop.viewerArguments().isEmpty(), !c.viewerStarted);
+        ASSERT_EQ(presenter.size(), 1);
+        const QString text = presenter.at(0).text;
+        EXPECT_EQ(presenter.at(0).caption, QStringLiteral("HINWEIS"));
+        EXPECT_TRUE(text.startsWith(MessageText(Msg::CannotOpen) + QStringLiteral("\n\n") + manual + QLatin1Char('\n')))
+            << text.toStdString();
+        for (const QString &part : c.said)
+            EXPECT_TRUE(text.contains(part)) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Es ist kein"))) << text.toStdString();
+    }
+}
+
 TEST(FileServices, WebAddressesGoToTheDesktopsOpener)
 {
     const StandInOpener opener("exit 0");
@@ -288,6 +409,15 @@ TEST(FileServices, WebAddressesGoToTheDesktopsOpener)
     EXPECT_EQ(opener.opened(), address);
 
     EXPECT_FALSE(OpenWebAddress(QStringLiteral("/usr/bin/xterm")));
+}
+
+TEST(FileServices, AWebAddressWithoutABrowserSaysWhatToInstall)
+{
+    const StandInOpener opener("exit 3");
+    QString reason;
+    EXPECT_FALSE(OpenWebAddress(QStringLiteral("https://www.example.de/agrarfoerderung/schlaginfo/"), &reason));
+    for (const char *part : {"kein Browser", "firefox-esr", "chromium"})
+        EXPECT_TRUE(reason.contains(QString::fromUtf8(part))) << reason.toStdString();
 }
 
 TEST(FileServices, RunOrOpenReportsTheRealOutcome)

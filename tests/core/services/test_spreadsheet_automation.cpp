@@ -157,7 +157,7 @@ TEST(LibreOfficeCalc, WithoutClearingOnlyOpensAndReadsNoCellList)
 
 TEST(LibreOfficeCalc, HelperOutcomeDecidesBetweenSuccessMessageAndException)
 {
-    enum class Outcome { Opened, CannotOpenMessage, Exception };
+    enum class Outcome { Opened, CannotOpenMessage, ReadOnlyWarning, Exception };
     struct Case {
         QByteArray body;
         int timeoutMs;
@@ -167,6 +167,10 @@ TEST(LibreOfficeCalc, HelperOutcomeDecidesBetweenSuccessMessageAndException)
     const Case cases[] = {
         {"exit 0", 30000, Outcome::Opened, {}},
         {"echo 'LibreOffice antwortete nicht.' >&2; exit 10", 30000, Outcome::CannotOpenMessage, {}},
+        // Another office holds it and the user chose to read it only: it is
+        // open, but nothing was cleared.
+        {"echo 'LibreOffice hat die Mappe nur zum Lesen geöffnet.' >&2; exit 12", 30000, Outcome::ReadOnlyWarning,
+         {}},
         {"echo 'Das Tabellenblatt „Bedarf Herbst“ fehlt in der Mappe.' >&2; exit 11", 30000, Outcome::Exception,
          QStringLiteral("Das Tabellenblatt „Bedarf Herbst“ fehlt in der Mappe.")},
         // A fault of the helper itself is no missing office.
@@ -202,6 +206,14 @@ TEST(LibreOfficeCalc, HelperOutcomeDecidesBetweenSuccessMessageAndException)
                 << messages.at(0).text.toStdString();
             EXPECT_TRUE(messages.at(0).text.contains(QStringLiteral("antwortete nicht.")))
                 << messages.at(0).text.toStdString();
+            break;
+        case Outcome::ReadOnlyWarning:
+            EXPECT_TRUE(thrown.isEmpty()) << thrown.toStdString();
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_EQ(messages.at(0).kind, MessageKind::Warning);
+            for (const QString &part : {QStringLiteral("nur zum Lesen"), QStringLiteral("nicht geleert"),
+                                        QStringLiteral("\n/daten/AnwDvo2024.xlsm\n")})
+                EXPECT_TRUE(messages.at(0).text.contains(part)) << messages.at(0).text.toStdString();
             break;
         case Outcome::Exception:
             EXPECT_TRUE(thrown.contains(c.exceptionText)) << thrown.toStdString();
