@@ -9,6 +9,7 @@
 #include "core/services/Utf8.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <stdexcept>
 
@@ -458,9 +459,16 @@ FieldsWritten CardModel::appendRecord(CardPanel panel, const QList<qint64> &fiel
     const bool fullArea = fieldKeys.size() > 1 && kind.fullAreaField;
     const int keyColumn = m_fields->fieldIndex(S("idSchlag"));
     const int sizeColumn = m_fields->fieldIndex(S("SchlagHa"));
+    // The rows of the fields to write; a year may list thousands, so the
+    // search ends once every field asked for is found.
     QHash<qint64, int> listed;
-    for (int row = 0; row < m_fields->recordCount(); ++row)
-        listed.insert(m_fields->valueAt(row, keyColumn).toLongLong(), row);
+    const QSet<qint64> wanted(fieldKeys.begin(), fieldKeys.end());
+    listed.reserve(wanted.size());
+    for (int row = 0; row < m_fields->recordCount() && listed.size() < wanted.size(); ++row) {
+        const qint64 key = m_fields->valueAt(row, keyColumn).toLongLong();
+        if (wanted.contains(key))
+            listed.insert(key, row);
+    }
 
     m_copies.clear();
     FieldsWritten outcome;
