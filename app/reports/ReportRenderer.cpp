@@ -1,5 +1,7 @@
 #include "reports/ReportRenderer.h"
 
+#include "core/services/Texts.h"
+
 #include "core/services/SafeFile.h"
 
 #include <QBuffer>
@@ -183,17 +185,14 @@ void ExportPdf(const PreparedDocument &document, const QString &path)
 
 namespace {
 
-QString CsvCell(QString text)
+// Line breaks are layout (a column head on two lines): a spreadsheet cell
+// gets the words on one line.
+QString ReportCsvCell(QString text)
 {
-    // Line breaks are layout (a column head on two lines): a spreadsheet
-    // cell gets the words on one line.
     text.replace(QLatin1String("\r\n"), QLatin1String(" "));
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     text.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"')))
-        return text;
-    text.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + text + QLatin1Char('"');
+    return CsvCell(text);
 }
 
 } // namespace
@@ -225,7 +224,7 @@ QByteArray DocumentCsv(const PreparedDocument &document)
                 QStringList cells;
                 bool anyText = false;
                 for (; at < items.size() && std::abs(items[at]->rect.top() - top) <= 0.5; ++at) {
-                    cells << CsvCell(items[at]->text);
+                    cells << ReportCsvCell(items[at]->text);
                     anyText = anyText || !items[at]->text.isEmpty();
                 }
                 if (!anyText)

@@ -107,3 +107,8 @@ OneLineInsertion FilterOneLineInsertion(const QString &text, const std::optional
 // The characters an input mask (Qt's mask syntax, "00000") takes, when all its
 // places are digits: "0123456789"; nothing for any other mask or none.
 std::optional<QString> MaskCharacters(const QString &mask);
+
+// A value as one cell of a ";"-separated text file, as spreadsheet programs
+// read it: a value holding ";", a double quote, CR or LF is put in double
+// quotes with the quotes inside doubled; every other value stays as it is.
+QString CsvCell(const QString &value);

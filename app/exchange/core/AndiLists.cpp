@@ -256,26 +256,6 @@ bool ExportAndiXlsx(Dataset &uqAndi, const QString &path)
     return true;
 }
 
-namespace {
-
-// A value as one cell of the text file, the way spreadsheet programs read
-// it: one that holds the separator, a quote or a line break goes between
-// quotes with its quotes doubled, or its line would get more cells or break
-// in two; every other value is written byte for byte as it is.
-QString CsvCell(const QString &value)
-{
-    const bool plain = std::none_of(value.cbegin(), value.cend(), [](QChar c) {
-        return c == QLatin1Char(';') || c == QLatin1Char('"') || c == QLatin1Char('\r') || c == QLatin1Char('\n');
-    });
-    if (plain)
-        return value;
-    QString quoted = value;
-    quoted.replace(QLatin1Char('"'), S("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
-} // namespace
-
 bool ExportAndiCsv(Dataset &uqAndi, const QString &path)
 {
     const QString separator = S(";");
