@@ -1,12 +1,12 @@
 #include "core/data/Database.h"
 
 #include <cerrno>
-#include <sys/resource.h>
 #include <iterator>
 #include <optional>
 #include <new>
 
 #include "core/data/Dataset.h"
+#include "core/services/SafeFile.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -68,10 +68,10 @@ QString DatabaseErrorText(int code, const QString &sqliteText, int systemErrno)
     // the size a process may write: the drive itself is fine.
     // SQLite does not always keep the system's error of a failed write; a
     // process that runs under a limit of file sizes most likely met it then.
+    if ((code & 0xff) == SQLITE_IOERR)
+        systemErrno = LikelyWriteError(systemErrno);
     const bool noRoom = systemErrno == ENOSPC || systemErrno == EDQUOT;
-    rlimit fileSize{};
-    const bool limited = ::getrlimit(RLIMIT_FSIZE, &fileSize) == 0 && fileSize.rlim_cur != RLIM_INFINITY;
-    const bool sizeLimit = systemErrno == EFBIG || (systemErrno == 0 && limited && (code & 0xff) == SQLITE_IOERR);
+    const bool sizeLimit = systemErrno == EFBIG;
     if ((code & 0xff) == SQLITE_FULL || ((code & 0xff) == SQLITE_IOERR && (noRoom || sizeLimit))) {
         if (sizeLimit)
             return QStringLiteral("Die Datenbankdatei hat die Größe erreicht, die das Programm schreiben darf "

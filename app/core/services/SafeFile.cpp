@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -171,4 +172,12 @@ QString FileWriteFailedText(const QString &path, int errorNumber)
     return QStringLiteral("Die Datei %1 konnte nicht geschrieben werden. %2 %3 Eine vorige Datei dieses Namens "
                           "bleibt, wie sie war.")
         .arg(QDir::toNativeSeparators(path), FileWriteErrorText(errorNumber), FileWriteAdvice(errorNumber));
+}
+
+int LikelyWriteError(int errorNumber)
+{
+    rlimit fileSize{};
+    if (errorNumber == 0 && ::getrlimit(RLIMIT_FSIZE, &fileSize) == 0 && fileSize.rlim_cur != RLIM_INFINITY)
+        return EFBIG;
+    return errorNumber;
 }

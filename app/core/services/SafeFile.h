@@ -42,3 +42,8 @@ QString FileWriteFailedText(const QString &path, int errorNumber);
 
 // What the user can do about a failed write with that error number.
 QString FileWriteAdvice(int errorNumber);
+
+// The error number to tell for a write that failed without one (a writer
+// that keeps none): EFBIG when the process runs under a limit of file sizes,
+// the likely cause then; else `errorNumber` as it is.
+int LikelyWriteError(int errorNumber);

@@ -19,7 +19,6 @@
 #include <utility>
 
 #include <locale.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 // ------------------------------------------------------------- the model
@@ -403,9 +402,7 @@ void VerifyWrittenWorkbook(const QString &scratchPath, const QString &path, int 
     QFile::remove(scratchPath);
     // The writer's failed write left no error number behind: a file-size
     // limit the program was started with is then the likely cause.
-    rlimit fileSize{};
-    if (errorNumber == 0 && ::getrlimit(RLIMIT_FSIZE, &fileSize) == 0 && fileSize.rlim_cur != RLIM_INFINITY)
-        errorNumber = EFBIG;
+    errorNumber = LikelyWriteError(errorNumber);
     if (errorNumber != 0)
         throw ExchangeError(FileWriteFailedText(path, errorNumber));
     throw ExchangeError(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden. Ein Teil der Arbeitsmappe "
