@@ -214,14 +214,7 @@ TfmAnb::TfmAnb(QWidget *owner)
     // Whatever changes the selection (a click, Ctrl- or Shift-click, keys,
     // the program) decides at once what can be typed; a selection the user
     // changes replaces the one a stopped save left.
-    const QList<AssignmentRow> several = AssignmentRows(kSeveralFields);
-    for (const AssignmentRow &row : AssignmentRows(kOneField)) {
-        const bool inSeveral = std::any_of(several.begin(), several.end(), [&row](const AssignmentRow &s) {
-            return s.control.compare(row.control, Qt::CaseInsensitive) == 0;
-        });
-        if (!inSeveral)
-            m_oneFieldInputs.append(RequireNamed(this, row.control));
-    }
+    m_oneFieldInputs = InputsOnlySavedBy(this, kOneField, kSeveralFields);
     connect(m_grid->dbgGrid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (!m_keepingChosen)
             m_stillMissing.clear();

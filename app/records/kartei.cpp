@@ -348,16 +348,9 @@ void TfmKart::CollectHeadOnlyInputs()
 {
     // The head inputs that a save into several fields does not write: those
     // the head's list saves and the list of the sowing values lacks.
-    QSet<QString> sowing;
-    for (const AssignmentRow &row : AssignmentRows(S("ZUW_S_SCHLAG")))
-        sowing.insert(row.control);
-    for (const AssignmentRow &row : AssignmentRows(S("ZUW_SCHLAG"))) {
-        if (row.direction == QLatin1String("Z") || sowing.contains(row.control))
-            continue;
-        QWidget *widget = RequireNamed(this, row.control);
+    for (QWidget *widget : InputsOnlySavedBy(this, S("ZUW_SCHLAG"), S("ZUW_S_SCHLAG")))
         if (pKarteiA->isAncestorOf(widget))
             m_headOnlyInputs.append({.widget = widget});
-    }
 }
 
 void TfmKart::CheckKartPending()

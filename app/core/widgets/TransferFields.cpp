@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <memory>
@@ -273,4 +274,18 @@ RecordValues CaptureFieldValues(QWidget *form, Dataset &entry, const QString &li
     }
     entry.cancel();
     return values;
+}
+
+QList<QWidget *> InputsOnlySavedBy(QWidget *form, const QString &listKey, const QString &narrowerKey)
+{
+    QSet<QString> narrower;
+    for (const AssignmentRow &row : AssignmentRows(narrowerKey))
+        narrower.insert(row.control.toLower());
+    QList<QWidget *> inputs;
+    for (const AssignmentRow &row : AssignmentRows(listKey)) {
+        if (row.direction == QLatin1String("Z") || narrower.contains(row.control.toLower()))
+            continue;
+        inputs.append(RequireNamed(form, row.control));
+    }
+    return inputs;
 }

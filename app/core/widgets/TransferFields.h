@@ -53,6 +53,11 @@ RecordValues CaptureFieldValues(QWidget *form, Dataset &entry, const QString &li
 // checks at construction that it has every control a list names.
 QList<AssignmentRow> AssignmentRows(const QString &listKey);
 
+// The controls of `form` that the assignment list `listKey` saves and the
+// list `narrowerKey` does not name: the inputs a save along the narrower list
+// (a save into several records) would drop. Throws as RequireNamed does.
+QList<QWidget *> InputsOnlySavedBy(QWidget *form, const QString &listKey, const QString &narrowerKey);
+
 // The input control `name` of `form` that a row of `kind` can use; throws
 // TransferError naming the window and the control when there is none.
 InputControl &RequireInputControl(QWidget *form, const QString &name, const QString &kind);
