@@ -6,6 +6,7 @@
 #include "andi_xml_fixture.h"
 #include "exchange_fixture.h"
 #include "zip_builder.h"
+#include "folder_listing.h"
 
 #include <gtest/gtest.h>
 
@@ -43,17 +44,6 @@ QProcessEnvironment environmentWith(const QString &temp, const QString &bin)
         environment.insert(QString::fromLatin1(name), temp);
     environment.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
     return environment;
-}
-
-std::string everythingBelow(const QString &folder)
-{
-    QStringList entries;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        entries.append(QDir(folder).relativeFilePath(it.next()));
-    entries.sort();
-    return entries.join(u' ').toStdString();
 }
 
 TEST(AndiPdfOffice, ARelativeTemporaryFolderStillGivesThePdf)
@@ -102,7 +92,7 @@ TEST(AndiPdfOffice, ARelativeTemporaryFolderStillGivesThePdf)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), "%PDF-1.4 stand-in\n%%EOF\n") << pdf.toStdString();
     }
-    EXPECT_EQ(everythingBelow(sandbox.path(QStringLiteral("tmp"))), "");
+    EXPECT_EQ(FolderListing(sandbox.path(QStringLiteral("tmp"))), "");
 }
 
 TEST(AndiPdfOffice, TheOfficesTemporaryFilesOfAKilledRunGoWithTheNextRun)
@@ -144,7 +134,7 @@ TEST(AndiPdfOffice, TheOfficesTemporaryFilesOfAKilledRunGoWithTheNextRun)
     next.start(QStringLiteral(DIDUD_TRANSFER_PROGRAM), run);
     ASSERT_TRUE(next.waitForFinished(120000));
     EXPECT_EQ(next.exitCode(), 0) << next.readAllStandardError().toStdString();
-    EXPECT_EQ(everythingBelow(temp), "");
+    EXPECT_EQ(FolderListing(temp), "");
 }
 
 } // namespace

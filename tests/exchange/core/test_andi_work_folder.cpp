@@ -1,6 +1,7 @@
 // The folders a run makes for itself: whatever step of their removal a kill
 // ends the run at, the next run leaves nothing of them behind.
 #include "exchange/core/AndiWorkFolder.h"
+#include "folder_listing.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -14,18 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Everything below `folder`, relative and sorted, hidden entries included.
-std::string Listing(const QString &folder)
-{
-    QStringList entries;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        entries.append(QDir(folder).relativeFilePath(it.next()));
-    entries.sort();
-    return entries.join(u' ').toStdString();
-}
 
 void Put(const QString &path, const QByteArray &content)
 {
@@ -108,12 +97,12 @@ TEST(WorkFolderRemoval, AKillAtAnyStepLeavesNothingAfterTheNextRun)
             // The next run: it clears what the killed one left, and gets the
             // name it asks for.
             RemoveLeftoverFolders(parent.path(), QString::fromLatin1(c.nameFilter));
-            EXPECT_EQ(Listing(parent.path()), "") << c.what << ", killed after step " << steps;
+            EXPECT_EQ(FolderListing(parent.path()), "") << c.what << ", killed after step " << steps;
             if (c.naming == WorkFolder::Naming::NumberedSibling) {
                 const WorkFolder next(wanted);
                 EXPECT_EQ(next.path().toStdString(), wanted.toStdString()) << c.what << ", killed after step " << steps;
             }
-            EXPECT_EQ(Listing(parent.path()), "") << c.what << ", killed after step " << steps;
+            EXPECT_EQ(FolderListing(parent.path()), "") << c.what << ", killed after step " << steps;
         }
         EXPECT_TRUE(finished) << c.what;
     }
