@@ -318,14 +318,21 @@ int Database::execute(const QString &sql, const QVariantList &params)
     return sqlite3_changes(db_);
 }
 
+void Database::executeKept(const QByteArray &sqlUtf8)
+{
+    Statement statement(*this, sqlUtf8);
+    while (statement.step()) {
+    }
+}
+
 void Database::startTransaction()
 {
-    execute(QStringLiteral("BEGIN IMMEDIATE"));
+    executeKept(QByteArrayLiteral("BEGIN IMMEDIATE"));
 }
 
 void Database::commit()
 {
-    execute(QStringLiteral("COMMIT"));
+    executeKept(QByteArrayLiteral("COMMIT"));
     // Only now are the written changes stored for good.
     const auto enlisted = std::exchange(enlisted_, {});
     for (const QPointer<Dataset> &dataset : enlisted)

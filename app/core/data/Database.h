@@ -168,6 +168,10 @@ private:
     // and keeps them pending when it rolls back.
     void enlist(Dataset *dataset);
     void delist(Dataset *dataset);
+    // Runs one of the few fixed statements every save runs (the
+    // transaction's BEGIN and COMMIT, a savepoint), kept prepared: a save
+    // into a hundred fields runs each of them hundreds of times.
+    void executeKept(const QByteArray &sqlUtf8);
 
     QString path_;
     sqlite3 *db_ = nullptr;

@@ -266,7 +266,7 @@ void Dataset::applyUpdates(const ApplyProgress &progress)
     // All or nothing: inside the caller's transaction a savepoint undoes a
     // partly written apply; otherwise the apply is a transaction of its own.
     const bool own = !db.inTransaction();
-    db.execute(own ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("SAVEPOINT didud_apply"));
+    db.executeKept(own ? QByteArrayLiteral("BEGIN IMMEDIATE") : QByteArrayLiteral("SAVEPOINT didud_apply"));
     std::vector<Written> written;
     written.reserve(log_.size());
     try {
@@ -279,7 +279,7 @@ void Dataset::applyUpdates(const ApplyProgress &progress)
                     progress(int(written.size()), total);
             }
         }
-        db.execute(own ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE didud_apply"));
+        db.executeKept(own ? QByteArrayLiteral("COMMIT") : QByteArrayLiteral("RELEASE didud_apply"));
     } catch (...) {
         if (db.inTransaction()) {
             if (own)

@@ -63,27 +63,56 @@ std::optional<Picked> PickFromList(Dataset &list, const QString &keyField, const
 struct FieldTotalsCalculator::Impl {
     Database &connection;
     // The definitions' statements, read once with the field key as their
-    // "?" and kept prepared, by definition key and second argument.
-    std::map<std::pair<QString, QString>, std::unique_ptr<Statement>> statements;
+    // "?" and kept prepared with their lower-case column names, by
+    // definition key and second argument.
+    struct Prepared {
+        std::unique_ptr<Statement> statement;
+        std::vector<QString> names;
+    };
+    std::map<std::pair<QString, QString>, Prepared> statements;
 
-    // Runs the definition for one field: the first row's values by column
-    // name, nothing when it gives no row.
-    QHash<QString, QVariant> run(const QString &sqlKey, qint64 fieldKey, const QString &a2 = {})
+    // The first row a definition gives, by lower-case column name.
+    struct Row {
+        const std::vector<QString> *names = nullptr;
+        std::vector<QVariant> values;
+        bool isEmpty() const { return values.empty(); }
+        QVariant value(const QString &name) const
+        {
+            // Of two columns of one name the last counts.
+            for (size_t c = values.size(); c-- > 0;)
+                if ((*names)[c] == name)
+                    return values[c];
+            return {};
+        }
+    };
+
+    // Runs the definition for one field: its first row, empty when it gives
+    // no row. A save into many fields runs a handful of these per field.
+    Row run(const QString &sqlKey, qint64 fieldKey, const QString &a2 = {})
     {
-        std::unique_ptr<Statement> &stmt = statements[{sqlKey, a2}];
-        if (!stmt)
-            stmt = std::make_unique<Statement>(connection, GetSql(sqlKey, QStringLiteral("?"), a2).toUtf8());
-        sqlite3_stmt *raw = stmt->get();
-        stmt->reset();
-        sqlite3_clear_bindings(raw);
+        Prepared &prepared = statements[{sqlKey, a2}];
+        if (!prepared.statement)
+            prepared.statement =
+                std::make_unique<Statement>(connection, GetSql(sqlKey, QStringLiteral("?"), a2).toUtf8());
+        Statement &stmt = *prepared.statement;
+        sqlite3_stmt *raw = stmt.get();
+        stmt.reset();
         if (sqlite3_bind_parameter_count(raw) >= 1)
             Database::bindValue(raw, 1, QVariant::fromValue(fieldKey));
-        QHash<QString, QVariant> row;
-        if (stmt->step()) {
-            for (int c = 0; c < sqlite3_column_count(raw); ++c)
-                row.insert(QString::fromUtf8(sqlite3_column_name(raw, c)).toLower(), Database::columnValue(raw, c));
+        Row row;
+        if (stmt.step()) {
+            const int columns = sqlite3_column_count(raw);
+            if (prepared.names.size() != size_t(columns)) {
+                prepared.names.clear();
+                for (int c = 0; c < columns; ++c)
+                    prepared.names.push_back(QString::fromUtf8(sqlite3_column_name(raw, c)).toLower());
+            }
+            row.names = &prepared.names;
+            row.values.reserve(size_t(columns));
+            for (int c = 0; c < columns; ++c)
+                row.values.push_back(Database::columnValue(raw, c));
         }
-        stmt->reset();
+        stmt.reset();
         return row;
     }
 
@@ -94,7 +123,7 @@ struct FieldTotalsCalculator::Impl {
     // The values of the field record that totals build on, as stored now.
     StoredField storedField(qint64 fieldKey)
     {
-        const QHash<QString, QVariant> field = run(QStringLiteral("RSCHLAG"), fieldKey);
+        const Row field = run(QStringLiteral("RSCHLAG"), fieldKey);
         if (field.isEmpty())
             return {};
         return {.nminGes = Amount::fromCount(FieldValues::toFixed4(field.value(QStringLiteral("nminges")))),
@@ -111,7 +140,7 @@ FieldTotalsCalculator::~FieldTotalsCalculator() = default;
 
 Amount FieldTotalsCalculator::nminTotal(qint64 fieldKey)
 {
-    const QHash<QString, QVariant> row = d->run(QStringLiteral("NMINGES"), fieldKey);
+    const Impl::Row row = d->run(QStringLiteral("NMINGES"), fieldKey);
     if (row.isEmpty())
         return {};
     const Amount total = Amount::fromCount(FieldValues::toFixed4(row.value(QStringLiteral("nmges"))));
@@ -121,7 +150,7 @@ Amount FieldTotalsCalculator::nminTotal(qint64 fieldKey)
 
 FertiliserTotals FieldTotalsCalculator::fertiliser(qint64 fieldKey, std::optional<Amount> nminTotal)
 {
-    const QHash<QString, QVariant> row = d->run(QStringLiteral("DGGES"), fieldKey);
+    const Impl::Row row = d->run(QStringLiteral("DGGES"), fieldKey);
     FertiliserTotals totals;
     totals.nGes = ShownText(row.value(QStringLiteral("vsumn")));
     totals.p2o5Ges = ShownText(row.value(QStringLiteral("vsump")));
@@ -162,7 +191,7 @@ PlantProtectionTotals FieldTotalsCalculator::plantProtection(qint64 fieldKey)
 
 HarvestTotals FieldTotalsCalculator::harvest(qint64 fieldKey)
 {
-    const QHash<QString, QVariant> row = d->run(QStringLiteral("ERNGES"), fieldKey);
+    const Impl::Row row = d->run(QStringLiteral("ERNGES"), fieldKey);
     HarvestTotals totals;
     const double harvested = ParseFloatRounded(ShownText(row.value(QStringLiteral("gesern"))), 2); // dt
     totals.sumErnte = ShownAmount(row.value(QStringLiteral("sumern")));

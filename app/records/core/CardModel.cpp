@@ -536,7 +536,11 @@ Dataset &CardModel::fieldTotalsWriter()
 
 void CardModel::openFieldRecord(Dataset &fieldWriter, qint64 fieldKey)
 {
-    const QString sql = S("SELECT * FROM schlag WHERE idSchlag = ?");
+    // Only the totals a save stores: the field record has some eighty
+    // columns, read once per field of a save into many fields.
+    static const QString sql = S("SELECT idSchlag, NminGes, NGes, P2O5Ges, K2OGes, MgOGes, SGes, CaOGes, KostDgGes, "
+                                 "InclNmin, HerbGes, InsekGes, FungGes, SonstGes, KostPsmGes, KostPsmFlG, GesErtr, "
+                                 "SumErnte, SumNeben FROM schlag WHERE idSchlag = ?");
     fieldWriter.setParams({QVariant::fromValue(fieldKey)});
     if (fieldWriter.sql() != sql || !fieldWriter.isActive()) {
         fieldWriter.close();
