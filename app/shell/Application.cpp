@@ -2,6 +2,7 @@
 
 #include <QLibraryInfo>
 #include <QPointer>
+#include <QThreadPool>
 #include <QToolTip>
 #include <QTranslator>
 
@@ -13,6 +14,13 @@ QTranslator *SetUpApplication(QApplication &app)
     tips.setColor(QPalette::ToolTipBase, QColor(255, 251, 240));
     tips.setColor(QPalette::ToolTipText, Qt::black);
     QToolTip::setPalette(tips);
+    // Qt's painter hands every fill taller than about a hundred lines to the
+    // shared thread pool, one piece per core. The program's fills (a list, a
+    // scroll bar, a page's frame) are so small that waking the cores costs
+    // more than the work: a repaint of the record card took three times the
+    // processor time and twice as long as drawn by one helper. Nothing else
+    // in the program uses that pool.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
 
     auto *german = new QTranslator(&app);
     if (!german->load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {

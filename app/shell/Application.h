@@ -10,7 +10,8 @@
 class QTranslator;
 
 // Everything the program's application object sets up besides itself: its
-// name, the colours of hints, and Qt's own texts (standard buttons, file
+// name, the colours of hints, drawing without a crowd of helper threads, and
+// Qt's own texts (standard buttons, file
 // dialogs, context menus) in German whatever the system's language is, since
 // all of the program's own texts are German. No display name is set: Qt would
 // append it to every window title ("Ackerschlagkartei — didud").

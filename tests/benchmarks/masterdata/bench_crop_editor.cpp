@@ -12,6 +12,7 @@
 #include "core/services/Messages.h"
 #include "core/services/struktur.h"
 #include "masterdata/kulturen.h"
+#include "shell/Application.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -144,6 +145,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // Set up as the program sets itself up.
+    SetUpApplication(app);
     // No box may wait for an answer while the clock runs.
     SetMessagePresenter([](const MessageRequest &) { return MessageAnswer::No; });
     benchmark::Initialize(&argc, argv);

@@ -20,6 +20,7 @@
 #include "core/services/Messages.h"
 #include "core/services/struktur.h"
 #include "records/anbau.h"
+#include "shell/Application.h"
 
 #include <QApplication>
 #include <QFile>
@@ -157,6 +158,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // Set up as the program sets itself up.
+    SetUpApplication(app);
     SetMessagePresenter([](const MessageRequest &) { return MessageAnswer::No; });
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -41,6 +41,7 @@
 #include "core/widgets/GridFrame.h"
 #include "records/dgbilanz.h"
 #include "records/kartei.h"
+#include "shell/Application.h"
 
 #include <QApplication>
 #include <QDir>
@@ -510,6 +511,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // Set up as the program sets itself up.
+    SetUpApplication(app);
     // No box may wait for an answer while the clock runs.
     SetMessagePresenter([](const MessageRequest &) { return MessageAnswer::No; });
     benchmark::Initialize(&argc, argv);

@@ -39,6 +39,7 @@
 #include "reports/ReportRenderer.h"
 #include "reports/report.h"
 #include "core/services/Utf8.h"
+#include "shell/Application.h"
 
 #include <QApplication>
 #include <QFont>
@@ -667,6 +668,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // Set up as the program sets itself up.
+    SetUpApplication(app);
     const ScopedMessagePresenter presenter(RecordMessage);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
