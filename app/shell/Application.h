@@ -10,10 +10,9 @@
 class QTranslator;
 
 // Everything the program's application object sets up besides itself: its
-// name, the colours of hints, drawing without a crowd of helper threads, and
-// Qt's own texts (standard buttons, file
-// dialogs, context menus) in German whatever the system's language is, since
-// all of the program's own texts are German. No display name is set: Qt would
+// name, the colours of hints, drawing with one helper thread, and Qt's own
+// texts (standard buttons, file dialogs, context menus) in German whatever
+// the system's language is, since all of the program's own texts are German. No display name is set: Qt would
 // append it to every window title ("Ackerschlagkartei — didud").
 // Returns the translator it installed (owned by `app`); nullptr when Qt's
 // German texts are not installed (qt6-translations-l10n), and Qt's texts then

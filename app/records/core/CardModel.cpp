@@ -536,8 +536,9 @@ Dataset &CardModel::fieldTotalsWriter()
 
 void CardModel::openFieldRecord(Dataset &fieldWriter, qint64 fieldKey)
 {
-    // Only the totals a save stores: the field record has some eighty
-    // columns, read once per field of a save into many fields.
+    // Only the columns applyTotals sets: the field record has nearly sixty,
+    // read once per field of a save into many fields. A total added there
+    // and missing here fails by name, it is not dropped.
     static const QString sql = S("SELECT idSchlag, NminGes, NGes, P2O5Ges, K2OGes, MgOGes, SGes, CaOGes, KostDgGes, "
                                  "InclNmin, HerbGes, InsekGes, FungGes, SonstGes, KostPsmGes, KostPsmFlG, GesErtr, "
                                  "SumErnte, SumNeben FROM schlag WHERE idSchlag = ?");
