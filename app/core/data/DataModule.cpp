@@ -207,7 +207,8 @@ QString SettingsFileToEdit(const QString &settingsPath)
     const QFileInfo info(settingsPath);
     if (!info.isSymLink())
         return settingsPath;
-    // A link to a link: the last one's target is the file written at last.
+    // Followed through every link to the file itself: the start script's link
+    // may lead to a link of the user's own.
     const QString target = info.canonicalFilePath();
     return target.isEmpty() ? info.symLinkTarget() : target;
 }
