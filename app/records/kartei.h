@@ -160,6 +160,8 @@ private:
     void WirePicks();
     void WireActions();
     void SaveHead();
+    // The field shown is the one selected, and the buttons follow.
+    void SelectShownField();
     // Shows the head and the pages again for the field the model stands on.
     void ShowModelField();
     void CollectHeadOnlyInputs();
