@@ -12,6 +12,7 @@
 #include "core/services/Utf8.h"
 #include "core/widgets/DbNavigator.h"
 #include "core/widgets/InputControl.h"
+#include "records/anbzf.h"
 #include "records/erntekart.h"
 
 using namespace cardtest;
@@ -97,24 +98,27 @@ TEST_F(CardGoneTest, AfterASaveFoundItsRecordGoneTheInputsShowTheHighlightedReco
 }
 
 // Another program deleted field 1 (its records stay behind): neither the
-// record shown nor a new entry is stored on any page; the user hears that
-// the field is gone.
+// record shown (changed or not) nor a new entry is stored on any page; the
+// user hears that the field is gone.
 TEST_F(CardGoneTest, NoPageStoresARecordForAFieldAnotherProgramDeleted)
 {
+    enum class Entry { Changed, Unchanged, New };
     testdb::exec(box.databaseFile(), S("CREATE TABLE kept AS SELECT * FROM schlag WHERE idSchlag = 11"));
     for (const CardPanelKind &kind : CardPanelKinds()) {
-        for (const bool newEntry : {false, true}) {
-            SCOPED_TRACE(std::string(kind.page) + (newEntry ? " new entry" : " record shown"));
+        for (const Entry entry : {Entry::Changed, Entry::Unchanged, Entry::New}) {
+            SCOPED_TRACE(std::string(kind.page) + " " + std::to_string(int(entry)));
             const QString table = QLatin1String(kind.record().table);
             const QString before = dump(S("SELECT * FROM %1 ORDER BY 1").arg(table));
             open();
             showPage(kind.panel);
             clickField(0);
-            if (newEntry)
+            if (entry == Entry::New)
                 Click(button(kind, "Neu"));
-            DateEdit *date = firstDate(kind);
-            ASSERT_TRUE(date);
-            TypeInto(date, S("05.09.2025"));
+            if (entry != Entry::Unchanged) {
+                DateEdit *date = firstDate(kind);
+                ASSERT_TRUE(date);
+                TypeInto(date, S("05.09.2025"));
+            }
             other().lock("DELETE FROM schlag WHERE idSchlag = 11");
             messages.clear();
             Click(button(kind, "Save"));
@@ -127,23 +131,37 @@ TEST_F(CardGoneTest, NoPageStoresARecordForAFieldAnotherProgramDeleted)
     }
 }
 
-// The certification details of a harvest whose field another program
-// deleted are not stored either.
-TEST_F(CardGoneTest, TheHarvestDetailsOfAFieldAnotherProgramDeletedAreNotStored)
+// Nor do the dialogs: the certification details of a harvest and the catch
+// crop of a field another program deleted are not stored.
+TEST_F(CardGoneTest, NoDialogStoresForAFieldAnotherProgramDeleted)
 {
     TfmKart &k = open();
     clickField(0);
-    const QString before = dump(S("SELECT * FROM ernte"));
-    const QPointer<TfmEKVX> d = TfmEKVX::CreateFor(nullptr, k.Model(), 1, 11, 1);
-    d->show();
-    TypeInto(d->meEKParz, S("P 7"));
+    const QString before = dump(S("SELECT * FROM ernte")) + dump(S("SELECT * FROM schlag WHERE idSchlag <> 11"));
+    const QPointer<TfmEKVX> details = TfmEKVX::CreateFor(nullptr, k.Model(), 1, 11, 1);
+    const QPointer<TfmAZF> catchCrop = TfmAZF::CreateFor(nullptr, k.Fields(), 1, 11, true);
+    const struct {
+        QDialog *dialog;
+        QWidget *input;
+        QAbstractButton *save;
+    } dialogs[] = {{details, details->meEKParz, details->bbtnEKartSave},
+                   {catchCrop, catchCrop->fseAZFErtr, catchCrop->bbtnAZFSave}};
     other().lock("DELETE FROM schlag WHERE idSchlag = 11");
-    Click(d->bbtnEKartSave);
-    EXPECT_TRUE(lastError().contains(S("schlag"))) << lastError().toStdString();
-    EXPECT_EQ(dump(S("SELECT * FROM ernte")), before);
+    for (const auto &d : dialogs) {
+        SCOPED_TRACE(d.dialog->objectName().toStdString());
+        d.dialog->show();
+        TypeInto(d.input, S("7"));
+        messages.clear();
+        Click(d.save);
+        EXPECT_TRUE(lastError().contains(S("schlag"))) << lastError().toStdString();
+        d.dialog->hide();
+    }
+    EXPECT_EQ(dump(S("SELECT * FROM ernte")) + dump(S("SELECT * FROM schlag WHERE idSchlag <> 11")), before);
+    EXPECT_EQ(value(S("SELECT COUNT(*) FROM schlag WHERE idSchlag = 11")), QVariant(qint64(0)));
     EXPECT_FALSE(k.Detail(CardPanel::KErn)->updatesPending());
-    d->close();
-    delete d.data();
+    EXPECT_FALSE(k.Fields()->updatesPending());
+    delete details.data();
+    delete catchCrop.data();
 }
 
 // Each totals input shows what the field record holds after a delete from a
