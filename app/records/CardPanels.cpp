@@ -134,6 +134,12 @@ void CardHeadController::recordShown(bool loaded)
         m_card.seKAErntejahr->setText(QString::number(StrToInt64Checked(PrgConf.SelectedYear, 0) + 1));
 }
 
+void CardHeadController::highlightAfterFailure()
+{
+    if (!m_sowingTargets)
+        m_card.SelectShownField();
+}
+
 void CardHeadController::writeShownRecord()
 {
     CardModel &model = m_card.Model();

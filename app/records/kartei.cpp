@@ -358,9 +358,19 @@ void TfmKart::CollectHeadOnlyInputs()
 
 void TfmKart::CheckKartPending()
 {
-    m_head->askSaveIfModified();
-    for (CardPanelController *panel : m_panels)
-        panel->askSaveIfModified();
+    try {
+        m_head->askSaveIfModified();
+        for (CardPanelController *panel : m_panels)
+            panel->askSaveIfModified();
+    } catch (...) {
+        // The save that a Yes asked for failed: the card stays on the field
+        // the input was typed for, which is the field selected then, and each
+        // page shows the record its list highlights.
+        m_head->realignAfterFailure();
+        for (CardPanelController *panel : m_panels)
+            panel->realignAfterFailure();
+        throw;
+    }
 }
 
 void TfmKart::RefreshKartView()

@@ -97,6 +97,33 @@ TEST_F(CardGoneTest, AfterASaveFoundItsRecordGoneTheInputsShowTheHighlightedReco
     EXPECT_EQ(k.meKBoBBemerk->text(), S("Egge"));
 }
 
+// The same when the save was a Yes to message 7 on the way to another field:
+// the card stays on the field the input was typed for, that field is the one
+// selected (a new entry goes there), and the page's inputs show the record
+// its list highlights.
+TEST_F(CardGoneTest, AfterAYesOnTheWayToAnotherFieldFailedTheFieldShownIsTheOneSelected)
+{
+    TfmKart &k = open();
+    showPage(CardPanel::KBoB);
+    clickField(0);
+    TypeInto(k.meKBoBBemerk, S("tief"));
+    other().lock("DELETE FROM bodenbea WHERE idBodenbea = 1");
+    messages.answers = {MessageAnswer::Yes};
+    clickField(1);
+    ASSERT_EQ(messages.numbers().value(0), 7);
+    EXPECT_TRUE(lastError().contains(S("Tabelle bodenbea nicht gefunden"))) << lastError().toStdString();
+    EXPECT_EQ(k.FieldKey(), 11);
+    EXPECT_EQ(selectedFields(), QList<qint64>{11});
+    EXPECT_EQ(highlightedRecord(CardPanel::KBoB), k.Panel(CardPanel::KBoB)->shownKey());
+
+    messages.clear();
+    Click(k.bbtnKBoBNeu);
+    TypeInto(k.deKBoBDatum, S("03.09.2025"));
+    Click(k.bbtnKBoBSave);
+    EXPECT_EQ(messages.errors(), QString());
+    EXPECT_EQ(value(S("SELECT group_concat(idSchlag) FROM bodenbea")), QVariant(S("11")));
+}
+
 // Another program deleted field 1 (its records stay behind): neither the
 // record shown (changed or not) nor a new entry is stored on any page; the
 // user hears that the field is gone.

@@ -124,6 +124,10 @@ public:
     // Message 7 when the input was changed, and a save on Yes. Throws what the
     // save throws, so that the caller does not overwrite the input.
     void askSaveIfModified();
+    // A save the window asked for (askSaveIfModified) failed: the list, its
+    // highlight and the inputs show one record again, as after a failure of
+    // the controller's own buttons. Never throws.
+    void realignAfterFailure() noexcept { realignList(); }
     // The window is about to close: asks as askSaveIfModified does; false
     // when a save on Yes failed (the error was shown), so that the window stays
     // open with what was typed.
