@@ -76,7 +76,8 @@ TfmKart::TfmKart(QWidget *owner)
     m_model = new CardModel(this, modelSetup());
     // After every save and delete the totals shown are those stored, on the
     // pages out of view too.
-    connect(m_model, &CardModel::totalsStored, this, [this] { RunGuarded(nullptr, [this] { ShowFieldTotals(); }); });
+    connect(m_model, &CardModel::totalsStored, this,
+            [this] { RunGuarded(nullptr, [this] { ShowFieldTotals(); }); });
     CreateFrames();
     BindGrids();
     CreateControllers();

@@ -37,7 +37,8 @@ protected:
     // The first date of the page's inputs that takes typing.
     DateEdit *firstDate(const CardPanelKind &kind) const
     {
-        for (DateEdit *date : RequireNamed(card.get(), QLatin1String(kind.inputPanel))->findChildren<DateEdit *>())
+        for (DateEdit *date :
+             RequireNamed(card.get(), QLatin1String(kind.inputPanel))->findChildren<DateEdit *>())
             if (date->isEnabled() && !date->isReadOnly())
                 return date;
         ADD_FAILURE() << "no date on " << kind.page;
@@ -50,7 +51,8 @@ protected:
         const QList<Bookmark> marks = card->PanelGrid(panel)->SelectedBookmarks();
         if (marks.size() != 1)
             return 0;
-        return records.valueAt(records.rowOf(marks.first()), records.fieldIndex(S(KindOf(panel).record().keyField)))
+        return records
+            .valueAt(records.rowOf(marks.first()), records.fieldIndex(S(KindOf(panel).record().keyField)))
             .toLongLong();
     }
     // A stored figure as the card shows it.
@@ -67,10 +69,11 @@ protected:
 // nothing else.
 TEST_F(CardGoneTest, AfterASaveFoundItsRecordGoneTheInputsShowTheHighlightedRecordAndADeleteTakesIt)
 {
-    testdb::exec(box.databaseFile(), S("UPDATE bodenbea SET BeaBemerk = 'Grubber' WHERE idBodenbea = 1;"
-                                       "INSERT INTO bodenbea (idBodenbea, idSchlag, BeaTechnik, BeaDatum, BeaTiefe, "
-                                       "BeaBemerk) VALUES (2, 11, '2 Grubber 4 m', '2025-09-10', 25, 'Pflug'),"
-                                       " (3, 11, '2 Grubber 4 m', '2025-09-20', 5, 'Egge')"));
+    testdb::exec(box.databaseFile(),
+                 S("UPDATE bodenbea SET BeaBemerk = 'Grubber' WHERE idBodenbea = 1;"
+                   "INSERT INTO bodenbea (idBodenbea, idSchlag, BeaTechnik, BeaDatum, BeaTiefe, "
+                   "BeaBemerk) VALUES (2, 11, '2 Grubber 4 m', '2025-09-10', 25, 'Pflug'),"
+                   " (3, 11, '2 Grubber 4 m', '2025-09-20', 5, 'Egge')"));
     TfmKart &k = open();
     showPage(CardPanel::KBoB);
     clickField(0);
@@ -164,7 +167,8 @@ TEST_F(CardGoneTest, NoDialogStoresForAFieldAnotherProgramDeleted)
 {
     TfmKart &k = open();
     clickField(0);
-    const QString before = dump(S("SELECT * FROM ernte")) + dump(S("SELECT * FROM schlag WHERE idSchlag <> 11"));
+    const QString before =
+        dump(S("SELECT * FROM ernte")) + dump(S("SELECT * FROM schlag WHERE idSchlag <> 11"));
     const QPointer<TfmEKVX> details = TfmEKVX::CreateFor(nullptr, k.Model(), 1, 11, 1);
     const QPointer<TfmAZF> catchCrop = TfmAZF::CreateFor(nullptr, k.Fields(), 1, 11, true);
     const struct {
@@ -196,9 +200,10 @@ TEST_F(CardGoneTest, NoDialogStoresForAFieldAnotherProgramDeleted)
 TEST_F(CardGoneTest, AfterEverySaveAndDeleteTheCardShowsTheTotalsTheFieldHolds)
 {
     // The stored totals of field 1 as its records give them.
-    testdb::exec(box.databaseFile(), S("UPDATE schlag SET NminGes = 29, NGes = 81, CaOGes = 36, KostDgGes = 119.7, "
-                                       "InclNmin = 110, FungGes = 19.8, KostPsmGes = 19.8, GesErtr = 80 "
-                                       "WHERE idSchlag = 11"));
+    testdb::exec(box.databaseFile(),
+                 S("UPDATE schlag SET NminGes = 29, NGes = 81, CaOGes = 36, KostDgGes = 119.7, "
+                   "InclNmin = 110, FungGes = 19.8, KostPsmGes = 19.8, GesErtr = 80 "
+                   "WHERE idSchlag = 11"));
     const struct {
         const char *name;
         CardPanel panel;
@@ -211,13 +216,15 @@ TEST_F(CardGoneTest, AfterEverySaveAndDeleteTheCardShowsTheTotalsTheFieldHolds)
     const struct {
         const char *input;
         const char *column;
-    } totals[] = {{"meKDgNGes", "NGes"},         {"meKDgCaOGes", "CaOGes"},   {"meKDgKostGes", "KostDgGes"},
-                  {"meKDgInclNmin", "InclNmin"}, {"meKPsmFungGes", "FungGes"}, {"meKPsmKostGes", "KostPsmGes"},
+    } totals[] = {{"meKDgNGes", "NGes"},         {"meKDgCaOGes", "CaOGes"},
+                  {"meKDgKostGes", "KostDgGes"}, {"meKDgInclNmin", "InclNmin"},
+                  {"meKPsmFungGes", "FungGes"},  {"meKPsmKostGes", "KostPsmGes"},
                   {"fseKErnGesErtr", "GesErtr"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        testdb::exec(box.databaseFile(), S("CREATE TABLE keep AS SELECT * FROM %1")
-                                             .arg(QLatin1String(KindOf(c.panel).record().table)));
+        testdb::exec(
+            box.databaseFile(),
+            S("CREATE TABLE keep AS SELECT * FROM %1").arg(QLatin1String(KindOf(c.panel).record().table)));
         TfmKart &k = open();
         clickField(0);
         showPage(c.panel);
@@ -233,7 +240,8 @@ TEST_F(CardGoneTest, AfterEverySaveAndDeleteTheCardShowsTheTotalsTheFieldHolds)
         }
         EXPECT_EQ(messages.errors(), QString());
         for (const auto &t : totals)
-            EXPECT_EQ(control<QWidget>(t.input) ? AsInputControl(control<QWidget>(t.input))->inputText() : QString(),
+            EXPECT_EQ(control<QWidget>(t.input) ? AsInputControl(control<QWidget>(t.input))->inputText()
+                                                : QString(),
                       storedText(S("SELECT %1 FROM schlag WHERE idSchlag = 11").arg(QLatin1String(t.column))))
                 << t.input;
         closeAndFree();
@@ -249,11 +257,12 @@ TEST_F(CardGoneTest, AfterEverySaveAndDeleteTheCardShowsTheTotalsTheFieldHolds)
 // the master data, to the cent, and stored so with the field's totals.
 TEST_F(CardGoneTest, AnotherAmountForAStoredRecordIsPricedWithTheMasterDataToTheCent)
 {
-    testdb::exec(box.databaseFile(),
-                 S("UPDATE psm SET EinkPreis = 95 WHERE idPsm = 5;"
-                   "UPDATE psmanw SET PsmMenge = 0.075, PsmKostHa = 7.13 WHERE idPsmAnw = 1;"
-                   "UPDATE duenger SET KostKgDt = 39.95, N = 27.5, CaO = 0 WHERE idDuenger = 12;"
-                   "UPDATE duengung SET DgMenge = 0.07, DgKostHa = 2.80, N = 1.93, CaO = 0 WHERE idDuengung = 1;"));
+    testdb::exec(
+        box.databaseFile(),
+        S("UPDATE psm SET EinkPreis = 95 WHERE idPsm = 5;"
+          "UPDATE psmanw SET PsmMenge = 0.075, PsmKostHa = 7.13 WHERE idPsmAnw = 1;"
+          "UPDATE duenger SET KostKgDt = 39.95, N = 27.5, CaO = 0 WHERE idDuenger = 12;"
+          "UPDATE duengung SET DgMenge = 0.07, DgKostHa = 2.80, N = 1.93, CaO = 0 WHERE idDuengung = 1;"));
     TfmKart &k = open();
     clickField(0);
     showPage(CardPanel::KPsm);
@@ -274,9 +283,10 @@ TEST_F(CardGoneTest, AnotherAmountForAStoredRecordIsPricedWithTheMasterDataToThe
     EXPECT_EQ(k.meKDgN->text(), S("275,00"));
     Click(k.bbtnKDgSave);
     EXPECT_EQ(messages.errors(), QString());
-    EXPECT_EQ(value(S("SELECT DgKostHa || '|' || N || '|' || KostDgGes || '|' || NGes FROM duengung JOIN schlag "
-                      "USING (idSchlag) WHERE idDuengung = 1")),
-              QVariant(S("399.5|275.0|399.5|275.0")));
+    EXPECT_EQ(
+        value(S("SELECT DgKostHa || '|' || N || '|' || KostDgGes || '|' || NGes FROM duengung JOIN schlag "
+                "USING (idSchlag) WHERE idDuengung = 1")),
+        QVariant(S("399.5|275.0|399.5|275.0")));
 }
 
 // After a save on any page, and after a save of the head, the field shown is
@@ -336,7 +346,8 @@ TEST_F(CardGoneTest, WithOneFieldLeftSelectedAfterAGoneOneTheHeadTakesTheOneFiel
     ASSERT_EQ(selectedFields(), QList<qint64>{13});
     EXPECT_FALSE(sowingLabelsBlue());
     for (QWidget *input : {static_cast<QWidget *>(k.meKAGemeinde), static_cast<QWidget *>(k.seKABodenzahl)})
-        EXPECT_NE(input->palette().color(QPalette::Base), kReadOnlyColour) << input->objectName().toStdString();
+        EXPECT_NE(input->palette().color(QPalette::Base), kReadOnlyColour)
+            << input->objectName().toStdString();
     TypeInto(k.meKAGemeinde, S("Kiel"));
     EXPECT_EQ(k.meKAGemeinde->text(), S("Kiel"));
     messages.clear();

@@ -306,7 +306,7 @@ void Dataset::requireRowAndOwner(const LogEntry &entry, bool changes, StatementC
                 QString where;
                 for (int k : keyIndexes_)
                     where += (where.isEmpty() ? QString() : QStringLiteral(" AND "))
-                           + quoted(fields_[size_t(k)]->name()) + QLatin1String(" IS ?");
+                             + quoted(fields_[size_t(k)]->name()) + QLatin1String(" IS ?");
                 return QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(quoted(updatingTable_), where);
             },
             [&](sqlite3_stmt *stmt, int &bound) {
@@ -325,9 +325,12 @@ void Dataset::requireRowAndOwner(const LogEntry &entry, bool changes, StatementC
     const bool owned = exists(
         "O",
         [&] {
-            return QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(quoted(link->ownerTable), quoted(link->linkField));
+            return QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?")
+                .arg(quoted(link->ownerTable), quoted(link->linkField));
         },
-        [&](sqlite3_stmt *stmt, int &bound) { Database::bindValue(stmt, ++bound, row.values[size_t(field)], cache.kept); });
+        [&](sqlite3_stmt *stmt, int &bound) {
+            Database::bindValue(stmt, ++bound, row.values[size_t(field)], cache.kept);
+        });
     if (!owned)
         throw DatabaseError::recordGone(link->ownerTable);
 }

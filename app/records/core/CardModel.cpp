@@ -699,7 +699,9 @@ void CardModel::forgetPicks(CardPanel panel)
 void CardModel::rememberShownRecord(CardPanel panel)
 {
     const Dataset &record = *m_records[IndexOf(panel)];
-    const auto shown = [&](const char *name) { return FormatFloatFixed(2, record.fieldByName(S(name)).asFloat()); };
+    const auto shown = [&](const char *name) {
+        return FormatFloatFixed(2, record.fieldByName(S(name)).asFloat());
+    };
     if (panel == CardPanel::KDg) {
         // A record is history: shown and saved unchanged it keeps what it was
         // stored with. Another amount is priced with its fertiliser as the

@@ -235,7 +235,8 @@ INSERT INTO probe VALUES (10, 1, 5), (20, 2, 7);
             ApplyInTransaction(ds);
             ADD_FAILURE() << "written";
         } catch (const DatabaseError &e) {
-            EXPECT_TRUE(e.message().contains(QStringLiteral("Tabelle feld nicht gefunden"))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("Tabelle feld nicht gefunden")))
+                << e.message().toStdString();
         }
         ds.cancel();
         ds.cancelUpdates();
