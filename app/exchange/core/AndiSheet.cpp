@@ -329,8 +329,13 @@ struct WrittenCells {
 // WrittenCells.
 class CellCounter {
 public:
-    void cell(int row, int column) { cells_.insert({row, column}), rows_.insert(row); }
-    void row(int row) { rows_.insert(row); }
+    // 0-based, as the writer counts.
+    void cell(int row, int column)
+    {
+        cells_.insert({row, column});
+        rows_.insert(lxw_row_t(row));
+    }
+    void row(int row) { rows_.insert(lxw_row_t(row)); }
     WrittenCells written() const
     {
         WrittenCells written;
@@ -359,6 +364,7 @@ private:
 // pieces, so the memory stays small however long the list; the sheet, the
 // long part, by a scan of its tags rather than a parse, so the check costs
 // little beside the writing.
+
 // The name of the first element of an XML text ("worksheet"), skipping the
 // declaration, comments and processing instructions; empty when the text
 // holds none.
