@@ -904,8 +904,10 @@ void SheetStreamWriter::finish()
     // rows are flushed, tells whether all of them got there, and why not.
     state_->countRowCells();
     errno = 0;
-    LibXlsxWriter::get().lxw_worksheet_write_single_row(state_->sheet);
-    if (std::FILE *rows = state_->sheet->optimize_tmpfile; rows && (std::fflush(rows) != 0 || std::ferror(rows))) {
+    std::FILE *rows = state_->sheet->optimize_tmpfile;
+    if (rows)
+        LibXlsxWriter::get().lxw_worksheet_write_single_row(state_->sheet);
+    if (rows && (std::fflush(rows) != 0 || std::ferror(rows))) {
         const int error = errno != 0 ? errno : EIO;
         CloseQuietly(std::exchange(state_->workbook, nullptr));
         QFile::remove(state_->scratchPath);
