@@ -17,6 +17,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -33,6 +34,13 @@ Qt::Alignment alignmentOf(int code)
 }
 
 const QColor kTitleBackground(192, 220, 192);
+
+// Rows measured when a list's rows change: the visible ones and those around
+// them up to this many. A long list (a crop catalogue of thousands) costs no
+// more than a short one; rows scrolled into sight later are measured then.
+constexpr int kFitSampleRows = 200;
+// Rows measured after scrolling: the visible ones only.
+constexpr int kFitVisibleRows = 1;
 
 // The grid's title row. It does not show the selection (no highlighted
 // sections), so a change of the selection leaves it as it is; a plain header
@@ -360,6 +368,19 @@ TfrmDBG::TfrmDBG(QWidget *owner)
     connect(header, &QHeaderView::sectionClicked, this, [this](int logical) {
         RunGuarded(dbgGrid, [&] { dbgGridTitleClick(logical); });
     });
+    // A column the user sized keeps the width the user gave it.
+    connect(header, &QHeaderView::sectionResized, this, [this](int logical, int, int) {
+        if (!m_ownResize && logical >= 0 && logical < m_sizedByHand.size())
+            m_sizedByHand[logical] = true;
+    });
+    // New texts may need wider columns.
+    const auto rowsChanged = [this] { queueFitColumnsToTexts(kFitSampleRows); };
+    connect(m_model, &QAbstractItemModel::modelReset, this, rowsChanged);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, rowsChanged);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, rowsChanged);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, rowsChanged);
+    connect(dbgGrid->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { queueFitColumnsToTexts(kFitVisibleRows); });
     m_link = new DatasetViewLink(dbgGrid, m_model);
 
     dbgGrid->viewport()->installEventFilter(this);
@@ -409,10 +430,9 @@ void TfrmDBG::setAutoFillColumns(bool on)
     // a stretch made (or waiting) for a grid that was not laid out yet would
     // otherwise stay, squeezing a list wider than its grid to a few pixels.
     if (stretched) {
-        QHeaderView *header = dbgGrid->horizontalHeader();
-        const QList<GridColumn> &columns = m_model->columns();
-        for (int i = 0; i < columns.size() && i < header->count(); ++i)
-            header->resizeSection(i, columns.at(i).width);
+        const QHeaderView *header = dbgGrid->horizontalHeader();
+        for (int i = 0; i < m_widths.size() && i < header->count(); ++i)
+            resizeColumn(i, m_widths.at(i));
     }
 }
 
@@ -516,11 +536,20 @@ bool TfrmDBG::eventFilter(QObject *watched, QEvent *event)
     if (watched == dbgGrid->viewport()) {
         if (event->type() == QEvent::Paint)
             UpdateRecordCounter();
-        else if ((event->type() == QEvent::Resize || event->type() == QEvent::Show)
-                 && (m_autoFill || m_fillPending))
+        else if (event->type() == QEvent::Show && m_fitPending)
+            fitColumnsToTexts(kFitSampleRows); // fills the columns too when it widens one
+        if ((event->type() == QEvent::Resize || event->type() == QEvent::Show)
+            && (m_autoFill || m_fillPending))
             fillColumns();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TfrmDBG::resizeColumn(int column, int width)
+{
+    const bool wasOwn = std::exchange(m_ownResize, true);
+    dbgGrid->horizontalHeader()->resizeSection(column, width);
+    m_ownResize = wasOwn;
 }
 
 void TfrmDBG::applyColumns(const QList<GridColumn> &columns)
@@ -532,16 +561,79 @@ void TfrmDBG::applyColumns(const QList<GridColumn> &columns)
         if (header->visualIndex(logical) != logical)
             header->moveSection(header->visualIndex(logical), logical);
     }
+    m_widths.clear();
+    for (const GridColumn &c : columns)
+        m_widths.append(std::max(0, c.width));
+    m_sizedByHand = QList<bool>(columns.size(), false);
     for (int i = 0; i < columns.size(); ++i)
-        header->resizeSection(i, columns.at(i).width);
+        resizeColumn(i, m_widths.at(i));
     if (m_autoFill)
         fillColumns();
+    fitColumnsToTexts(kFitSampleRows);
     m_link->syncFromDataset();
+}
+
+void TfrmDBG::queueFitColumnsToTexts(int sampleRows)
+{
+    if (!m_fitToTexts)
+        return;
+    const bool queued = m_fitQueuedRows > 0;
+    m_fitQueuedRows = std::max(m_fitQueuedRows, sampleRows);
+    if (queued)
+        return;
+    QMetaObject::invokeMethod(
+        this, [this] { fitColumnsToTexts(std::exchange(m_fitQueuedRows, 0)); }, Qt::QueuedConnection);
+}
+
+// A column is as wide as its list says, or as its title and the widest text
+// it has shown need, whichever is more; it never narrows while the window is
+// open, so it does not jump when another field's records are shown. Measured
+// as the table measures a column to its contents (the item's size hint, with
+// the cell's margins and grid line), over the visible rows and the rows around
+// them, at most `sampleRows` in all. A stored layout's widths are the user's
+// and are not touched; neither is a column the user sized by hand.
+void TfrmDBG::fitColumnsToTexts(int sampleRows)
+{
+    if (!m_fitToTexts)
+        return;
+    // A hidden grid is measured when it is shown: a record card's eight
+    // hidden lists change with every field.
+    if (!dbgGrid->viewport()->isVisible()) {
+        m_fitPending = true;
+        return;
+    }
+    m_fitPending = false;
+    QHeaderView *header = dbgGrid->horizontalHeader();
+    QHeaderView *rowHeader = dbgGrid->verticalHeader();
+    const int rows = rowHeader->count();
+    int visibleRows = rows;
+    if (const int bottom = rowHeader->visualIndexAt(dbgGrid->viewport()->height()); bottom >= 0)
+        visibleRows = bottom - std::max(0, rowHeader->visualIndexAt(0)) + 1;
+    // The table measures the visible rows first and then the rows around
+    // them, as many as its row header's precision allows (0 would be all).
+    rowHeader->setResizeContentsPrecision(std::max({1, sampleRows, visibleRows}));
+    bool wider = false;
+    const int columns = std::min(int(m_widths.size()), header->count());
+    for (int i = 0; i < columns; ++i) {
+        if (m_sizedByHand.at(i) || header->isSectionHidden(i))
+            continue;
+        int need = header->sectionSizeHint(i);
+        // The table's own measure (protected in QTableView, public in its base).
+        if (rows > 0)
+            need = std::max(need, static_cast<const QAbstractItemView *>(dbgGrid)->sizeHintForColumn(i));
+        if (need > m_widths.at(i)) {
+            m_widths[i] = need;
+            wider = true;
+            if (!m_autoFill)
+                resizeColumn(i, need);
+        }
+    }
+    if (wider && m_autoFill)
+        fillColumns();
 }
 
 void TfrmDBG::fillColumns()
 {
-    QHeaderView *header = dbgGrid->horizontalHeader();
     const QList<GridColumn> &columns = m_model->columns();
     // A grid that was never laid out has no width of its own yet: it is
     // filled once it is shown, unless filling is switched off meanwhile.
@@ -553,25 +645,26 @@ void TfrmDBG::fillColumns()
     const int available = dbgGrid->viewport()->width();
     if (columns.isEmpty() || available <= 0)
         return;
+    const int count = std::min(int(columns.size()), int(m_widths.size()));
     int total = 0;
-    for (const GridColumn &c : columns)
-        total += std::max(0, c.width);
+    for (int i = 0; i < count; ++i)
+        total += m_widths.at(i);
     if (total <= 0)
         return;
-    // A list's widths are what its texts need: a grid narrower than its list
+    // The widths are what the texts need: a grid narrower than their sum
     // keeps them and scrolls, as squeezed columns would cut their texts off.
     if (available < total) {
-        for (int i = 0; i < columns.size(); ++i)
-            header->resizeSection(i, std::max(0, columns.at(i).width));
+        for (int i = 0; i < count; ++i)
+            resizeColumn(i, m_widths.at(i));
         return;
     }
-    // Stretch the list's widths in proportion; the last column takes the rest.
+    // Stretch the widths in proportion; the last column takes the rest.
     int used = 0;
-    for (int i = 0; i < columns.size(); ++i) {
-        int width = int(qint64(std::max(0, columns.at(i).width)) * available / total);
-        if (i == columns.size() - 1)
+    for (int i = 0; i < count; ++i) {
+        int width = int(qint64(m_widths.at(i)) * available / total);
+        if (i == count - 1)
             width = std::max(0, available - used);
-        header->resizeSection(i, width);
+        resizeColumn(i, width);
         used += width;
     }
 }
@@ -609,6 +702,8 @@ void SetupGridColumns(TfrmDBG *frame, DataSource *dataSource, const QString &lis
         }
         frame->m_listColumns = columns;
         frame->m_model->setDataset(dataset);
+        // Until a stored layout says otherwise, the columns fit their texts.
+        frame->m_fitToTexts = true;
         frame->applyColumns(columns);
     } else {
         frame->m_model->setDataset(dataset);
@@ -628,8 +723,11 @@ void LoadGridLayout(TfrmDBG *frame, const QString &layoutKey, const QString &ini
         return;
     const QString value = ReadGridLayout(iniPath, layoutKey);
     frame->setAutoFillColumns(fillFlag && value.isEmpty());
-    if (!value.isEmpty())
+    if (!value.isEmpty()) {
         frame->m_fillPending = false; // the stored widths win
+        frame->m_fitToTexts = false;
+        frame->m_fitPending = false;
+    }
     if (value.isEmpty()) {
         frame->dbgGrid->viewport()->update();
         return;
