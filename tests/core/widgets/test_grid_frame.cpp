@@ -507,3 +507,27 @@ TEST_F(GridFixture, WithoutAStoredLayoutColumnsFitTheirTitlesAndTexts)
         QFile::remove(paraIni);
     }
 }
+
+// A long list is measured around what is in sight, not row by row to its
+// end: a long text far down widens its column once it is scrolled into sight.
+TEST_F(GridFixture, ALongListIsMeasuredAroundTheRowsInSight)
+{
+    db.open(dbs.withSchema(R"sql(
+        WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)
+        INSERT INTO betrieb (Egnr, Nachname, Ort) SELECT i, 'Becker', 'Kiel' FROM n;
+        UPDATE betrieb SET Ort = 'Neuenkirchen bei Bassum (Landkreis Diepholz), Ortsteil Süd' WHERE Egnr = '2500';
+    )sql"));
+    TfrmDBG *frame = openFrame(QStringLiteral("betrieb"), QStringLiteral("BETGRID"), QStringLiteral("Betr"), false);
+    window->show();
+    QApplication::processEvents();
+    QTableView *grid = frame->dbgGrid;
+    ASSERT_EQ(grid->model()->rowCount(), 3000);
+    const int ort = 5;
+    EXPECT_EQ(grid->horizontalHeader()->sectionSize(ort), 180);
+
+    grid->scrollTo(grid->model()->index(2499, ort));
+    QApplication::processEvents();
+    const QString longest = grid->model()->index(2499, ort).data().toString();
+    const int cellMargin = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1) + 1;
+    EXPECT_GE(grid->horizontalHeader()->sectionSize(ort), QFontMetrics(grid->font()).horizontalAdvance(longest) + cellMargin);
+}
