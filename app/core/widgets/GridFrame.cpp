@@ -11,9 +11,11 @@
 #include "core/services/Texts.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 
 #include <algorithm>
@@ -34,13 +36,6 @@ Qt::Alignment alignmentOf(int code)
 }
 
 const QColor kTitleBackground(192, 220, 192);
-
-// Rows measured when a list's rows change: the visible ones and those around
-// them up to this many. A long list (a crop catalogue of thousands) costs no
-// more than a short one; rows scrolled into sight later are measured then.
-constexpr int kFitSampleRows = 200;
-// Rows measured after scrolling: the visible ones only.
-constexpr int kFitVisibleRows = 1;
 
 // The grid's title row. It does not show the selection (no highlighted
 // sections), so a change of the selection leaves it as it is; a plain header
@@ -373,14 +368,17 @@ TfrmDBG::TfrmDBG(QWidget *owner)
         if (!m_ownResize && logical >= 0 && logical < m_sizedByHand.size())
             m_sizedByHand[logical] = true;
     });
-    // New texts may need wider columns.
-    const auto rowsChanged = [this] { queueFitColumnsToTexts(kFitSampleRows); };
+    // New texts may need wider columns: the rows in sight are measured
+    // again. Rows scrolled into sight are measured as they come.
+    const auto rowsChanged = [this] {
+        m_fitEveryRowInSight = true;
+        queueFitColumnsToTexts();
+    };
     connect(m_model, &QAbstractItemModel::modelReset, this, rowsChanged);
     connect(m_model, &QAbstractItemModel::rowsInserted, this, rowsChanged);
     connect(m_model, &QAbstractItemModel::dataChanged, this, rowsChanged);
     connect(m_model, &QAbstractItemModel::layoutChanged, this, rowsChanged);
-    connect(dbgGrid->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            [this] { queueFitColumnsToTexts(kFitVisibleRows); });
+    connect(dbgGrid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { queueFitColumnsToTexts(); });
     m_link = new DatasetViewLink(dbgGrid, m_model);
 
     dbgGrid->viewport()->installEventFilter(this);
@@ -537,7 +535,7 @@ bool TfrmDBG::eventFilter(QObject *watched, QEvent *event)
         if (event->type() == QEvent::Paint)
             UpdateRecordCounter();
         else if (event->type() == QEvent::Show && m_fitPending)
-            fitColumnsToTexts(kFitSampleRows); // fills the columns too when it widens one
+            fitColumnsToTexts(); // fills the columns too when it widens one
         if ((event->type() == QEvent::Resize || event->type() == QEvent::Show)
             && (m_autoFill || m_fillPending))
             fillColumns();
@@ -565,34 +563,45 @@ void TfrmDBG::applyColumns(const QList<GridColumn> &columns)
     for (const GridColumn &c : columns)
         m_widths.append(std::max(0, c.width));
     m_sizedByHand = QList<bool>(columns.size(), false);
+    m_titleNeeds.clear();
     for (int i = 0; i < columns.size(); ++i)
         resizeColumn(i, m_widths.at(i));
     if (m_autoFill)
         fillColumns();
-    fitColumnsToTexts(kFitSampleRows);
+    m_fitEveryRowInSight = true;
+    fitColumnsToTexts();
     m_link->syncFromDataset();
 }
 
-void TfrmDBG::queueFitColumnsToTexts(int sampleRows)
+void TfrmDBG::queueFitColumnsToTexts()
 {
     if (!m_fitToTexts)
         return;
-    const bool queued = m_fitQueuedRows > 0;
-    m_fitQueuedRows = std::max(m_fitQueuedRows, sampleRows);
-    if (queued)
+    m_fitStale = true;
+    if (m_fitQueued)
         return;
+    m_fitQueued = true;
     QMetaObject::invokeMethod(
-        this, [this] { fitColumnsToTexts(std::exchange(m_fitQueuedRows, 0)); }, Qt::QueuedConnection);
+        this,
+        [this] {
+            m_fitQueued = false;
+            // Measured meanwhile (the grid was shown): nothing new to see.
+            if (m_fitStale)
+                fitColumnsToTexts();
+        },
+        Qt::QueuedConnection);
 }
 
 // A column is as wide as its list says, or as its title and the widest text
 // it has shown need, whichever is more; it never narrows while the window is
-// open, so it does not jump when another field's records are shown. Measured
-// as the table measures a column to its contents (the item's size hint, with
-// the cell's margins and grid line), over the visible rows and the rows around
-// them, at most `sampleRows` in all. A stored layout's widths are the user's
-// and are not touched; neither is a column the user sized by hand.
-void TfrmDBG::fitColumnsToTexts(int sampleRows)
+// open, so it does not jump when another field's records are shown. A text
+// needs its width in the grid's font, the cell's margins on both sides as the
+// style draws them, and the grid line. Only rows in sight are measured, each
+// once while it stays in sight: a list of thousands of rows costs no more than
+// a short one, and a step through the list measures the one row that comes
+// into sight. A stored layout's widths are the user's and are not touched;
+// neither is a column the user sized by hand.
+void TfrmDBG::fitColumnsToTexts()
 {
     if (!m_fitToTexts)
         return;
@@ -603,30 +612,49 @@ void TfrmDBG::fitColumnsToTexts(int sampleRows)
         return;
     }
     m_fitPending = false;
+    m_fitStale = false;
+    const bool everyRow = std::exchange(m_fitEveryRowInSight, false);
     QHeaderView *header = dbgGrid->horizontalHeader();
-    QHeaderView *rowHeader = dbgGrid->verticalHeader();
-    const int rows = rowHeader->count();
-    int visibleRows = rows;
-    if (const int bottom = rowHeader->visualIndexAt(dbgGrid->viewport()->height()); bottom >= 0)
-        visibleRows = bottom - std::max(0, rowHeader->visualIndexAt(0)) + 1;
-    // The table measures the visible rows first and then the rows around
-    // them, as many as its row header's precision allows (0 would be all).
-    rowHeader->setResizeContentsPrecision(std::max({1, sampleRows, visibleRows}));
-    bool wider = false;
+    const QHeaderView *rowHeader = dbgGrid->verticalHeader();
     const int columns = std::min(int(m_widths.size()), header->count());
-    for (int i = 0; i < columns; ++i) {
-        if (m_sizedByHand.at(i) || header->isSectionHidden(i))
-            continue;
-        int need = header->sectionSizeHint(i);
-        // The table's own measure (protected in QTableView, public in its base).
-        if (rows > 0)
-            need = std::max(need, static_cast<const QAbstractItemView *>(dbgGrid)->sizeHintForColumn(i));
-        if (need > m_widths.at(i)) {
-            m_widths[i] = need;
-            wider = true;
-            if (!m_autoFill)
-                resizeColumn(i, need);
+    if (m_titleNeeds.size() != columns) {
+        m_titleNeeds.clear();
+        for (int i = 0; i < columns; ++i)
+            m_titleNeeds.append(header->sectionSizeHint(i));
+    }
+    QList<int> needs = m_titleNeeds;
+    const int rows = rowHeader->count();
+    const int top = std::max(0, rowHeader->visualIndexAt(0));
+    int bottom = rowHeader->visualIndexAt(dbgGrid->viewport()->height());
+    if (bottom < 0)
+        bottom = rows - 1;
+    if (rows > 0) {
+        const QFontMetrics metrics(dbgGrid->font());
+        const int margins = 2 * (dbgGrid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, dbgGrid) + 1)
+                            + (dbgGrid->showGrid() ? 1 : 0);
+        for (int visual = top; visual <= bottom; ++visual) {
+            if (!everyRow && visual >= m_fittedTop && visual <= m_fittedBottom)
+                continue; // in sight before and unchanged since
+            const int row = rowHeader->logicalIndex(visual);
+            if (row < 0 || rowHeader->isSectionHidden(row))
+                continue;
+            for (int i = 0; i < columns; ++i) {
+                const QString text = m_model->index(row, i).data(Qt::DisplayRole).toString();
+                if (!text.isEmpty())
+                    needs[i] = std::max(needs[i], metrics.horizontalAdvance(text) + margins);
+            }
         }
+    }
+    m_fittedTop = top;
+    m_fittedBottom = bottom;
+    bool wider = false;
+    for (int i = 0; i < columns; ++i) {
+        if (m_sizedByHand.at(i) || header->isSectionHidden(i) || needs.at(i) <= m_widths.at(i))
+            continue;
+        m_widths[i] = needs.at(i);
+        wider = true;
+        if (!m_autoFill)
+            resizeColumn(i, needs.at(i));
     }
     if (wider && m_autoFill)
         fillColumns();

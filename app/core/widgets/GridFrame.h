@@ -198,12 +198,13 @@ private:
 
     void applyColumns(const QList<GridColumn> &columns);
     void fillColumns();
-    // Widens the columns to their titles and to the texts of the rows around
-    // the visible ones (at most `sampleRows` rows; see the definition).
-    void fitColumnsToTexts(int sampleRows);
+    // Widens the columns to their titles and to the texts of the rows in
+    // sight (see the definition).
+    void fitColumnsToTexts();
     // The same once control is back in the event loop: the signals of a
-    // dataset come one per row while a save or a load runs.
-    void queueFitColumnsToTexts(int sampleRows);
+    // dataset come one per row while a save or a load runs, and one per step
+    // while the list scrolls.
+    void queueFitColumnsToTexts();
     // A width set by the frame, not by the user's hand.
     void resizeColumn(int column, int width);
 
@@ -216,7 +217,12 @@ private:
     QList<bool> m_sizedByHand; // the user dragged the column: it keeps its width
     bool m_fitToTexts = false; // no stored layout: columns widen to their texts
     bool m_fitPending = false; // the grid was hidden when its rows changed
-    int m_fitQueuedRows = 0;   // rows of the queued fit; 0: none queued
+    bool m_fitQueued = false;  // a fit waits for the event loop
+    bool m_fitStale = false;   // rows changed or scrolled since the columns were last fitted
+    bool m_fitEveryRowInSight = false; // the rows changed: measure all in sight again
+    QList<int> m_titleNeeds;   // per column the width its title needs
+    int m_fittedTop = 0;       // rows in sight (visual indexes) when last fitted
+    int m_fittedBottom = -1;
     bool m_ownResize = false;
     bool m_defaultDrawing = true;
     bool m_importMarks = false;
