@@ -23,16 +23,22 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 
+#include <algorithm>
+
 using namespace cardtest;
 
 namespace {
 
-// The room a table view gives a cell's text: the column less its grid line
-// and the style's text margins on both sides.
-int CellTextRoom(const QTableView *view, int column)
+// The margin the style leaves on either side of a cell's text.
+int CellTextMargin(const QTableView *view)
 {
-    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
-    return view->columnWidth(column) - (view->showGrid() ? 1 : 0) - 2 * margin;
+    return view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+}
+
+// The room a table view gives a cell: the column less its grid line.
+int CellRoom(const QTableView *view, int column)
+{
+    return view->columnWidth(column) - (view->showGrid() ? 1 : 0);
 }
 
 // The room of a title: the section less the header's margins.
@@ -70,11 +76,15 @@ QStringList CutTexts(const QString &where, const QTableView *view)
                        .arg(TitleTextRoom(header, c));
         for (int r = 0; r < model->rowCount(); ++r) {
             const QString text = model->index(r, c).data().toString();
-            if (cells.horizontalAdvance(text) > CellTextRoom(view, c))
+            // The style lays a cell's text out as the delegate measures it;
+            // a text that needs more than the cell is drawn cut.
+            const int needs = std::max(cells.horizontalAdvance(text) + 2 * CellTextMargin(view),
+                                       view->sizeHintForIndex(model->index(r, c)).width());
+            if (!text.isEmpty() && needs > CellRoom(view, c))
                 cut << QStringLiteral("%1, column \"%2\": \"%3\" needs %4, has %5")
                            .arg(where, title, text)
-                           .arg(cells.horizontalAdvance(text))
-                           .arg(CellTextRoom(view, c));
+                           .arg(needs)
+                           .arg(CellRoom(view, c));
         }
     }
     return cut;

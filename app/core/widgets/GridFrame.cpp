@@ -11,11 +11,9 @@
 #include "core/services/Texts.h"
 
 #include <QEvent>
-#include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QScrollBar>
-#include <QStyle>
 #include <QTableView>
 
 #include <algorithm>
@@ -595,8 +593,8 @@ void TfrmDBG::queueFitColumnsToTexts()
 // A column is as wide as its list says, or as its title and the widest text
 // it has shown need, whichever is more; it never narrows while the window is
 // open, so it does not jump when another field's records are shown. A text
-// needs its width in the grid's font, the cell's margins on both sides as the
-// style draws them, and the grid line. Only rows in sight are measured, each
+// needs the width the item delegate asks for it (the text as the style lays
+// it out and its margins) and the grid line. Only rows in sight are measured, each
 // once while it stays in sight: a list of thousands of rows costs no more than
 // a short one, and a step through the list measures the one row that comes
 // into sight. A stored layout's widths are the user's and are not touched;
@@ -629,9 +627,9 @@ void TfrmDBG::fitColumnsToTexts()
     if (bottom < 0)
         bottom = rows - 1;
     if (rows > 0) {
-        const QFontMetrics metrics(dbgGrid->font());
-        const int margins = 2 * (dbgGrid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, dbgGrid) + 1)
-                            + (dbgGrid->showGrid() ? 1 : 0);
+        // The width the item delegate gives a cell is the one it draws the
+        // text in whole; the grid line comes on top.
+        const int gridLine = dbgGrid->showGrid() ? 1 : 0;
         for (int visual = top; visual <= bottom; ++visual) {
             if (!everyRow && visual >= m_fittedTop && visual <= m_fittedBottom)
                 continue; // in sight before and unchanged since
@@ -639,9 +637,9 @@ void TfrmDBG::fitColumnsToTexts()
             if (row < 0 || rowHeader->isSectionHidden(row))
                 continue;
             for (int i = 0; i < columns; ++i) {
-                const QString text = m_model->index(row, i).data(Qt::DisplayRole).toString();
-                if (!text.isEmpty())
-                    needs[i] = std::max(needs[i], metrics.horizontalAdvance(text) + margins);
+                const QModelIndex index = m_model->index(row, i);
+                if (!index.data(Qt::DisplayRole).toString().isEmpty())
+                    needs[i] = std::max(needs[i], dbgGrid->sizeHintForIndex(index).width() + gridLine);
             }
         }
     }

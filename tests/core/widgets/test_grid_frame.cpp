@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QFile>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -101,7 +103,11 @@ QStringList CutOrNarrowed(const TfrmDBG *frame, const QList<int> &listWidths)
             cut << QStringLiteral("title \"%1\" in %2").arg(title).arg(width);
         for (int r = 0; r < model->rowCount(); ++r) {
             const QString text = model->index(r, c).data().toString();
-            if (cells.horizontalAdvance(text) + cellMargin > width)
+            // As the style lays the text out (the delegate's measure), and
+            // never less than its advance and margins.
+            const int needs = std::max(cells.horizontalAdvance(text) + cellMargin,
+                                       view->sizeHintForIndex(model->index(r, c)).width() + 1);
+            if (!text.isEmpty() && needs > width)
                 cut << QStringLiteral("\"%1\" in %2 (\"%3\")").arg(text).arg(width).arg(title);
         }
     }
