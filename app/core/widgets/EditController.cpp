@@ -54,10 +54,12 @@ void EditController::wireInputs()
         if (widget != scope && !scope->isAncestorOf(widget))
             continue;
         // What the user changes is unsaved input; values the program sets
-        // while showing a record (recomputed amounts, reloaded totals) are not.
-        if (InputControl *input = AsInputControl(widget))
-            input->connectEdited(this, [this] { markModified(); });
+        // while showing a record (recomputed amounts, reloaded totals) are
+        // not, nor an entry the input refused and undid.
+        if (AsInputControl(widget))
+            m_inputs.append(widget);
     }
+    MarkInputsUntouched(m_inputs);
 }
 
 void EditController::wireGrid()
@@ -133,7 +135,7 @@ void EditController::realignList() noexcept
     try {
         // A record on display that the list no longer holds: the inputs show
         // the list's record, unless they hold what the user typed.
-        if (!onShownRecord() && !m_modified)
+        if (!onShownRecord() && !isModified())
             showRecord(false);
         // Also when the cursor already stands on the record shown (a failed
         // save found it there): the click that led here highlighted the row
@@ -172,6 +174,7 @@ void EditController::showRecord(bool clear)
     recordShown(loaded);
     // A show leaves nothing to save.
     m_modified = false;
+    MarkInputsUntouched(m_inputs);
 }
 
 void EditController::loadCurrentRecord()
@@ -383,7 +386,7 @@ void EditController::listReplaced()
 void EditController::askSaveIfModified()
 {
     checkPendingEntry();
-    if (m_modified && AskYes(Msg::AskSaveChanges))
+    if (isModified() && AskYes(Msg::AskSaveChanges))
         save();
 }
 

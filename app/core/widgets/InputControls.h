@@ -69,6 +69,11 @@ void ShowInvalidEntryMessage();
 // as it is, the limit widened and the mask off while it stands there.
 void ShowWholeText(QLineEdit &edit, const QString &text);
 
+// The mask and the length limit the window gave a one-line input for typing,
+// also while a text the program showed whole has stepped them aside.
+QString TypingMaskOf(const QLineEdit &edit);
+int TypingLengthOf(const QLineEdit &edit);
+
 // The change wiring every input control shares: connectChanged and
 // connectEdited hang a handler on the control's own changed() and edited()
 // signals. Control is the class deriving from this one; it declares the two
@@ -168,14 +173,33 @@ public:
         m_inCheck = true;
         auto *control = static_cast<Control *>(this);
         const QString typed = control->inputText();
-        const QString checked = control->checkTyped(typed, m_accepted);
+        const std::optional<QString> checked = control->checkTyped(typed);
         m_typed.reset();
         // Shown as the program shows a value, also when it reads as typed: a
         // spin box then holds a number beyond its own int range instead of
-        // correcting it when it takes the focus out.
-        control->setInputText(checked);
+        // correcting it when it takes the focus out. A refused entry gives
+        // way to the text before it, and leaves the input as it was then.
+        control->setInputText(checked.value_or(m_accepted));
+        if (!checked)
+            control->entryRefused();
         m_accepted = control->inputText();
         m_inCheck = false;
+    }
+
+    // The gate of a value that comes in one piece from the program or a tool
+    // of the input (the calculator, the calendar): it meets the check of a
+    // typed entry. Refused, the input keeps its text and the check has shown
+    // why. Returns whether the input's text changed.
+    bool enterText(const QString &text)
+    {
+        auto *control = static_cast<Control *>(this);
+        const std::optional<QString> checked = control->checkTyped(text);
+        if (!checked || *checked == control->inputText())
+            return false;
+        control->setInputText(*checked);
+        m_typed.reset();
+        m_accepted = control->inputText();
+        return true;
     }
 
 protected:
@@ -184,7 +208,13 @@ protected:
     {
         m_edit = edit;
         m_accepted = edit->text();
-        QObject::connect(edit, &QLineEdit::textEdited, this, [this](const QString &text) { m_typed = text; });
+        // Connected before the control's edited(): the entry starts before
+        // the change counts.
+        QObject::connect(edit, &QLineEdit::textEdited, this, [this](const QString &text) {
+            if (!m_typed)
+                static_cast<Control *>(this)->entryStarts();
+            m_typed = text;
+        });
         QObject::connect(edit, &QLineEdit::textChanged, this, [this](const QString &text) {
             // A change the user did not type is the program's, and accepted.
             if (!m_typed || *m_typed != text) {
@@ -330,16 +360,28 @@ protected:
     // A minus sign only where the window's range has negatives.
     bool negativesAllowed() const { return designMinimum() < 0; }
 
+    bool decimalsAllowed() const
+    {
+        if constexpr (std::is_same_v<Value, double>)
+            return this->decimals() > 0;
+        return false;
+    }
+
     void keyPressEvent(QKeyEvent *event) override
     {
-        // A minus where the range has no negatives is refused as any key the
-        // input does not take: with the hint, never quietly.
-        if (!negativesAllowed() && event->text() == QStringLiteral("-") && InsertsText(*event)) {
+        // A minus where the range has no negatives, and a decimal mark where
+        // the input shows no decimals, are refused as any key the input does
+        // not take: with the hint, never quietly ("1.234" must not be taken
+        // as 1234, nor as 1).
+        const QString key = event->text();
+        const bool refusedMinus = !negativesAllowed() && key == QStringLiteral("-");
+        const bool refusedMark = !decimalsAllowed() && (key == QStringLiteral(",") || key == QStringLiteral("."));
+        if ((refusedMinus || refusedMark) && InsertsText(*event)) {
             QString allowed = QStringLiteral("0123456789");
-            if constexpr (std::is_same_v<Value, double>) {
-                if (this->decimals() > 0)
-                    allowed += QLatin1Char(',');
-            }
+            if (negativesAllowed())
+                allowed += QLatin1Char('-');
+            if (decimalsAllowed())
+                allowed += QLatin1Char(',');
             ShowAllowedKeys(allowed);
             event->accept();
             return;
@@ -399,7 +441,9 @@ public:
     void saveField(Field &field, const AssignmentRow &row) const override;
     void checkEntry() override { runEntryCheck(); }
 
-    QString checkTyped(const QString &typed, const QString &previous);
+    // The gate of the input: the text to show for an entry, or nothing when
+    // it is refused (the hint or the message was shown).
+    std::optional<QString> checkTyped(const QString &typed);
 
 Q_SIGNALS:
     void changed();
@@ -433,7 +477,9 @@ public:
     void saveField(Field &field, const AssignmentRow &row) const override;
     void checkEntry() override { runEntryCheck(); }
 
-    QString checkTyped(const QString &typed, const QString &previous);
+    // The gate of the input: the text to show for an entry, or nothing when
+    // it is refused (the hint or the message was shown).
+    std::optional<QString> checkTyped(const QString &typed);
 
 Q_SIGNALS:
     void changed();
@@ -471,7 +517,9 @@ public:
     void saveField(Field &field, const AssignmentRow &row) const override;
     void checkEntry() override { runEntryCheck(); }
 
-    QString checkTyped(const QString &typed, const QString &previous);
+    // The gate of the input: the text to show for an entry, or nothing when
+    // it is refused (the hint or the message was shown).
+    std::optional<QString> checkTyped(const QString &typed);
 
 Q_SIGNALS:
     void changed();
@@ -590,7 +638,9 @@ public:
     void saveField(Field &field, const AssignmentRow &row) const override;
     void checkEntry() override { runEntryCheck(); }
 
-    QString checkTyped(const QString &typed, const QString &previous);
+    // The gate of the input: the text to show for an entry, or nothing when
+    // it is refused (the hint or the message was shown).
+    std::optional<QString> checkTyped(const QString &typed);
 
 Q_SIGNALS:
     void changed();
@@ -707,7 +757,9 @@ public:
     void saveField(Field &field, const AssignmentRow &row) const override;
     void checkEntry() override { runEntryCheck(); }
 
-    QString checkTyped(const QString &typed, const QString &previous);
+    // The gate of the input: the text to show for an entry, or nothing when
+    // it is refused (the hint or the message was shown).
+    std::optional<QString> checkTyped(const QString &typed);
 
 Q_SIGNALS:
     void changed();
