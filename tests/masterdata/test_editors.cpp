@@ -662,9 +662,18 @@ TEST_F(Editors, AForeignStoredCodeMayStayOrBeReplacedButNeverBeExtended)
 {
     box.exec(QStringLiteral("UPDATE betrieb SET Plz = 'DK-6400' WHERE idBetrieb = 1"));
     box.exec(QStringLiteral("UPDATE kultur SET KultCode = 'A1' WHERE idKultur = 1"));
+    data.dm.uqBetr->refresh(); // the farm list was read before
+    // Replaces the last character of what the input shows by `text`.
     const auto typeAtEnd = [](QWidget *input, const QString &text) {
+        // The window typed into is the active one: leaving the input moves
+        // the focus within it.
+        QWidget *window = input->window();
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
         input->setFocus(Qt::TabFocusReason);
         QTest::keyClick(input, Qt::Key_End);
+        QTest::keyClick(input, Qt::Key_Backspace);
         TypeKeys(input, text);
         QTest::keyClick(input, Qt::Key_Tab);
     };
@@ -694,7 +703,7 @@ TEST_F(Editors, AForeignStoredCodeMayStayOrBeReplacedButNeverBeExtended)
         ClickRow(*fm, row);
     ASSERT_EQ(fm->meKultCode->text(), QStringLiteral("A1"));
     log.shown.clear();
-    typeAtEnd(fm->meKultCode, QStringLiteral("QR%"));
+    typeAtEnd(fm->meKultCode, QStringLiteral("1QR%"));
     EXPECT_EQ(fm->meKultCode->text(), QStringLiteral("A1"));
     EXPECT_FALSE(log.shown.isEmpty());
     Click(fm->bbtnKultSave);

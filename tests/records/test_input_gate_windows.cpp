@@ -33,6 +33,15 @@ protected:
         return *anb;
     }
 
+    // The window the user types into is the active one: leaving an input
+    // moves the focus within it.
+    static void activate(QWidget *window)
+    {
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    }
+
     // Leaves the input for the next one, as Tab does.
     static void leave(QWidget *input) { QTest::keyClick(input, Qt::Key_Tab); }
 
@@ -74,11 +83,12 @@ TEST_F(InputGateWindows, TheCalculatorsResultMeetsTheRulesOfTheTypedValue)
 TEST_F(InputGateWindows, AThousandsPointTypedIntoAnAmountIsRefused)
 {
     TfmKart &k = open();
+    activate(&k);
     clickField(0);
     showPage(CardPanel::KDg);
     ASSERT_EQ(k.fseKDgMenge->text(), S("3,00"));
     TypeInto(k.fseKDgMenge, S("1.234,5"));
-    Click(k.bbtnKSave);
+    Click(k.bbtnKDgSave);
     EXPECT_TRUE(told(kWrongInput));
     EXPECT_EQ(k.fseKDgMenge->text(), S("3,00"));
     EXPECT_EQ(value(S("SELECT DgMenge FROM duengung WHERE idDuengung = 1")), QVariant(3.0));
@@ -89,6 +99,7 @@ TEST_F(InputGateWindows, AThousandsPointTypedIntoAnAmountIsRefused)
 TEST_F(InputGateWindows, AYearBefore1000IsRefusedAndTheDateBeforeShownAgain)
 {
     TfmKart &k = open();
+    activate(&k);
     clickField(0);
     ASSERT_EQ(k.deKADatum->text(), S("01.10.2025"));
     for (const char *typo : {"05.03.206", "01.01.0999"}) {
@@ -102,10 +113,12 @@ TEST_F(InputGateWindows, AYearBefore1000IsRefusedAndTheDateBeforeShownAgain)
     Click(k.bbtnKSave);
     EXPECT_EQ(value(S("SELECT SaatDatum FROM schlag WHERE idSchlag = 11")), QVariant(S("2025-10-01")));
 
+    clickField(0);
     showPage(CardPanel::KDg);
     messages.clear();
     k.Panel(CardPanel::KDg)->newRecord();
     TypeInto(k.deKDgDat, S("01.01.0999"));
+    EXPECT_EQ(k.deKDgDat->text(), S("01.01.0999"));
     leave(k.deKDgDat);
     EXPECT_TRUE(told(kWrongInput));
     EXPECT_EQ(k.deKDgDat->text(), QString());
@@ -117,6 +130,7 @@ TEST_F(InputGateWindows, WhatTheUserTypesIsSavedEvenWhereItReadsAsTheStoredValue
 {
     testdb::exec(box.databaseFile(), S("UPDATE schlag SET Kqm = 'dreihundert' WHERE idSchlag = 11"));
     TfmKart &k = open();
+    activate(&k);
     clickField(0);
     ASSERT_EQ(k.seKAKoerner->text(), S("0"));
     TypeInto(k.seKAKoerner, S("0"));
@@ -130,6 +144,7 @@ TEST_F(InputGateWindows, WhatTheUserTypesIsSavedEvenWhereItReadsAsTheStoredValue
 TEST_F(InputGateWindows, ARefusedEntryLeavesTheWindowUnchanged)
 {
     TfmKart &k = open();
+    activate(&k);
     clickField(0);
     const struct {
         QWidget *input;

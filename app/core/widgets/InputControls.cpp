@@ -209,20 +209,18 @@ QIcon calculatorIcon()
     return QIcon(pixmap);
 }
 
-// Decimal text of the program's form while it is typed: optional sign,
-// digits, one decimal mark ("," or "."), no exponent. A minus only where the
-// input takes negatives.
-bool isNumberDraft(const QString &text, bool allowDecimals, bool allowMinus)
+// What a number input holds while it is typed or pasted: an optional sign,
+// digits and decimal marks, blanks only around them (a tab or a line break is
+// no part of a number). Keys the input does not take (a minus without
+// negatives, a decimal mark without decimals) are refused with the hint as
+// they are typed; a pasted or dropped text with them ("1.234,5", "-1") stands
+// until the input is left, and the gate refuses it with the message, rather
+// than the edit dropping a character silently and making another value of
+// it, a thousand times smaller.
+bool isNumberDraft(const QString &text)
 {
-    // Blanks only around it: a tab or a line break is no part of a number.
-    // Any number of decimal marks: a text with two ("1.234,5") is no number,
-    // and the check refuses it with the message rather than the key dropping
-    // one of them and making a value a thousand times smaller.
-    static const QRegularExpression withDecimals(QStringLiteral("^ *[+-]?[\\d.,]* *$"));
-    static const QRegularExpression integer(QStringLiteral("^ *[+-]?\\d* *$"));
-    if (!allowMinus && text.contains(QLatin1Char('-')))
-        return false;
-    return (allowDecimals ? withDecimals : integer).match(text).hasMatch();
+    static const QRegularExpression draft(QStringLiteral("^ *[+-]?[\\d.,]* *$"));
+    return draft.match(text).hasMatch();
 }
 
 } // namespace
@@ -387,7 +385,7 @@ QValidator::State SpinEdit::validate(QString &input, int &) const
 {
     if (m_held && input == *m_held)
         return QValidator::Acceptable;
-    if (!isNumberDraft(input, false, negativesAllowed()))
+    if (!isNumberDraft(input))
         return QValidator::Invalid;
     m_held.reset(); // the user has changed the held text
     bool ok = false;
@@ -492,7 +490,7 @@ QValidator::State FloatSpinEdit::validate(QString &input, int &) const
 {
     if (m_held && input == *m_held)
         return QValidator::Acceptable;
-    if (!isNumberDraft(input, true, negativesAllowed()))
+    if (!isNumberDraft(input))
         return QValidator::Invalid;
     m_held.reset();
     if (!IsValidFloat(input))

@@ -206,10 +206,14 @@ protected:
         case Way::Drop: {
             if (!edit->acceptDrops())
                 return false; // a spin box takes no drops
-            focusAndEmpty();
+            // A drop goes in where it is dropped: into an empty input here.
+            control->setInputText(QString());
+            before = QString();
+            input->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
             QMimeData dropped;
             dropped.setText(text);
-            const QPoint at(edit->width() / 2, edit->height() / 2);
+            const QPoint at(1, edit->height() / 2);
             QDragEnterEvent enterDrag(at, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(edit, &enterDrag);
             QDragMoveEvent moveDrag(at, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
@@ -232,6 +236,11 @@ protected:
                 Click(calculator->button(QString(ch)));
             Click(calculator->button(S("OK")));
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            // The closed popup takes the window's activation with it.
+            QApplication::processEvents();
+            window.activateWindow();
+            QApplication::setActiveWindow(&window);
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
             return true;
         }
         case Way::Program:
@@ -247,7 +256,6 @@ protected:
                 fse->enterText(text);
             return true;
         }
-        Q_UNUSED(control);
         toldWhileTyping = !messages.isEmpty();
         next->setFocus(Qt::TabFocusReason);
         QApplication::processEvents();
@@ -257,6 +265,7 @@ protected:
     QWidget window;
     QLineEdit *next = nullptr;
     bool toldWhileTyping = false; // the key filter refused a key of the value
+    QString before;               // what the input showed before the value came in
     RealDefinitions definitions;
     MessageRecorder messages{MessageAnswer::No};
 };
@@ -273,13 +282,8 @@ TEST_F(InputGate, EveryKindOfInputChecksWhatComesInByEveryWay)
                 SCOPED_TRACE(QStringLiteral("%1 | %2 | \"%3\"")
                                  .arg(S(kind.name), S(nameOf(way)), value.typed)
                                  .toStdString());
-                // The calculator's popup took the activation with it.
-                if (!window.isActiveWindow()) {
-                    window.activateWindow();
-                    QApplication::setActiveWindow(&window);
-                    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-                }
                 control->setInputText(kind.before);
+                before = kind.before;
                 messages.clear();
                 toldWhileTyping = false;
                 if (!enter(input, way, value.typed))
@@ -295,11 +299,13 @@ TEST_F(InputGate, EveryKindOfInputChecksWhatComesInByEveryWay)
                 EXPECT_FALSE(messages.isEmpty());
                 const bool filteredKeys = (way == Way::Keys || way == Way::ShiftKeys) && toldWhileTyping;
                 if (!filteredKeys) {
-                    EXPECT_EQ(shown, kind.before);
+                    EXPECT_EQ(shown, before);
                 }
                 // Whatever stands there is a value the gate takes: never the
                 // refused one, nor one made of it by dropping characters.
-                EXPECT_NE(shown, value.typed);
+                if (value.typed != before) {
+                    EXPECT_NE(shown, value.typed);
+                }
             }
         }
         delete input;
