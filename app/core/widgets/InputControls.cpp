@@ -209,20 +209,6 @@ QIcon calculatorIcon()
     return QIcon(pixmap);
 }
 
-// What a number input holds while it is typed or pasted: an optional sign,
-// digits and decimal marks, blanks only around them (a tab or a line break is
-// no part of a number). Keys the input does not take (a minus without
-// negatives, a decimal mark without decimals) are refused with the hint as
-// they are typed; a pasted or dropped text with them ("1.234,5", "-1") stands
-// until the input is left, and the gate refuses it with the message, rather
-// than the edit dropping a character silently and making another value of
-// it, a thousand times smaller.
-bool isNumberDraft(const QString &text)
-{
-    static const QRegularExpression draft(QStringLiteral("^ *[+-]?[\\d.,]* *$"));
-    return draft.match(text).hasMatch();
-}
-
 } // namespace
 
 bool IsAssignmentKind(const QString &kind) { return kKinds.contains(kind); }
@@ -385,7 +371,7 @@ QValidator::State SpinEdit::validate(QString &input, int &) const
 {
     if (m_held && input == *m_held)
         return QValidator::Acceptable;
-    if (!isNumberDraft(input))
+    if (!IsNumberDraft(input))
         return QValidator::Invalid;
     m_held.reset(); // the user has changed the held text
     bool ok = false;
@@ -490,7 +476,7 @@ QValidator::State FloatSpinEdit::validate(QString &input, int &) const
 {
     if (m_held && input == *m_held)
         return QValidator::Acceptable;
-    if (!isNumberDraft(input))
+    if (!IsNumberDraft(input))
         return QValidator::Invalid;
     m_held.reset();
     if (!IsValidFloat(input))

@@ -32,11 +32,14 @@
 // - number controls and combos ignore the mouse wheel unless they have the
 //   focus: scrolling over a window must not change its values.
 
+#include "core/services/Numbers.h"
 #include "core/widgets/InputControl.h"
 #include "core/widgets/InterfaceFunc.h"
 #include "core/widgets/KeyFilter.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFocusEvent>
@@ -373,6 +376,17 @@ protected:
         // the input shows no decimals, are refused as any key the input does
         // not take: with the hint, never quietly ("1.234" must not be taken
         // as 1234, nor as 1).
+        // A pasted text that is no number (letters, a line break inside) is
+        // refused with the message, not dropped without a word by the
+        // spin box's own check.
+        if (event->matches(QKeySequence::Paste)) {
+            const QString pasted = QGuiApplication::clipboard()->text().trimmed();
+            if (!pasted.isEmpty() && !IsNumberDraft(pasted)) {
+                ShowInvalidEntryMessage();
+                event->accept();
+                return;
+            }
+        }
         const QString key = event->text();
         const bool refusedMinus = !negativesAllowed() && key == QStringLiteral("-");
         const bool refusedMark = !decimalsAllowed() && (key == QStringLiteral(",") || key == QStringLiteral("."));

@@ -2,8 +2,8 @@
 // (an integer with a range, amounts with and without decimals, a masked
 // postcode holding a foreign stored value, a text under a key list, an amount
 // typed as text, calculator edits with and without a minus, a date) × every
-// way a value comes in (keys, keys with Shift, paste, drop, the calculator,
-// the program) × values at, inside and past the limits. What the gate takes
+// way a value comes in (keys, keys with Shift or AltGr, paste, drop, the
+// calculator, the program) × values at, inside and past the limits. What the gate takes
 // is shown in the input's own form; what it refuses is told and leaves the
 // text before it (keys the key filter refuses are told as they are typed).
 #include "core/services/Utf8.h"
@@ -30,7 +30,7 @@ inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.
 
 namespace {
 
-enum class Way { Keys, ShiftKeys, Paste, Drop, Calculator, Program };
+enum class Way { Keys, ShiftKeys, AltGrKeys, Paste, Drop, Calculator, Program };
 
 const char *nameOf(Way way)
 {
@@ -39,6 +39,8 @@ const char *nameOf(Way way)
         return "keys";
     case Way::ShiftKeys:
         return "keys with Shift";
+    case Way::AltGrKeys:
+        return "keys with AltGr";
     case Way::Paste:
         return "paste";
     case Way::Drop:
@@ -192,10 +194,15 @@ protected:
         switch (way) {
         case Way::Keys:
         case Way::ShiftKeys:
+        case Way::AltGrKeys: {
+            const Qt::KeyboardModifiers modifiers = way == Way::ShiftKeys ? Qt::KeyboardModifiers(Qt::ShiftModifier)
+                : way == Way::AltGrKeys ? (Qt::ControlModifier | Qt::AltModifier)
+                                        : Qt::KeyboardModifiers();
             focusAndEmpty();
             for (const QChar ch : text)
-                QTest::keyClick(input, char(ch.unicode()), way == Way::ShiftKeys ? Qt::ShiftModifier : Qt::NoModifier);
+                QTest::keyClick(input, char(ch.unicode()), modifiers);
             break;
+        }
         case Way::Paste:
             input->setFocus(Qt::TabFocusReason);
             QApplication::processEvents();
@@ -272,7 +279,7 @@ protected:
 
 TEST_F(InputGate, EveryKindOfInputChecksWhatComesInByEveryWay)
 {
-    const Way ways[] = {Way::Keys, Way::ShiftKeys, Way::Paste, Way::Drop, Way::Calculator, Way::Program};
+    const Way ways[] = {Way::Keys, Way::ShiftKeys, Way::AltGrKeys, Way::Paste, Way::Drop, Way::Calculator, Way::Program};
     for (const Kind &kind : kinds()) {
         QWidget *input = kind.make(&window);
         window.layout()->addWidget(input);
@@ -297,7 +304,7 @@ TEST_F(InputGate, EveryKindOfInputChecksWhatComesInByEveryWay)
                 // Refused: told, and the text before stays, but where the key
                 // filter refused a key as it was typed (the rest went in).
                 EXPECT_FALSE(messages.isEmpty());
-                const bool filteredKeys = (way == Way::Keys || way == Way::ShiftKeys) && toldWhileTyping;
+                const bool filteredKeys = (way == Way::Keys || way == Way::ShiftKeys || way == Way::AltGrKeys) && toldWhileTyping;
                 if (!filteredKeys) {
                     EXPECT_EQ(shown, before);
                 }
@@ -309,6 +316,30 @@ TEST_F(InputGate, EveryKindOfInputChecksWhatComesInByEveryWay)
             }
         }
         delete input;
+    }
+}
+
+// A pasted text that is no number is refused with the message by the number
+// inputs, as by every other input: never dropped without a word.
+TEST_F(InputGate, APasteThatIsNoNumberIsToldAndLeavesTheValueBefore)
+{
+    auto *se = new SpinEdit(&window);
+    auto *fse = new FloatSpinEdit(&window);
+    fse->setDecimals(2);
+    window.layout()->addWidget(se);
+    window.layout()->addWidget(fse);
+    se->setText(S("45"));
+    fse->setText(S("5,00"));
+    for (const char *pasted : {"12a", "2760\n1234\t5", "1e3", "zwei"}) {
+        for (QWidget *input : {static_cast<QWidget *>(se), static_cast<QWidget *>(fse)}) {
+            SCOPED_TRACE(std::string(pasted) + " " + input->metaObject()->className());
+            messages.clear();
+            const QString before = AsInputControl(input)->inputText();
+            enter(input, Way::Paste, S(pasted));
+            EXPECT_EQ(AsInputControl(input)->inputText(), before);
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_EQ(messages.at(0).text, S("Eingabe FALSCH oder FEHLEND!"));
+        }
     }
 }
 
