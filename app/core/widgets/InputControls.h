@@ -346,6 +346,14 @@ protected:
 
     void stepBy(int steps) override
     {
+        // A stored value beyond the window's range widened the control's
+        // own: a step never lands outside the window's range, where typing
+        // the value would be refused.
+        const Value target = this->value() + Value(steps) * this->singleStep();
+        if (target < designMinimum() || target > designMaximum()) {
+            ShowInvalidEntryMessage();
+            return;
+        }
         const QString before = this->lineEdit()->text();
         m_held.reset();
         Base::stepBy(steps);

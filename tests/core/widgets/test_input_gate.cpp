@@ -343,4 +343,28 @@ TEST_F(InputGate, APasteThatIsNoNumberIsToldAndLeavesTheValueBefore)
     }
 }
 
+// Stepping is a way in too: a stored value beyond the window's range is
+// shown as stored, but a step never lands outside the range.
+TEST_F(InputGate, AStepNeverLeavesTheRangeTheWindowGave)
+{
+    auto *se = new SpinEdit(&window);
+    se->setRange(0, 100);
+    window.layout()->addWidget(se);
+    se->setInputText(S("459"));
+    se->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    QTest::keyClick(se, Qt::Key_Up);
+    EXPECT_EQ(se->inputText(), S("459"));
+    messages.clear();
+    QTest::keyClick(se, Qt::Key_Down);
+    EXPECT_EQ(se->inputText(), S("459"));
+    EXPECT_EQ(messages.size(), 1);
+    se->setInputText(S("100"));
+    messages.clear();
+    QTest::keyClick(se, Qt::Key_Up);
+    EXPECT_EQ(se->inputText(), S("100"));
+    QTest::keyClick(se, Qt::Key_Down);
+    EXPECT_EQ(se->inputText(), S("99"));
+}
+
 } // namespace
