@@ -17,15 +17,24 @@
 //   program (the windows' modified flag and the change handlers that the
 //   record card relies on while loading hang on it);
 // - the background shows the tooltip colour while the control has the focus;
-// - number controls check what the user typed when the user leaves them or
-//   presses Enter: a number within the control's range is shown formatted; an
-//   invalid or empty entry becomes "0" or "0,00" and an entry out of range
-//   gives way to the value before it, both with the message "Eingabe FALSCH
-//   oder FEHLEND!"; the sign of a typed number is never changed, and where
-//   the range has no negatives the minus key is refused with the hint
-//   "Nur folgende Eingaben erlaubt: …". A date edit expands a two-digit year
-//   and refuses a text that is not a date with "Eingabe FALSCH oder
-//   FEHLEND!", showing again the date before; an emptied date stays empty;
+// - one gate per kind decides what an input takes (checkTyped), whatever way
+//   the text came in: typed, pasted or dropped (checked when the user leaves
+//   the input, presses Enter, or a save or the question about unsaved input
+//   runs the pending check), from the calculator or the calendar, or entered
+//   by the program in the user's place (enterText). A number within the
+//   control's range is shown formatted; an emptied number input becomes "0"
+//   or "0,00" with the message "Eingabe FALSCH oder FEHLEND!"; a text that is
+//   no number ("1.234,5") or a number out of range is refused with it, and
+//   the input shows the value before again. The sign of a number is never
+//   changed; where the input takes no negatives (its range, or the key list
+//   of an amount typed as text) the minus key and a negative value are
+//   refused with the hint "Nur folgende Eingaben erlaubt: …", and so is a
+//   decimal mark where it shows no decimals. A date edit expands a two-digit
+//   year and refuses a text that is not a date, or a date the database keeps
+//   as no date (before the year 1000), showing again the date before; an
+//   emptied date stays empty. A masked or key-listed text meets its mask, key
+//   list and length limit also where a stored text set them aside. A refused
+//   entry leaves the input as untouched as it was before it;
 // - a text the program sets (a stored value, a calculated result) is shown
 //   whole, whatever the input's length limit or mask (ShowWholeText), and a
 //   combo shows a stored text as stored unless an item gives it back;
