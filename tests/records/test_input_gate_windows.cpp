@@ -62,7 +62,8 @@ protected:
 // calculator is refused as a typed minus is, and nothing reaches the field.
 TEST_F(InputGateWindows, TheCalculatorsResultMeetsTheRulesOfTheTypedValue)
 {
-    testdb::exec(box.databaseFile(), S("UPDATE schlag SET ZAWert = 250, ZA = 9.1, SumFoerd = 2275 WHERE idSchlag = 11"));
+    testdb::exec(box.databaseFile(),
+                 S("UPDATE schlag SET ZAWert = 250, ZA = 9.1, SumFoerd = 2275 WHERE idSchlag = 11"));
     TfmAnb &a = openAnb();
     ASSERT_EQ(a.ceAnbZAWert->text(), S("250,00"));
     a.ceAnbZAWert->showCalculator();

@@ -188,7 +188,7 @@ private:
     std::function<void()> m_emptyInputs;
     std::function<QString(qint64)> m_deleteRefusal;
     bool m_new = false;
-    bool m_modified = false;                 // set by the window: markModified
-    QList<QPointer<QWidget>> m_inputs;       // the inputs the user may change
+    bool m_modified = false;           // set by the window: markModified
+    QList<QPointer<QWidget>> m_inputs; // the inputs the user may change
     qint64 m_shownKey = 0;
 };

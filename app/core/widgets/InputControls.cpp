@@ -537,7 +537,8 @@ std::optional<QString> MaskEdit::checkTyped(const QString &typed)
     // gave for typing, also where a stored text stepped them aside: the
     // stored text may stay or be replaced, never be extended by what the
     // input refuses.
-    if (const std::optional<QString> allowed = AllowedKeysOf(this); allowed && !TakesOnlyAllowedKeys(*allowed, typed)) {
+    if (const std::optional<QString> allowed = AllowedKeysOf(this);
+        allowed && !TakesOnlyAllowedKeys(*allowed, typed)) {
         ShowAllowedKeys(*allowed);
         return std::nullopt;
     }

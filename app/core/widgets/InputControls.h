@@ -406,7 +406,8 @@ protected:
         }
         const QString key = event->text();
         const bool refusedMinus = !negativesAllowed() && key == QStringLiteral("-");
-        const bool refusedMark = !decimalsAllowed() && (key == QStringLiteral(",") || key == QStringLiteral("."));
+        const bool refusedMark =
+            !decimalsAllowed() && (key == QStringLiteral(",") || key == QStringLiteral("."));
         if ((refusedMinus || refusedMark) && InsertsText(*event)) {
             QString allowed = QStringLiteral("0123456789");
             if (negativesAllowed())

@@ -26,7 +26,10 @@
 #include <optional>
 
 // Readable failure messages for texts.
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
@@ -35,20 +38,13 @@ enum class Way { Keys, ShiftKeys, AltGrKeys, Paste, Drop, Calculator, Program };
 const char *nameOf(Way way)
 {
     switch (way) {
-    case Way::Keys:
-        return "keys";
-    case Way::ShiftKeys:
-        return "keys with Shift";
-    case Way::AltGrKeys:
-        return "keys with AltGr";
-    case Way::Paste:
-        return "paste";
-    case Way::Drop:
-        return "drop";
-    case Way::Calculator:
-        return "calculator";
-    case Way::Program:
-        return "program";
+    case Way::Keys: return "keys";
+    case Way::ShiftKeys: return "keys with Shift";
+    case Way::AltGrKeys: return "keys with AltGr";
+    case Way::Paste: return "paste";
+    case Way::Drop: return "drop";
+    case Way::Calculator: return "calculator";
+    case Way::Program: return "program";
     }
     return "";
 }
@@ -69,7 +65,10 @@ struct Kind {
     QList<Value> values;
 };
 
-std::optional<QString> refused() { return std::nullopt; }
+std::optional<QString> refused()
+{
+    return std::nullopt;
+}
 
 QList<Kind> kinds()
 {
@@ -81,8 +80,13 @@ QList<Kind> kinds()
              return se;
          },
          S("45"),
-         {{S("0"), S("0")}, {S("100"), S("100")}, {S("52"), S("52")}, {S("101"), refused()}, {S("459"), refused()},
-          {S("1.234"), refused()}, {S("12,5"), refused()}}},
+         {{S("0"), S("0")},
+          {S("100"), S("100")},
+          {S("52"), S("52")},
+          {S("101"), refused()},
+          {S("459"), refused()},
+          {S("1.234"), refused()},
+          {S("12,5"), refused()}}},
         {"amount with 2 decimals (Menge)",
          [](QWidget *parent) {
              auto *fse = new FloatSpinEdit(parent);
@@ -90,9 +94,14 @@ QList<Kind> kinds()
              return fse;
          },
          S("5,00"),
-         {{S("0"), S("0,00")}, {S("9999999999"), S("9999999999,00")}, {S("12,345"), S("12,34")},
-          {S("1.5"), S("1,50")}, {S("1.234,5"), refused()}, {S("1,2,3"), refused()},
-          {S("10000000000"), refused()}, {S("-1"), refused()}}},
+         {{S("0"), S("0,00")},
+          {S("9999999999"), S("9999999999,00")},
+          {S("12,345"), S("12,34")},
+          {S("1.5"), S("1,50")},
+          {S("1.234,5"), refused()},
+          {S("1,2,3"), refused()},
+          {S("10000000000"), refused()},
+          {S("-1"), refused()}}},
         {"whole amount (no decimals)",
          [](QWidget *parent) {
              auto *fse = new FloatSpinEdit(parent);
@@ -109,7 +118,10 @@ QList<Kind> kinds()
              return me;
          },
          S("DK-6400"),
-         {{S("24768"), S("24768")}, {S("DK-6400"), refused()}, {S("DK-640Q"), refused()}, {S("123456"), refused()},
+         {{S("24768"), S("24768")},
+          {S("DK-6400"), refused()},
+          {S("DK-640Q"), refused()},
+          {S("123456"), refused()},
           {S("xyz!"), refused()}}},
         {"text under a key list (registration number)",
          [](QWidget *parent) {
@@ -126,7 +138,9 @@ QList<Kind> kinds()
              return me;
          },
          S("1,00"),
-         {{S("-12,5"), S("-12,50")}, {S("9999999999"), S("9999999999,00")}, {S("1.234,5"), refused()},
+         {{S("-12,5"), S("-12,50")},
+          {S("9999999999"), S("9999999999,00")},
+          {S("1.234,5"), refused()},
           {S("10000000000"), refused()}}},
         {"calculator edit taking digits only (Wert je ZA)",
          [](QWidget *parent) {
@@ -135,8 +149,12 @@ QList<Kind> kinds()
              return ce;
          },
          S("100,00"),
-         {{S("3"), S("3,00")}, {S("0"), S("0,00")}, {S("9999999999"), S("9999999999,00")}, {S("-3"), refused()},
-          {S("2-5"), refused()}, {S("10000000000"), refused()}}},
+         {{S("3"), S("3,00")},
+          {S("0"), S("0,00")},
+          {S("9999999999"), S("9999999999,00")},
+          {S("-3"), refused()},
+          {S("2-5"), refused()},
+          {S("10000000000"), refused()}}},
         {"calculator edit with a sign",
          [](QWidget *parent) { return new CalcEdit(parent); },
          S("100,00"),
@@ -144,9 +162,15 @@ QList<Kind> kinds()
         {"date",
          [](QWidget *parent) { return new DateEdit(parent); },
          S("12.10.2026"),
-         {{S("29.02.28"), S("29.02.2028")}, {S("02.01.1000"), S("02.01.1000")}, {S("31.12.9999"), S("31.12.9999")},
-          {S("29.02.27"), refused()}, {S("31.04.2026"), refused()}, {S("05.03.206"), refused()},
-          {S("01.01.0999"), refused()}, {S("01.01.1000"), refused()}, {S("30.12.1899"), refused()}}},
+         {{S("29.02.28"), S("29.02.2028")},
+          {S("02.01.1000"), S("02.01.1000")},
+          {S("31.12.9999"), S("31.12.9999")},
+          {S("29.02.27"), refused()},
+          {S("31.04.2026"), refused()},
+          {S("05.03.206"), refused()},
+          {S("01.01.0999"), refused()},
+          {S("01.01.1000"), refused()},
+          {S("30.12.1899"), refused()}}},
     };
 }
 
@@ -195,7 +219,8 @@ protected:
         case Way::Keys:
         case Way::ShiftKeys:
         case Way::AltGrKeys: {
-            const Qt::KeyboardModifiers modifiers = way == Way::ShiftKeys ? Qt::KeyboardModifiers(Qt::ShiftModifier)
+            const Qt::KeyboardModifiers modifiers =
+                way == Way::ShiftKeys   ? Qt::KeyboardModifiers(Qt::ShiftModifier)
                 : way == Way::AltGrKeys ? (Qt::ControlModifier | Qt::AltModifier)
                                         : Qt::KeyboardModifiers();
             focusAndEmpty();
@@ -279,7 +304,8 @@ protected:
 
 TEST_F(InputGate, EveryKindOfInputChecksWhatComesInByEveryWay)
 {
-    const Way ways[] = {Way::Keys, Way::ShiftKeys, Way::AltGrKeys, Way::Paste, Way::Drop, Way::Calculator, Way::Program};
+    const Way ways[] = {Way::Keys, Way::ShiftKeys,  Way::AltGrKeys, Way::Paste,
+                        Way::Drop, Way::Calculator, Way::Program};
     for (const Kind &kind : kinds()) {
         QWidget *input = kind.make(&window);
         window.layout()->addWidget(input);
@@ -304,7 +330,8 @@ TEST_F(InputGate, EveryKindOfInputChecksWhatComesInByEveryWay)
                 // Refused: told, and the text before stays, but where the key
                 // filter refused a key as it was typed (the rest went in).
                 EXPECT_FALSE(messages.isEmpty());
-                const bool filteredKeys = (way == Way::Keys || way == Way::ShiftKeys || way == Way::AltGrKeys) && toldWhileTyping;
+                const bool filteredKeys =
+                    (way == Way::Keys || way == Way::ShiftKeys || way == Way::AltGrKeys) && toldWhileTyping;
                 if (!filteredKeys) {
                     EXPECT_EQ(shown, before);
                 }
