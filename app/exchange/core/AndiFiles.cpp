@@ -404,6 +404,12 @@ std::vector<CheckedEntry> CheckEntries(zip_t *zip, const QString &zipPath)
                                                                "einen Datei- oder Ordnernamen)")
                                                     .arg(kMaxNameBytes)));
         }
+        for (const QString &segment : std::as_const(entry.segments)) {
+            if (IsOwnFileName(segment))
+                throw ExchangeError(RefusalText(zipPath, entry.name,
+                                                QStringLiteral("trägt den Namen einer Datei, die das Programm selbst "
+                                                               "anlegt")));
+        }
         if (IsLinkEntry(zip, index))
             throw ExchangeError(RefusalText(zipPath, entry.name, QStringLiteral("ist eine Verknüpfung")));
         if (!entry.directory && entry.segments.isEmpty())
@@ -475,7 +481,7 @@ QString CannotCreateText(const QString &path)
 // exists already must be a real folder: a link there (possible only in a
 // folder that held files before) is never followed.
 QString MakeFolders(const QString &root, const QStringList &segments, qsizetype count,
-                    CreatedPaths &created)
+                    CreatedPaths &created, ScratchFolder *own)
 {
     QString path = root;
     for (qsizetype i = 0; i < count; ++i) {
@@ -484,7 +490,7 @@ QString MakeFolders(const QString &root, const QStringList &segments, qsizetype 
         if (info.isSymLink() || (info.exists() && !info.isDir()))
             throw ExchangeError(CannotCreateText(path));
         if (!info.exists()) {
-            if (!QDir().mkdir(path))
+            if (!(own ? own->makeFolder(path) : QDir().mkdir(path)))
                 throw ExchangeError(CannotCreateText(path));
             created.addDirectory(path);
         }
@@ -500,7 +506,7 @@ bool IsInside(const QString &canonicalRoot, const QString &path)
 }
 
 void WriteEntry(const Archive &archive, const QString &zipPath, const CheckedEntry &entry, const QString &target,
-                qint64 &archiveBytes, CreatedPaths &created)
+                qint64 &archiveBytes, CreatedPaths &created, ScratchFolder *own)
 {
     zip_t *zip = archive.get();
     const LibZip &lib = LibZip::get();
@@ -517,7 +523,8 @@ void WriteEntry(const Archive &archive, const QString &zipPath, const CheckedEnt
     // Written through the descriptor itself, so that the system's reason of
     // a failed write (a full disk, a file-size limit) is the one reported.
     const QByteArray name = QFile::encodeName(target);
-    const int handle = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    const int handle = own ? own->makeFile(target)
+                           : ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (handle < 0)
         throw ExchangeError(WriteFailureText(target, errno));
     struct Closer {
@@ -583,7 +590,7 @@ bool EqualIgnoringAsciiCase(const QString &a, const QString &b)
 
 } // namespace
 
-void UnzipAll(const QString &zipPath, const QString &folder)
+void UnzipAll(const QString &zipPath, const QString &folder, ScratchFolder *own)
 {
     const Archive archive(zipPath);
     if (!archive.get())
@@ -594,7 +601,7 @@ void UnzipAll(const QString &zipPath, const QString &folder)
     const QString root = QDir::cleanPath(folder);
     const QFileInfo rootInfo(root);
     if (!rootInfo.exists()) {
-        if (!QDir().mkdir(root))
+        if (!(own ? own->makeFolder(root) : QDir().mkdir(root)))
             throw ExchangeError(CannotCreateText(root));
         created.addDirectory(root);
     } else if (!rootInfo.isDir()) {
@@ -605,20 +612,20 @@ void UnzipAll(const QString &zipPath, const QString &folder)
     qint64 archiveBytes = 0;
     for (const CheckedEntry &entry : entries) {
         const qsizetype folderDepth = entry.directory ? entry.segments.size() : entry.segments.size() - 1;
-        const QString parent = MakeFolders(root, entry.segments, folderDepth, created);
+        const QString parent = MakeFolders(root, entry.segments, folderDepth, created, own);
         if (entry.directory)
             continue;
         // The levels were checked one by one; this guards the result as a whole.
         if (!IsInside(canonicalRoot, parent))
             throw ExchangeError(RefusalText(zipPath, entry.name, QStringLiteral("führt aus dem Ordner hinaus")));
-        WriteEntry(archive, zipPath, entry, parent + u'/' + entry.segments.constLast(), archiveBytes, created);
+        WriteEntry(archive, zipPath, entry, parent + u'/' + entry.segments.constLast(), archiveBytes, created, own);
     }
     created.keep();
 }
 
-QString ExtractAndiXml(const QString &zipPath, const QString &folder, const QString &name)
+QString ExtractAndiXml(const QString &zipPath, const QString &folder, const QString &name, ScratchFolder *own)
 {
-    UnzipAll(zipPath, folder);
+    UnzipAll(zipPath, folder, own);
     // Made on Windows, the archive may spell the name in another case
     // ("276031234567890.XML"), as it may the geometry files.
     const QString wanted = name + QStringLiteral(".xml");
