@@ -131,6 +131,21 @@ TEST(ScratchFiles, AKillAtAnyStepLeavesNothingAfterTheNextRun)
         }
         EXPECT_TRUE(finished) << c.what;
     }
+    // A clean-up killed at any step: the one after it finishes the work.
+    bool cleaned = false;
+    for (int steps = 1; steps < 100 && !cleaned; ++steps) {
+        const QTemporaryDir parent;
+        ASSERT_EQ(RunKilledAfter(0, [&] { FillLikeAnExport(Abandoned<ScratchFolder>(parent.filePath("1234567890"))); }),
+                  Ended::Killed);
+        const Ended ended = RunKilledAfter(steps, [] { RemoveLeftovers(); });
+        ASSERT_NE(ended, Ended::Failed) << "clean-up, step " << steps;
+        cleaned = ended == Ended::Finished;
+        RemoveLeftovers();
+        EXPECT_EQ(FolderListing(parent.path()), "") << "clean-up killed after step " << steps;
+        EXPECT_EQ(home.deadJournals(), QStringList()) << "clean-up killed after step " << steps;
+    }
+    EXPECT_TRUE(cleaned);
+
     // The work folder's name is free again for the next run.
     const QTemporaryDir parent;
     ASSERT_EQ(RunKilledAfter(6, [&] {
