@@ -120,6 +120,22 @@ public:
         return journal;
     }
 
+    // A process that ends with nothing left to remove takes its journal
+    // along; one with things left leaves it to the next run.
+    ~Journal()
+    {
+        if (handle_ < 0 || pid_ != ::getpid())
+            return;
+        if (live_ == 0)
+            ::unlink(QFile::encodeName(name_).constData());
+        ::close(handle_);
+        handle_ = -1;
+        opened_ = true; // nothing more is written down after this
+    }
+    Journal() = default;
+    Journal(const Journal &) = delete;
+    Journal &operator=(const Journal &) = delete;
+
     QString fileName() const { return name_; }
 
     // Writes down a thing about to be made; synced, so that not even a power
@@ -210,15 +226,30 @@ private:
             open();
         if (handle_ < 0)
             return true; // no journal (no home folder): things are made unwritten
-        errno = 0;
-        const ssize_t written = ::write(handle_, line.constData(), size_t(line.size()));
-        if (written != ssize_t(line.size())) {
-            if (errno == 0)
-                errno = ENOSPC;
-            return false;
+        // A line the disk took only in part is taken back: the journal holds
+        // whole lines only, and the reason is the system's (a full disk, the
+        // file-size limit).
+        const off_t before = ::lseek(handle_, 0, SEEK_END);
+        for (qsizetype done = 0; done < line.size();) {
+            errno = 0;
+            const ssize_t written = ::write(handle_, line.constData() + done, size_t(line.size() - done));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0) {
+                const int error = written < 0 && errno != 0 ? errno : ENOSPC;
+                if (before >= 0)
+                    (void)::ftruncate(handle_, before);
+                errno = error;
+                return false;
+            }
+            done += written;
         }
-        if (durable && Platform::SyncToDisk(handle_) != 0)
-            return false;
+        if (durable) {
+            if (const int error = Platform::SyncToDisk(handle_); error != 0) {
+                errno = error;
+                return false;
+            }
+        }
         step();
         return true;
     }
