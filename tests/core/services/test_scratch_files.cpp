@@ -310,6 +310,33 @@ TEST(ScratchFiles, NeverCrossesIntoAFileSystemMountedInside)
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+TEST(ScratchFiles, ACleanUpBesideARunningProgramLeavesItsThingsAlone)
+{
+    const ScopedJournalHome home;
+    const QTemporaryDir parent;
+    ScratchFolder work(parent.filePath("1234567890"));
+    FillLikeAnExport(work);
+    const ScratchFile list(parent.filePath("1234567890_2021.csv"));
+    // Another program cleaning up over and over while this one writes.
+    const pid_t cleaner = ::fork();
+    ASSERT_GE(cleaner, 0);
+    if (cleaner == 0) {
+        for (int i = 0; i < 400; ++i)
+            RemoveLeftovers();
+        ::_exit(0);
+    }
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(WriteFileWhole(parent.filePath("VXPara.ini"), QByteArray::number(i)), 0) << i;
+    int status = 0;
+    ASSERT_EQ(::waitpid(cleaner, &status, 0), cleaner);
+    EXPECT_EQ(Read(parent.filePath("VXPara.ini")), "99");
+    EXPECT_EQ(FolderListing(parent.path()),
+              ("." + QFileInfo(list.path()).fileName().mid(1) + " 1234567890 1234567890/.didud-arbeitsordner "
+               "1234567890/276031234567890.xml 1234567890/geometrien 1234567890/geometrien/teilschlaege.dbf "
+               "1234567890/geometrien/teilschlaege.shp VXPara.ini")
+                  .toStdString());
+}
+
 TEST(SafeFile, ReplacesTheFileAtTheEndOfAChainOfLinks)
 {
     const ScopedJournalHome home;
