@@ -139,20 +139,23 @@ public:
     QString fileName() const { return name_; }
 
     // Writes down a thing about to be made; synced, so that not even a power
-    // cut can leave it made but not written down. The item's id, or 0 with
-    // errno set when the journal takes no more (a full disk).
-    quint64 plan(Item &item)
+    // cut can leave it made but not written down. Gives the item its id.
+    //
+    // A journal that takes no more (a full home folder) does not stop the
+    // write: the user's file on another disk matters more. The thing is then
+    // made unwritten; the run removes it itself, and after a kill it stays,
+    // as nothing proves it the program's (its later lines name an id the
+    // journal does not know, and are passed over).
+    void plan(Item &item)
     {
         item.id = nextId_++;
         item.plannedAt = now();
         const QByteArray line = "P " + QByteArray::number(item.id) + ' ' + QByteArray::number(item.parent) + ' '
             + item.kind + ' ' + (item.token.isEmpty() ? QByteArray("-") : item.token) + ' '
             + QByteArray::number(item.plannedAt) + ' ' + item.path.toHex() + '\n';
-        if (!append(line, true))
-            return 0;
+        append(line, true);
         if (item.parent == 0)
             ++live_;
-        return item.id;
     }
 
     void made(Item &item, const struct stat &status)
@@ -663,11 +666,7 @@ ScratchFile::ScratchFile(const QString &wanted)
         item.kind = kBesideTarget;
         item.token = randomToken();
         item.path = stem + randomLetters(6);
-        errno = 0;
-        if (Journal::own().plan(item) == 0) {
-            error_ = errorOr(EIO);
-            return;
-        }
+        Journal::own().plan(item);
         errno = 0;
         const int handle = ::open(item.path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (handle < 0) {
@@ -785,11 +784,8 @@ ScratchFolder::ScratchFolder(const QString &wanted, Naming naming, Contents cont
         struct stat status;
         if (::lstat(folder->path.constData(), &status) == 0)
             continue;
+        Journal::own().plan(*folder);
         errno = 0;
-        if (Journal::own().plan(*folder) == 0) {
-            error_ = errorOr(EIO);
-            return;
-        }
         // mkdir fails on an existing name, so a folder made here is this
         // run's own even when another process takes a name at the same moment.
         if (::mkdir(folder->path.constData(), naming == Naming::RandomSuffix ? 0700 : 0777) != 0) {
@@ -816,21 +812,20 @@ ScratchFolder::ScratchFolder(const QString &wanted, Naming naming, Contents cont
     mark.kind = kMark;
     mark.parent = folder_->id;
     mark.path = folder_->path + '/' + kScratchMarkName;
+    Journal::own().plan(mark);
     errno = 0;
-    if (Journal::own().plan(mark) != 0) {
-        const Fd handle(::open(mark.path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-        if (handle.handle >= 0) {
+    const Fd handle(::open(mark.path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (handle.handle >= 0) {
+        step();
+        if (::fstat(handle.handle, &status) == 0)
+            Journal::own().made(mark, status);
+        entries_.push_back(mark);
+        const QByteArray text = QByteArray(kMarkText) + folder_->token + '\n';
+        errno = 0;
+        if (::write(handle.handle, text.constData(), size_t(text.size())) == ssize_t(text.size())
+            && Platform::SyncToDisk(handle.handle) == 0) {
             step();
-            if (::fstat(handle.handle, &status) == 0)
-                Journal::own().made(mark, status);
-            entries_.push_back(mark);
-            const QByteArray text = QByteArray(kMarkText) + folder_->token + '\n';
-            errno = 0;
-            if (::write(handle.handle, text.constData(), size_t(text.size())) == ssize_t(text.size())
-                && Platform::SyncToDisk(handle.handle) == 0) {
-                step();
-                return;
-            }
+            return;
         }
     }
     // Without its mark the folder is not made: a full disk, most likely.
@@ -858,12 +853,12 @@ int ScratchFolder::makeFile(const QString &path)
     entry.kind = kInnerFile;
     entry.parent = folder_ ? folder_->id : 0;
     entry.path = QFile::encodeName(path);
-    errno = 0;
-    if (!folder_ || Journal::own().plan(entry) == 0) {
-        if (errno == 0)
-            errno = EIO;
+    if (!folder_) {
+        errno = EBADF;
         return -1;
     }
+    Journal::own().plan(entry);
+    errno = 0;
     const int handle = ::open(entry.path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (handle < 0)
         return -1;
@@ -883,9 +878,10 @@ bool ScratchFolder::makeFolder(const QString &path, Contents contents)
     entry.kind = contents == Contents::Helper ? kInnerHelperFolder : kInnerFolder;
     entry.parent = folder_ ? folder_->id : 0;
     entry.path = QFile::encodeName(QDir::cleanPath(path));
-    errno = 0;
-    if (!folder_ || Journal::own().plan(entry) == 0)
+    if (!folder_)
         return false;
+    Journal::own().plan(entry);
+    errno = 0;
     if (::mkdir(entry.path.constData(), 0777) != 0)
         return false;
     step();

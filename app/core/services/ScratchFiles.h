@@ -22,6 +22,9 @@
 //  - A thing written down but killed before it was made (no device and inode
 //    yet) is empty: it is removed when it is still empty and born after it
 //    was written down.
+//  - A journal that takes no more (a full home folder) never stops a write:
+//    the thing is made unwritten, removed by its run, and after a kill left
+//    alone, as nothing proves it the program's.
 //
 // The journals live in the user's parameter area (~/VORuzuv/Journal), one
 // file per process.

@@ -252,22 +252,41 @@ TEST(ScratchFiles, TheNextRunRemovesNothingOfTheUsers)
     }
 }
 
-// In a mount namespace of its own (as root, or as root of a user namespace
-// of its own), a file system mounted inside the leftovers of a killed run;
-// 0 when everything on it stayed, 77 when the kernel refuses the namespace.
-int CleanAroundMounts(const QString &output, const QString &temp)
+// Puts this process into a mount namespace of its own (as root, or as root
+// of a user namespace of its own); false when the kernel refuses it.
+bool EnterMountNamespace()
 {
     if (::unshare(CLONE_NEWNS) != 0) {
         const uid_t uid = ::getuid();
         const gid_t gid = ::getgid();
         if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
-            return 77;
+            return false;
         Put("/proc/self/setgroups", "deny");
         Put("/proc/self/uid_map", QByteArray::number(uid) + ' ' + QByteArray::number(uid) + " 1");
         Put("/proc/self/gid_map", QByteArray::number(gid) + ' ' + QByteArray::number(gid) + " 1");
     }
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return 77;
+    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// Runs `work` in a child in a mount namespace of its own: its exit code,
+// 77 when the kernel refuses the namespace or a mount.
+int InMountNamespace(const std::function<int()> &work)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0)
+        ::_exit(EnterMountNamespace() ? work() : 77);
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// A file system mounted inside the leftovers of a killed run: 0 when
+// everything on it stayed.
+int CleanAroundMounts(const QString &output, const QString &temp)
+{
     LeaveLeftovers(output, temp);
     const QString pdf = temp + u'/' + QDir(temp).entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0);
     const QStringList mounts{output + "/1234567890/geometrien", pdf + "/profile"};
@@ -296,18 +315,38 @@ TEST(ScratchFiles, NeverCrossesIntoAFileSystemMountedInside)
     const ScopedJournalHome home;
     const QTemporaryDir output;
     const QTemporaryDir temp;
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-        ::_exit(CleanAroundMounts(output.path(), temp.path()));
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77)
+    const int code = InMountNamespace([&] { return CleanAroundMounts(output.path(), temp.path()); });
+    if (code == 77)
         GTEST_SKIP() << "the kernel refuses a mount namespace of its own to this process";
-    EXPECT_NE(WEXITSTATUS(status), 1) << "a file on the mounted file system was removed";
-    EXPECT_NE(WEXITSTATUS(status), 2) << "the run's own files were not removed";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(code, 1) << "a file on the mounted file system was removed";
+    EXPECT_NE(code, 2) << "the run's own files were not removed";
+    EXPECT_EQ(code, 0);
+}
+
+TEST(ScratchFiles, AFullHomeFolderNeverStopsAWriteElsewhere)
+{
+    const ScopedJournalHome home;
+    const QTemporaryDir output;
+    const int code = InMountNamespace([&] {
+        // The journal's folder on a disk that is full.
+        const QString journals = ScratchJournalFolder();
+        QDir().mkpath(journals);
+        if (::mount("tmpfs", QFile::encodeName(journals).constData(), "tmpfs", 0, "size=16k") != 0)
+            return 77;
+        QFile filler(journals + "/filler");
+        if (filler.open(QIODevice::WriteOnly))
+            while (filler.write(QByteArray(4096, 'x')) > 0 && filler.flush()) {
+            }
+        filler.close();
+        if (WriteFileWhole(output.filePath("1234567890_2021.csv"), "neu") != 0)
+            return 1;
+        return Read(output.filePath("1234567890_2021.csv")) == "neu" && FolderListing(output.path()) == "1234567890_2021.csv"
+            ? 0
+            : 2;
+    });
+    if (code == 77)
+        GTEST_SKIP() << "the kernel refuses a mount namespace of its own to this process";
+    EXPECT_EQ(code, 0);
 }
 
 TEST(ScratchFiles, ACleanUpBesideARunningProgramLeavesItsThingsAlone)
