@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -112,19 +113,23 @@ struct Item {
 // child opens one of its own: the lock of the inherited one is the parent's.
 class Journal {
 public:
+    // Never destroyed: a file written while the process ends still finds it.
     static Journal &own()
     {
-        static Journal journal;
-        if (journal.pid_ != ::getpid())
-            journal.reset();
-        return journal;
+        static Journal *const journal = [] {
+            std::atexit([] { own().close(); });
+            return new Journal;
+        }();
+        if (journal->pid_ != ::getpid())
+            journal->reset();
+        return *journal;
     }
 
     // A process that ends with nothing left to remove takes its journal
     // along; one with things left leaves it to the next run.
-    ~Journal()
+    void close()
     {
-        if (handle_ < 0 || pid_ != ::getpid())
+        if (handle_ < 0)
             return;
         if (live_ == 0)
             ::unlink(QFile::encodeName(name_).constData());
@@ -132,9 +137,6 @@ public:
         handle_ = -1;
         opened_ = true; // nothing more is written down after this
     }
-    Journal() = default;
-    Journal(const Journal &) = delete;
-    Journal &operator=(const Journal &) = delete;
 
     QString fileName() const { return name_; }
 
