@@ -680,6 +680,7 @@ ScratchFile::ScratchFile(const QString &wanted)
             return;
         }
         step();
+        ::flock(handle, LOCK_EX);
         struct stat status;
         if (::fstat(handle, &status) == 0)
             Journal::own().made(item, status);
@@ -816,16 +817,20 @@ ScratchFolder::ScratchFolder(const QString &wanted, Naming naming, Contents cont
     mark.path = folder_->path + '/' + kScratchMarkName;
     Journal::own().plan(mark);
     errno = 0;
-    const Fd handle(::open(mark.path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (handle.handle >= 0) {
+    // Held open and locked while the folder lives, and so is a scratch file:
+    // a clean-up that goes by names and unheld locks (as versions before the
+    // journal did, and may still do beside this one) leaves them alone.
+    markHandle_ = ::open(mark.path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (markHandle_ >= 0) {
         step();
-        if (::fstat(handle.handle, &status) == 0)
+        ::flock(markHandle_, LOCK_EX);
+        if (::fstat(markHandle_, &status) == 0)
             Journal::own().made(mark, status);
         entries_.push_back(mark);
         const QByteArray text = QByteArray(kMarkText) + folder_->token + '\n';
         errno = 0;
-        if (::write(handle.handle, text.constData(), size_t(text.size())) == ssize_t(text.size())
-            && Platform::SyncToDisk(handle.handle) == 0) {
+        if (::write(markHandle_, text.constData(), size_t(text.size())) == ssize_t(text.size())
+            && Platform::SyncToDisk(markHandle_) == 0) {
             step();
             return;
         }
@@ -835,6 +840,8 @@ ScratchFolder::ScratchFolder(const QString &wanted, Naming naming, Contents cont
     const std::vector<Item> inner(entries_.begin(), entries_.end());
     removeFolder(*folder_, inner);
     Journal::own().gone(folder_->id, true);
+    if (markHandle_ >= 0)
+        ::close(std::exchange(markHandle_, -1));
     folder_.reset();
     entries_.clear();
     path_.clear();
@@ -847,6 +854,8 @@ ScratchFolder::~ScratchFolder()
     const std::vector<Item> inner(entries_.begin(), entries_.end());
     if (removeFolder(*folder_, inner) != Outcome::Failed)
         Journal::own().gone(folder_->id, true);
+    if (markHandle_ >= 0)
+        ::close(markHandle_);
 }
 
 int ScratchFolder::makeFile(const QString &path)

@@ -114,6 +114,7 @@ private:
     int error_ = 0;
     std::unique_ptr<Entry> folder_; // as written down; null when none was made
     std::vector<Entry> entries_;    // made inside, in the order they were made
+    int markHandle_ = -1;           // the mark, held locked while the folder lives
 };
 
 // The name of the mark in every scratch folder; an archive entry or any
