@@ -317,10 +317,11 @@ int unlinkAt(int folder, const QByteArray &name, int flags)
     return 0;
 }
 
-// Removes everything in the folder `folder` that lies on `device`, depth
-// first, links as links; what lies on another file system mounted inside
-// stays. False when something of the program's could not be removed.
-bool removeTreeContents(int folder, dev_t device)
+// Removes everything in the folder `folder` that lies on `device` (but the
+// entry `keep`), depth first, links as links; what lies on another file
+// system mounted inside stays. False when something of the program's could
+// not be removed.
+bool removeTreeContents(int folder, dev_t device, const char *keep = nullptr)
 {
     const int listing = ::dup(folder);
     if (listing < 0)
@@ -332,7 +333,8 @@ bool removeTreeContents(int folder, dev_t device)
     }
     std::vector<QByteArray> names;
     while (const dirent *entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0
+            && !(keep && std::strcmp(entry->d_name, keep) == 0))
             names.emplace_back(entry->d_name);
     }
     ::closedir(dir);
@@ -408,25 +410,28 @@ Outcome removeInside(int root, dev_t device, const QByteArray &rootPath, const I
     return error == ENOENT ? Outcome::Settled : Outcome::Failed;
 }
 
+enum class Mark { Agrees, Gone, Foreign };
+
 // Whether the mark in `root` tells the folder for the one of `token`: a
 // mark holding the token, or the very mark the run made (killed before its
-// text was in). A folder whose mark is gone (its removal was under way) is
-// told by its inode alone.
-bool markAgrees(int root, const QByteArray &token, const Item *markItem)
+// text was in). A folder whose mark is gone (its removal was under way, the
+// mark goes last) is told by its inode alone, and only its empty self is
+// removed then.
+Mark markOf(int root, const QByteArray &token, const Item *markItem)
 {
     struct stat status;
     if (::fstatat(root, kScratchMarkName, &status, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT;
+        return errno == ENOENT ? Mark::Gone : Mark::Foreign;
     if (!S_ISREG(status.st_mode))
-        return false;
+        return Mark::Foreign;
     if (markItem && isTheOne(*markItem, status))
-        return true;
+        return Mark::Agrees;
     const Fd mark(::openat(root, kScratchMarkName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (mark.handle < 0)
-        return false;
+        return Mark::Foreign;
     char text[512];
     const ssize_t got = ::read(mark.handle, text, sizeof text);
-    return got > 0 && !token.isEmpty() && QByteArray(text, int(got)).contains(token);
+    return got > 0 && !token.isEmpty() && QByteArray(text, int(got)).contains(token) ? Mark::Agrees : Mark::Foreign;
 }
 
 // Removes the folder `folder` (kind D or H) with the things of `inner`
@@ -451,13 +456,19 @@ Outcome removeFolder(const Item &folder, const std::vector<Item> &inner)
     for (const Item &item : inner)
         if (item.kind == kMark)
             markItem = &item;
-    if (!markAgrees(root.handle, folder.token, markItem))
+    const Mark mark = markOf(root.handle, folder.token, markItem);
+    if (mark == Mark::Foreign)
         return Outcome::Settled;
 
     bool failed = false;
     if (folder.kind == kHelperFolder) {
-        // Everything in it but the mark, which goes last.
-        failed = !removeTreeContents(root.handle, rootStatus.st_dev);
+        // Everything in it but the mark, which goes last; without the mark
+        // nothing but the empty folder.
+        if (mark == Mark::Agrees) {
+            failed = !removeTreeContents(root.handle, rootStatus.st_dev, kScratchMarkName);
+            if (!failed)
+                unlinkAt(root.handle, kScratchMarkName, 0);
+        }
     } else {
         for (auto it = inner.rbegin(); it != inner.rend(); ++it) {
             if (it->kind != kMark && !it->gone

@@ -25,11 +25,15 @@ void Put(const QString &path, const QByteArray &content)
 
 // What the library leaves when a kill comes between making its temporary
 // file and unlinking it: an empty "tmp.XXXXXXXXXX" in the folder it was
-// given, the run's folder beside the workbook, while that is there.
+// given, the run's folder beside the workbook, while the library may work
+// there (the folder is made, with its mark, and its removal not begun).
 void LeaveLibraryTemporaryFile(const QString &output)
 {
-    for (const QString &name : QDir(output).entryList({".didud-xlsx-*"}, QDir::Dirs | QDir::Hidden))
-        Put(output + u'/' + name + "/tmp.0123456789", "");
+    for (const QString &name : QDir(output).entryList({".didud-xlsx-*"}, QDir::Dirs | QDir::Hidden)) {
+        const QString folder = output + u'/' + name;
+        if (QFileInfo(folder + "/.didud-arbeitsordner").size() > 0)
+            Put(folder + "/tmp.0123456789", "");
+    }
 }
 
 TEST(ExchangeScratch, AKillAtAnyStepOfAWorkbookWriteLeavesNothingAfterTheNextRun)
