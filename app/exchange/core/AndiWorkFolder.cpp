@@ -2,13 +2,18 @@
 
 #include "exchange/core/AndiExchange.h"
 
+#include "core/services/FileServices.h"
+#include "core/services/SafeFile.h"
+
 #include <QDir>
 #include <QFileInfo>
 
 WorkFolder::WorkFolder(const QString &wanted, Naming naming, Contents contents)
     : ScratchFolder(wanted, naming, contents)
 {
-    if (error() != 0)
-        throw ExchangeError(QStringLiteral("Der Arbeitsordner %1 kann nicht angelegt werden.")
-                                .arg(QDir::toNativeSeparators(QFileInfo(QDir::cleanPath(wanted)).absoluteFilePath())));
+    // Why the folder could not be made, and what to do.
+    if (const int error = this->error(); error != 0)
+        throw ExchangeError(QStringLiteral("Der Arbeitsordner %1 kann nicht angelegt werden. %2 %3")
+                                .arg(QDir::toNativeSeparators(QFileInfo(QDir::cleanPath(wanted)).absoluteFilePath()),
+                                     FileWriteErrorText(error), FileWriteAdvice(error)));
 }
