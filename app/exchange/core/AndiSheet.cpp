@@ -4,13 +4,13 @@
 
 #include "core/services/FileServices.h"
 #include "core/services/SafeFile.h"
+#include "core/services/ScratchFiles.h"
 #include "exchange/core/LibXlsxWriter.h"
 #include "exchange/core/LibZip.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -563,30 +563,27 @@ void VerifyWrittenWorkbook(const QString &scratchPath, const QString &path, int 
                             .arg(QDir::toNativeSeparators(path)));
 }
 
-// Moves a checked scratch workbook over the target, synced to the disk
-// first. The list gets the rights of the file it replaces, or the usual
-// ones of a new file.
-void MoveOverTarget(const QTemporaryFile &scratch, const QString &scratchPath, const QString &path)
+// Moves a checked scratch workbook over the target (the end of a chain of
+// links at it), synced to the disk first. The list gets the rights of the
+// file it replaces, or the usual ones of a new file.
+void MoveOverTarget(ScratchFile &scratch, const QString &path)
 {
-    if (const int error = CommitScratchFile(scratch.handle(), scratchPath, path); error != 0)
+    if (const int error = scratch.commit(); error != 0)
         throw ExchangeError(FileWriteFailedText(path, error));
 }
 
-// A scratch file beside the target for the writer to fill, held open and
-// locked until it is moved over the target or dropped: a run killed meanwhile
-// leaves a scratch file that nobody holds, which the next run removes
-// (RemoveLeftoverFiles); one still being written is left alone. Removed when
-// it is freed unless it was moved.
-std::unique_ptr<QTemporaryFile> HeldScratchBeside(const QString &path)
+// A scratch file beside the target for the writer to fill (ScratchFiles.h:
+// one a killed run leaves is removed by a later one). Removed when it is
+// freed unless it was moved.
+std::unique_ptr<ScratchFile> ScratchBeside(const QString &path)
 {
     const QFileInfo target(path);
     if (!target.absoluteDir().exists())
         throw ExchangeError(QStringLiteral("Der Ordner %1 existiert nicht.")
                                 .arg(QDir::toNativeSeparators(target.absolutePath())));
-    auto scratch = std::make_unique<QTemporaryFile>(ScratchFileTemplate(path));
-    if (!scratch->open())
-        fail(LXW_ERROR_CREATING_XLSX_FILE, path, errno);
-    HoldScratchFile(scratch->handle());
+    auto scratch = std::make_unique<ScratchFile>(path);
+    if (scratch->error() != 0)
+        fail(LXW_ERROR_CREATING_XLSX_FILE, path, scratch->error());
     return scratch;
 }
 
@@ -622,13 +619,15 @@ int CloseWorkbook(lxw_workbook *workbook, const QString &scratchPath, const QStr
     return writeErrorLeftBy(closeErrno);
 }
 
-// The writer's temporary files go to the target's folder: the workbook and
-// everything it is made from meet the same disk and the same limits, and a
-// full temporary folder elsewhere plays no part. The writer removes each as
-// soon as it has made it, so none is left behind.
-QByteArray writerTemporaryFolder(const QString &path)
+// The writer's temporary files go to a scratch folder of the run's beside
+// the workbook: the workbook and everything it is made from meet the same
+// disk and the same limits, and a full temporary folder elsewhere plays no
+// part. The writer removes each file as soon as it has made it; one a kill
+// catches before that goes with the folder, by a later run.
+std::unique_ptr<WorkFolder> writerTemporaryFolder(const ScratchFile &scratch)
 {
-    return QFile::encodeName(QFileInfo(path).absolutePath());
+    const QString beside = QFileInfo(scratch.target()).absoluteDir().filePath(QStringLiteral(".didud-xlsx-"));
+    return std::make_unique<WorkFolder>(beside, WorkFolder::Naming::RandomSuffix, WorkFolder::Contents::Helper);
 }
 
 } // namespace
@@ -640,12 +639,13 @@ void WriteSheetWorkbook(const SheetModel &sheet, const QString &path)
     const LibXlsxWriter &lib = LibXlsxWriter::get();
     // Written beside the target and moved over it when complete: a failure
     // leaves the previous file as it was, never half a workbook.
-    const std::unique_ptr<QTemporaryFile> scratch = HeldScratchBeside(path);
-    const QString scratchPath = scratch->fileName();
+    const std::unique_ptr<ScratchFile> scratch = ScratchBeside(path);
+    const QString scratchPath = scratch->path();
     const QByteArray scratchName = QFile::encodeName(scratchPath);
     const CNumbers numbers;
 
-    QByteArray temporaryFolder = writerTemporaryFolder(path);
+    const std::unique_ptr<WorkFolder> writerFolder = writerTemporaryFolder(*scratch);
+    QByteArray temporaryFolder = QFile::encodeName(writerFolder->path());
     lxw_workbook_options options{};
     options.tmpdir = temporaryFolder.data();
     errno = 0;
@@ -788,15 +788,16 @@ void WriteSheetWorkbook(const SheetModel &sheet, const QString &path)
 
     const int leftError = CloseWorkbook(workbook.release(), scratchPath, path);
     VerifyWrittenWorkbook(scratchPath, path, leftError, written.written());
-    MoveOverTarget(*scratch, scratchPath, path);
+    MoveOverTarget(*scratch, path);
 }
 
 // ------------------------------------------------------------- streaming
 
 struct SheetStreamWriter::State {
     QString path;
-    std::unique_ptr<QTemporaryFile> scratch;
+    std::unique_ptr<ScratchFile> scratch;
     QString scratchPath;
+    std::unique_ptr<WorkFolder> writerFolder; // goes after the workbook is closed
     QByteArray temporaryFolder; // the writer keeps the pointer until it is closed
     int cutTexts = 0;
     CNumbers numbers;
@@ -829,14 +830,15 @@ SheetStreamWriter::SheetStreamWriter(const QString &path, const QString &sheetNa
     // Loaded before the scratch file is made (see WriteSheetWorkbook).
     const LibXlsxWriter &lib = LibXlsxWriter::get();
     state_->path = path;
-    state_->scratch = HeldScratchBeside(path);
-    state_->scratchPath = state_->scratch->fileName();
+    state_->scratch = ScratchBeside(path);
+    state_->scratchPath = state_->scratch->path();
     const QByteArray scratchName = QFile::encodeName(state_->scratchPath);
     // Constant memory: each row goes to the writer's own temporary file as
     // soon as the next one starts (its texts stored in the cells).
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
-    state_->temporaryFolder = writerTemporaryFolder(path);
+    state_->writerFolder = writerTemporaryFolder(*state_->scratch);
+    state_->temporaryFolder = QFile::encodeName(state_->writerFolder->path());
     options.tmpdir = state_->temporaryFolder.data();
     errno = 0;
     state_->workbook = NewWorkbookQuietly(scratchName, options);
@@ -918,5 +920,5 @@ void SheetStreamWriter::finish()
     // was given.
     const int leftError = CloseWorkbook(std::exchange(state_->workbook, nullptr), state_->scratchPath, state_->path);
     VerifyWrittenWorkbook(state_->scratchPath, state_->path, leftError, state_->written);
-    MoveOverTarget(*state_->scratch, state_->scratchPath, state_->path);
+    MoveOverTarget(*state_->scratch, state_->path);
 }
