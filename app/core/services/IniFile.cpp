@@ -138,6 +138,14 @@ std::optional<IniDocument> IniDocument::load(const QString &path)
         doc.utf16_ = bytes.startsWith("\xFF\xFE") ? Utf16::LittleEndian : Utf16::BigEndian;
         return doc.loadUtf16(bytes.mid(2)) ? std::optional<IniDocument>(std::move(doc)) : std::nullopt;
     }
+    if (bytes.size() >= 2 && (bytes.at(0) == '\0') != (bytes.at(1) == '\0')) {
+        // UTF-16 without a mark, as some tools save it: a text file of one
+        // byte a letter never holds a NUL among its first two bytes, a
+        // UTF-16 one always does when it begins with a plain letter ("[",
+        // ";"). Kept so: a line of UTF-8 in it would spoil the file.
+        doc.utf16_ = bytes.at(1) == '\0' ? Utf16::LittleEndian : Utf16::BigEndian;
+        return doc.loadUtf16(bytes) ? std::optional<IniDocument>(std::move(doc)) : std::nullopt;
+    }
 
     // Lines end at "\n"; a "\r" before it belongs to the line end. Each line
     // keeps its own end, so a file with mixed line ends stays as it is.

@@ -393,3 +393,26 @@ TEST_F(IniFileTest, ALockHeldForGoodIsWaitedForOnlyAWhile)
         EXPECT_TRUE(QFileInfo(link).isSymLink());
     }
 }
+
+// UTF-16 saved without a byte-order mark (some tools write it so): read as
+// what it is, and a write keeps it UTF-16 without a mark, never a UTF-8 line
+// in the middle of UTF-16 text.
+TEST_F(IniFileTest, ReadsAndWritesUtf16WithoutByteOrderMark)
+{
+    const QString text = QStringLiteral("[Datei]\r\nDB=D:\\Daten\\Feldra.db3\r\n");
+    for (const bool bigEndian : {false, true}) {
+        const auto utf16 = [&](const QString &t) {
+            QStringEncoder encoder(bigEndian ? QStringEncoder::Utf16BE : QStringEncoder::Utf16LE);
+            return QByteArray(encoder.encode(t));
+        };
+        writeBytes(path(QStringLiteral("ZEDeza.ini")), utf16(text));
+        EXPECT_EQ(IniValue(path(QStringLiteral("ZEDeza.ini")), false, QStringLiteral("Datei"),
+                           QStringLiteral("DB")),
+                  QStringLiteral("D:\\Daten\\Feldra.db3"))
+            << bigEndian;
+        EXPECT_TRUE(WriteIniValue(path(QStringLiteral("ZEDeza.ini")), QStringLiteral("Datei"),
+                                  QStringLiteral("Weg"), QStringLiteral("Weiß")));
+        EXPECT_EQ(readBytes(path(QStringLiteral("ZEDeza.ini"))), utf16(text + QStringLiteral("Weg=Weiß\r\n")))
+            << bigEndian;
+    }
+}
