@@ -69,12 +69,21 @@ QString CutToCellLimit(const QString &text, bool *cut)
     return text.left(at);
 }
 
+// A cell's text as the writer takes it: without NUL characters, which no
+// cell can hold (the writer would end the text at the first one, and a text
+// that begins with one would be no cell, though counted as one) and which a
+// value another program stored may hold; then cut to the cell limit.
+static QString WriterText(const QString &text, bool *cut)
+{
+    return CutToCellLimit(text.contains(QChar(0)) ? QString(text).remove(QChar(0)) : text, cut);
+}
+
 void SheetModel::setText(int row, int column, const QString &text)
 {
     SheetCell &target = cell(row, column);
-    target.kind = text.isEmpty() ? SheetCell::Kind::Blank : SheetCell::Kind::Text;
     bool cut = false;
-    target.text = CutToCellLimit(text, &cut);
+    target.text = WriterText(text, &cut);
+    target.kind = target.text.isEmpty() ? SheetCell::Kind::Blank : SheetCell::Kind::Text;
     if (cut)
         ++cutTexts_;
 }
@@ -912,10 +921,10 @@ SheetStreamWriter::~SheetStreamWriter()
 
 void SheetStreamWriter::setText(int row, int column, const QString &text)
 {
-    if (text.isEmpty())
-        return; // an empty text without a format is no cell at all
     bool cut = false;
-    const QByteArray bytes = CutToCellLimit(text, &cut).toUtf8();
+    const QByteArray bytes = WriterText(text, &cut).toUtf8();
+    if (bytes.isEmpty())
+        return; // an empty text without a format is no cell at all
     if (cut)
         ++state_->cutTexts;
     check(LibXlsxWriter::get().worksheet_write_string(state_->sheet, lxw_row_t(row - 1),

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 constexpr rlim_t kLimit = 1000 * 1024;
@@ -223,4 +225,43 @@ TEST(SheetWriteFailures, ALongTextCutWhileTheRowsAreCopiedIsNotCalledDone)
     // The sizes span both: too small for the workbook, and room enough.
     EXPECT_GT(failed, 0);
     EXPECT_GT(whole, 0);
+}
+
+// A stored text that begins with a NUL (a value another program put into
+// the database) is no reason to refuse the whole list as not written, and
+// one with a NUL inside keeps what stands after it.
+TEST(SheetWriteFailures, ATextWithANulIsWrittenAndTheListCalledDone)
+{
+    const QString nulFirst = QString(QChar(0)) + QStringLiteral("Weizen");
+    const QString nulInside = QStringLiteral("Rog") + QChar(0) + QStringLiteral("gen");
+    const auto streamed = [&](const QString &path) {
+        SheetStreamWriter writer(path, QStringLiteral("Tabelle1"));
+        writer.setText(1, 1, nulFirst);
+        writer.setText(1, 2, nulInside);
+        writer.setText(2, 1, QStringLiteral("Gerste"));
+        writer.finish();
+    };
+    const auto model = [&](const QString &path) {
+        SheetModel sheet(QStringLiteral("ANDI2021"));
+        sheet.setText(1, 1, nulFirst);
+        sheet.setText(1, 2, nulInside);
+        sheet.setText(2, 1, QStringLiteral("Gerste"));
+        WriteSheetWorkbook(sheet, path);
+    };
+    for (const auto &write :
+         {std::function<void(const QString &)>(streamed), std::function<void(const QString &)>(model)}) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("1234567890_2021.xlsx"));
+        try {
+            write(path);
+        } catch (const ExchangeError &error) {
+            ADD_FAILURE() << error.what();
+            continue;
+        }
+        const XlsxBook book = ReadXlsx(path);
+        ASSERT_TRUE(book.ok) << book.error.toStdString();
+        EXPECT_EQ(book.sheets.value(0).cellText(QStringLiteral("A1")), QStringLiteral("Weizen"));
+        EXPECT_EQ(book.sheets.value(0).cellText(QStringLiteral("B1")), QStringLiteral("Roggen"));
+        EXPECT_EQ(book.sheets.value(0).cellText(QStringLiteral("A2")), QStringLiteral("Gerste"));
+    }
 }
