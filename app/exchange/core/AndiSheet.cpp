@@ -69,12 +69,21 @@ QString CutToCellLimit(const QString &text, bool *cut)
     return text.left(at);
 }
 
+// A cell's text as the writer takes it: without NUL characters, which no
+// cell can hold (the writer would end the text at the first one, and a text
+// that begins with one would be no cell, though counted as one) and which a
+// value another program stored may hold; then cut to the cell limit.
+static QString WriterText(const QString &text, bool *cut)
+{
+    return CutToCellLimit(text.contains(QChar(0)) ? QString(text).remove(QChar(0)) : text, cut);
+}
+
 void SheetModel::setText(int row, int column, const QString &text)
 {
     SheetCell &target = cell(row, column);
-    target.kind = text.isEmpty() ? SheetCell::Kind::Blank : SheetCell::Kind::Text;
     bool cut = false;
-    target.text = CutToCellLimit(text, &cut);
+    target.text = WriterText(text, &cut);
+    target.kind = target.text.isEmpty() ? SheetCell::Kind::Blank : SheetCell::Kind::Text;
     if (cut)
         ++cutTexts_;
 }
@@ -323,6 +332,10 @@ QString quotedSheetName(const QString &name)
 struct WrittenCells {
     std::vector<lxw_row_t> rows; // 0-based, ascending, each once
     quint64 cells = 0;
+    // A streamed sheet: the bytes of its rows as the writer holds them in
+    // its temporary file, to be copied whole between the sheet's
+    // <sheetData> and </sheetData>; -1 for a sheet written in one go.
+    qint64 rowBytes = -1;
 };
 
 // Keeps count of the cells a sheet is given in any order (the model), for
@@ -358,12 +371,13 @@ private:
 // first file is gone and has freed its room, gets there. So the finished
 // scratch workbook is read back before it may replace anything: every part
 // must unpack whole (its checksum); the sheet must hold exactly the rows it
-// was given, in their order and without a gap, and as many cells, and end
-// with its end tag; every other XML part must be well-formed to its end, and
-// the shared texts as many as their table says. Read part by part in small
-// pieces, so the memory stays small however long the list; the sheet, the
-// long part, by a scan of its tags rather than a parse, so the check costs
-// little beside the writing.
+// was given, in their order and without a gap, and as many cells, its last
+// row closed before the rows' end, the rows of a streamed sheet as many
+// bytes as the writer held, and end with its end tag; every other XML part
+// must be well-formed to its end, and the shared texts as many as their
+// table says. Read part by part in small pieces, so the memory stays small
+// however long the list; the sheet, the long part, by a scan of its tags
+// rather than a parse, so the check costs little beside the writing.
 
 // The name of the first element of an XML text ("worksheet"), skipping the
 // declaration, comments and processing instructions; empty when the text
@@ -417,8 +431,10 @@ public:
     {
         if (sheet_) {
             const QByteArray tail = pending_.right(kTail);
-            return scanTags(pending_.size()) && EndsItsRootElement(head_, tail) && nextRow_ == written_.rows.size()
-                && cells_ == written_.cells;
+            return scanTags(pending_.size()) && EndsItsRootElement(head_, tail)
+                   && nextRow_ == written_.rows.size() && cells_ == written_.cells && rowsEnded_
+                   && (written_.rowBytes < 0
+                       || (rowsStart_ >= 0 && rowsEnd_ - rowsStart_ == written_.rowBytes));
         }
         if (!readAvailable() || !ended_ || reader_.hasError())
             return false;
@@ -445,9 +461,33 @@ private:
                 break;
             at = static_cast<const char *>(found) - bytes;
             const QByteArrayView rest(bytes + at, pending_.size() - at);
-            if (rest.startsWith("<c ") || rest.startsWith("<c>")) {
+            // What the last tag before the rows' end was: a part whose
+            // rows lost their end (the disk full while the rows were copied
+            // in, free again when their end was written) keeps every row
+            // and cell tag when the loss begins in the last cell, but its
+            // last row is left open.
+            const Tag previous = std::exchange(lastTag_, Tag::Other);
+            if (rest.startsWith("</row>")) {
+                lastTag_ = Tag::RowEnd;
+            } else if (rest.startsWith("<sheetData/>")) {
+                rowsEnded_ = true;
+                rowsStart_ = rowsEnd_ = dropped_ + at;
+            } else if (rest.startsWith("<sheetData>")) {
+                rowsStart_ = dropped_ + at + qsizetype(std::strlen("<sheetData>"));
+            } else if (rest.startsWith("</sheetData>")) {
+                // The copy of a streamed sheet's rows can lose bytes inside
+                // one long text, with every tag kept and the part still
+                // well-formed: its length tells.
+                rowsEnd_ = dropped_ + at;
+                // After the last row's end tag, or after a row without
+                // cells that closes itself.
+                rowsEnded_ =
+                    previous == Tag::RowEnd
+                    || (previous == Tag::RowStart && at >= 2 && bytes[at - 2] == '/' && bytes[at - 1] == '>');
+            } else if (rest.startsWith("<c ") || rest.startsWith("<c>")) {
                 ++cells_;
             } else if (rest.startsWith("<row ")) {
+                lastTag_ = Tag::RowStart;
                 const qsizetype r = rest.indexOf("r=\"");
                 if (r < 0 || r > kLongestTag)
                     return false;
@@ -467,6 +507,7 @@ private:
         scanned_ = qMax(scanned_, end);
         const qsizetype drop = qMin(scanned_, qMax<qsizetype>(0, pending_.size() - kTail));
         pending_.remove(0, drop);
+        dropped_ += drop;
         scanned_ -= drop;
         return true;
     }
@@ -503,6 +544,12 @@ private:
     qsizetype scanned_ = 0; // pending_ before it is scanned, kept for the tail
     size_t nextRow_ = 0;
     quint64 cells_ = 0;
+    enum class Tag { Other, RowStart, RowEnd };
+    Tag lastTag_ = Tag::Other;
+    bool rowsEnded_ = false; // the rows end as they were written
+    qint64 dropped_ = 0;     // bytes of the part before pending_
+    qint64 rowsStart_ = -1;  // where the rows begin and end in the part
+    qint64 rowsEnd_ = -1;
     // The other parts.
     QXmlStreamReader reader_;
     qint64 expectedStrings_ = -1;
@@ -876,10 +923,10 @@ SheetStreamWriter::~SheetStreamWriter()
 
 void SheetStreamWriter::setText(int row, int column, const QString &text)
 {
-    if (text.isEmpty())
-        return; // an empty text without a format is no cell at all
     bool cut = false;
-    const QByteArray bytes = CutToCellLimit(text, &cut).toUtf8();
+    const QByteArray bytes = WriterText(text, &cut).toUtf8();
+    if (bytes.isEmpty())
+        return; // an empty text without a format is no cell at all
     if (cut)
         ++state_->cutTexts;
     check(LibXlsxWriter::get().worksheet_write_string(state_->sheet, lxw_row_t(row - 1),
@@ -903,13 +950,15 @@ void SheetStreamWriter::finish()
     // The rows went to the writer's temporary file without a check of their
     // writes: the last row is written out too (the writer would do so when
     // closing, unchecked again), and the file's own error flag, after the
-    // rows are flushed, tells whether all of them got there, and why not.
+    // rows are flushed, tells whether all of them got there, and why not;
+    // their length is what the sheet's copy of them must hold.
     state_->countRowCells();
     errno = 0;
     std::FILE *rows = state_->sheet->optimize_tmpfile;
     if (rows)
         LibXlsxWriter::get().lxw_worksheet_write_single_row(state_->sheet);
-    if (rows && (std::fflush(rows) != 0 || std::ferror(rows))) {
+    if (rows
+        && (std::fflush(rows) != 0 || std::ferror(rows) || (state_->written.rowBytes = ::ftello(rows)) < 0)) {
         const int error = errno != 0 ? errno : EIO;
         CloseQuietly(std::exchange(state_->workbook, nullptr));
         QFile::remove(state_->scratchPath);
