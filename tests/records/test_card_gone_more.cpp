@@ -29,9 +29,9 @@ protected:
 };
 
 // A new entry for three fields, the middle one deleted by another program
-// before Save: the other two get the record, the deleted one nothing (its
-// orphans stay as they were), and the user hears which field is gone.
-TEST_F(CardGoneMoreTest, ANewEntryForSeveralFieldsSkipsOnlyTheOneAnotherProgramDeleted)
+// before Save: the user hears which field is gone, and each field still
+// there ends with the record exactly once (the last one with the next Save).
+TEST_F(CardGoneMoreTest, ANewEntryForSeveralFieldsReachesEachFieldStillThereOnce)
 {
     TfmKart &k = open();
     showPage(CardPanel::KBoB);
