@@ -228,7 +228,6 @@ void CardModel::catchUp()
         list->catchUpWithMaster();
 }
 
-QString CardModel::fieldTitle(qint64 fieldKey) const { return FieldTitle(*m_fields, fieldKey); }
 
 qint64 CardModel::fieldSize(qint64 fieldKey) const
 {

@@ -77,8 +77,6 @@ public:
     // The record lists hold the rows of the field the list stands on: a list
     // whose last read failed (another program's lock) reads again.
     void catchUp();
-    // Number and name of a listed field ("2 Heide"), for messages.
-    QString fieldTitle(qint64 fieldKey) const;
     // The size of a listed field as a 4-decimal amount (0 when not listed).
     qint64 fieldSize(qint64 fieldKey) const;
 

@@ -81,21 +81,6 @@ FieldsWritten FieldsInput::notBegun(const std::exception_ptr &error) const
             .reason = ReasonForField(error)};
 }
 
-QString FieldTitle(const Dataset &fields, qint64 fieldKey)
-{
-    const int key = fields.fieldIndex(QStringLiteral("idSchlag"));
-    if (key < 0)
-        return QString::number(fieldKey);
-    for (int row = 0; row < fields.recordCount(); ++row) {
-        if (fields.valueAt(row, key).toLongLong() != fieldKey)
-            continue;
-        return QStringLiteral("%1 %2").arg(
-            fields.valueAt(row, fields.fieldIndex(QStringLiteral("SchlagNr"))).toString(),
-            fields.valueAt(row, fields.fieldIndex(QStringLiteral("SchlagName"))).toString());
-    }
-    return QString::number(fieldKey);
-}
-
 QHash<qint64, QString> FieldTitles(const Dataset &fields, const QList<qint64> &fieldKeys)
 {
     QHash<qint64, QString> titles;

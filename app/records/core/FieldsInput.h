@@ -71,11 +71,9 @@ private:
     QList<qint64> m_fields;
 };
 
-// Number and name of a field as the list holds it ("2 Heide"); its key when
-// the list does not hold it.
-QString FieldTitle(const Dataset &fields, qint64 fieldKey);
-// The titles of these fields, read in one pass over the list: taken before a
-// write, they still name a field that the write finds gone.
+// Number and name ("2 Heide") of each of these fields the list holds, read
+// in one pass over the list: taken before a write, they still name a field
+// that the write finds gone. A message names a field not listed by its key.
 QHash<qint64, QString> FieldTitles(const Dataset &fields, const QList<qint64> &fieldKeys);
 
 // The field's record is no longer in the database. False also when that

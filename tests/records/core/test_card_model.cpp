@@ -176,6 +176,33 @@ TEST_F(CardModelTest, SowingForSeveralFieldsThatStopsPartWayNamesTheFieldAndComp
     EXPECT_EQ(row(S("SELECT Beize FROM schlag WHERE idSchlag IN (11, 12, 13)")), S("Vereint|Vereint|Vereint|"));
 }
 
+// A field another program deleted leaves the fields the input is for, named
+// in the one message; the fields after it still get the input, and the input
+// is then for no field: a second write writes none of them again.
+TEST_F(CardModelTest, AFieldGoneMeanwhileLeavesTheInputAndTheOthersGetIt)
+{
+    const QHash<qint64, QString> titles = FieldTitles(model->fields(), {11, 12, 13});
+    testdb::exec(path, S("DELETE FROM schlag WHERE idSchlag = 12"));
+    for (const bool sowing : {true, false}) {
+        SCOPED_TRACE(sowing ? "sowing" : "fertilising");
+        FieldsInput input;
+        input.begin({11, 12, 13});
+        const FieldsWritten outcome = sowing ? model->saveSowing(input, values({{"Beize", S("Vereint")}}))
+                                             : model->appendRecord(CardPanel::KDg, input, fertilising());
+        EXPECT_EQ(outcome.done, (QList<qint64>{11, 13}));
+        EXPECT_EQ(outcome.gone, QList<qint64>{12});
+        EXPECT_TRUE(outcome.missing.isEmpty());
+        EXPECT_FALSE(input.holdsFields());
+        const QString told = FieldsWrittenMessage(S("Die Aussaat"), outcome, titles);
+        EXPECT_TRUE(told.contains(S("Der Schlag 2 Heide ist nicht mehr vorhanden"))) << told.toStdString();
+        EXPECT_FALSE(told.contains(S("fehlt noch"))) << told.toStdString();
+        expectNothingPending();
+    }
+    EXPECT_EQ(row(S("SELECT Beize FROM schlag WHERE idSchlag IN (11, 13)")), S("Vereint|Vereint|"));
+    EXPECT_EQ(row(S("SELECT idSchlag, COUNT(*) FROM duengung WHERE idDuengung > 2 GROUP BY idSchlag")),
+              S("11|1|13|1|"));
+}
+
 TEST_F(CardModelTest, AFullDiskKeepsRecordAndTotalsTogetherAndTheListsAsTheDatabase)
 {
     const QString before = row(S("SELECT * FROM schlag WHERE idSchlag = 11"));
