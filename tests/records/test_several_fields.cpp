@@ -9,6 +9,7 @@
 #include "card_fixture.h"
 
 #include "core/data/Database.h"
+#include "core/widgets/DbNavigator.h"
 #include "records/anbau.h"
 #include "records/anbzf.h"
 #include "reports/report.h"
@@ -50,6 +51,8 @@ protected:
                      S("INSERT INTO schlag (idSchlag, idBetrieb, Jahr, SchlagNr, SchlagName, SchlagHa, HauptfrNr) "
                        "VALUES (18, 1, '2025', 5, 'Weide', 1.0, '115 Winterweichweizen');"
                        "UPDATE schlag SET Zwischenfr = 'Senf' WHERE idBetrieb = 1;"
+                       // A size, for the field sheet of the card.
+                       "UPDATE schlag SET SchlagHa = 1.5 WHERE idSchlag = 13;"
                        "CREATE TABLE kept AS SELECT * FROM schlag WHERE idSchlag = 12;"
                        // Every write of a typed value into a field, counted.
                        "CREATE TABLE writes (idSchlag INTEGER, what TEXT);"
@@ -275,7 +278,8 @@ TEST_F(SeveralFieldsTest, CropPlanningNamesChosenFieldsDeletedElsewhereAndComple
 struct WayOut {
     const char *name;
     std::function<void()> leave;
-    bool closes = false; // the window closes once the input is saved
+    bool closes = false;     // the window closes once the input is saved
+    bool movesFirst = false; // the list moves before the question: a lock may stop the move itself
 };
 
 class SeveralFieldsSweep : public SeveralFieldsTest {
@@ -326,11 +330,14 @@ protected:
                 way.leave();
                 if (s.situation == Situation::Locked) {
                     other->release();
-                    // Named and kept chosen; nothing written.
+                    // Named and kept chosen; nothing written. (A move the lock
+                    // stopped before anything was asked tried no save.)
                     const QString told = allMessages();
-                    EXPECT_TRUE(told.contains(S("1 Koppel")) && told.contains(S("2 Heide"))
-                                && told.contains(S("3 Bruch")))
-                        << told.toStdString();
+                    if (!way.movesFirst || messages.numbers().contains(7)) {
+                        EXPECT_TRUE(told.contains(S("1 Koppel")) && told.contains(S("2 Heide"))
+                                    && told.contains(S("3 Bruch")))
+                            << told.toStdString();
+                    }
                     ASSERT_TRUE(window.stillOpen());
                     EXPECT_EQ(window.chosen(), forFields);
                     EXPECT_EQ(writesOf(typed), "");
@@ -388,6 +395,9 @@ TEST_F(SeveralFieldsSweep, CropPlanning)
                    anb->GridFrame()->dbgGrid->setFocus();
                    QTest::keyClick(anb->GridFrame()->dbgGrid, Qt::Key_Down);
                }},
+              {"navigator",
+               [this] { QTest::mouseClick(anb->GridFrame()->dbnGrid->button(DbNavigator::Next), Qt::LeftButton); },
+               false, true},
               {"ZF", [this] { closingDialogs([this] { Click(anb->bbtnAnbZF); }); }},
               {"Übersicht", [this] { Click(anb->bbtnAnbInfo); }},
               {"Neu", [this] { Click(anb->bbtnAnbNeu); }},
@@ -428,6 +438,7 @@ TEST_F(SeveralFieldsSweep, CardHead)
                    QTest::keyClick(card->FieldGrid()->dbgGrid, Qt::Key_Down);
                }},
               {"page change", [this] { showPage(CardPanel::KBoB); }},
+              {"Schlaginfo", [this] { Click(card->bbtnKSchlagInfo); }},
               {"Zurück", [this] { Click(card->bbtnKClose); }, true},
               {"Escape", [this] { QTest::keyClick(card.get(), Qt::Key_Escape); }, true},
           });
