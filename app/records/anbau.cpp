@@ -157,7 +157,8 @@ void AnbEditController::saveIntoFields()
     // catch up with the field on display afterwards.
     Dataset &soil = *m_form.SoilAnalyses();
     soil.setFollowsMaster(false);
-    const FieldsWritten outcome = notBegun ? m_input.notBegun(notBegun) : WriteIntoFields(fields, m_input, values);
+    const FieldsWritten outcome =
+        notBegun ? m_input.notBegun(notBegun) : WriteIntoFields(fields, m_input, values);
     // Whatever fails from here on (another program keeps the lists from
     // being read now: they are read with the next move), what was written
     // is told below and the fields still missing the input stay chosen.

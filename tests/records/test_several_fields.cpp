@@ -47,21 +47,22 @@ protected:
     {
         CardTest::SetUp();
         dmDidud->ucFeldra->setBusyTimeout(20);
-        testdb::exec(box.databaseFile(),
-                     S("INSERT INTO schlag (idSchlag, idBetrieb, Jahr, SchlagNr, SchlagName, SchlagHa, HauptfrNr) "
-                       "VALUES (18, 1, '2025', 5, 'Weide', 1.0, '115 Winterweichweizen');"
-                       "UPDATE schlag SET Zwischenfr = 'Senf' WHERE idBetrieb = 1;"
-                       // A size, for the field sheet of the card.
-                       "UPDATE schlag SET SchlagHa = 1.5 WHERE idSchlag = 13;"
-                       "CREATE TABLE kept AS SELECT * FROM schlag WHERE idSchlag = 12;"
-                       // Every write of a typed value into a field, counted.
-                       "CREATE TABLE writes (idSchlag INTEGER, what TEXT);"
-                       "CREATE TRIGGER countSorte AFTER UPDATE OF Sorte ON schlag WHEN NEW.Sorte LIKE 'Typ%' "
-                       "BEGIN INSERT INTO writes VALUES (NEW.idSchlag, NEW.Sorte); END;"
-                       "CREATE TRIGGER countBeize AFTER UPDATE OF Beize ON schlag WHEN NEW.Beize LIKE 'Typ%' "
-                       "BEGIN INSERT INTO writes VALUES (NEW.idSchlag, NEW.Beize); END;"
-                       "CREATE TRIGGER countTillage AFTER INSERT ON bodenbea WHEN NEW.BeaBemerk LIKE 'Typ%' "
-                       "BEGIN INSERT INTO writes VALUES (NEW.idSchlag, NEW.BeaBemerk); END;"));
+        testdb::exec(
+            box.databaseFile(),
+            S("INSERT INTO schlag (idSchlag, idBetrieb, Jahr, SchlagNr, SchlagName, SchlagHa, HauptfrNr) "
+              "VALUES (18, 1, '2025', 5, 'Weide', 1.0, '115 Winterweichweizen');"
+              "UPDATE schlag SET Zwischenfr = 'Senf' WHERE idBetrieb = 1;"
+              // A size, for the field sheet of the card.
+              "UPDATE schlag SET SchlagHa = 1.5 WHERE idSchlag = 13;"
+              "CREATE TABLE kept AS SELECT * FROM schlag WHERE idSchlag = 12;"
+              // Every write of a typed value into a field, counted.
+              "CREATE TABLE writes (idSchlag INTEGER, what TEXT);"
+              "CREATE TRIGGER countSorte AFTER UPDATE OF Sorte ON schlag WHEN NEW.Sorte LIKE 'Typ%' "
+              "BEGIN INSERT INTO writes VALUES (NEW.idSchlag, NEW.Sorte); END;"
+              "CREATE TRIGGER countBeize AFTER UPDATE OF Beize ON schlag WHEN NEW.Beize LIKE 'Typ%' "
+              "BEGIN INSERT INTO writes VALUES (NEW.idSchlag, NEW.Beize); END;"
+              "CREATE TRIGGER countTillage AFTER INSERT ON bodenbea WHEN NEW.BeaBemerk LIKE 'Typ%' "
+              "BEGIN INSERT INTO writes VALUES (NEW.idSchlag, NEW.BeaBemerk); END;"));
         for (const char *name : {"SchlagInfo.lrf", "Uebersicht.lrf"})
             QFile::copy(S(DIDUD_BIN_DIR "/") + S(name), box.programFolder() + QLatin1Char('/') + S(name));
         ReportOutputs().preview = [](const PreparedDocument &) {};
@@ -100,14 +101,18 @@ protected:
             keys.append(fields.valueAt(fields.rowOf(mark), fields.fieldIndex(S("idSchlag"))).toLongLong());
         return keys;
     }
-    bool anbLabelsBlue() const { return anb->lAnbSorte->palette().color(QPalette::WindowText) == QColor(0, 0, 255); }
+    bool anbLabelsBlue() const
+    {
+        return anb->lAnbSorte->palette().color(QPalette::WindowText) == QColor(0, 0, 255);
+    }
 
     // "11:1,12:1": how often each field got the value.
     std::string writesOf(const QString &what) const
     {
-        return value(S("SELECT group_concat(w, ',') FROM (SELECT idSchlag || ':' || COUNT(*) AS w FROM writes "
-                       "WHERE what = '%1' GROUP BY idSchlag ORDER BY idSchlag)")
-                         .arg(what))
+        return value(
+                   S("SELECT group_concat(w, ',') FROM (SELECT idSchlag || ':' || COUNT(*) AS w FROM writes "
+                     "WHERE what = '%1' GROUP BY idSchlag ORDER BY idSchlag)")
+                       .arg(what))
             .toString()
             .toStdString();
     }
@@ -128,8 +133,9 @@ protected:
     }
     void refuse(const char *when)
     {
-        testdb::exec(box.databaseFile(), S("CREATE TRIGGER refuse %1 BEGIN SELECT RAISE(ABORT, 'verweigert'); END;")
-                                             .arg(S(when)));
+        testdb::exec(
+            box.databaseFile(),
+            S("CREATE TRIGGER refuse %1 BEGIN SELECT RAISE(ABORT, 'verweigert'); END;").arg(S(when)));
     }
     void allowAgain() { testdb::exec(box.databaseFile(), S("DROP TRIGGER IF EXISTS refuse")); }
     void restoreField12()
@@ -309,9 +315,9 @@ protected:
                 restoreField12();
                 const bool one = s.situation == Situation::One;
                 const bool severalOnly = s.situation == Situation::Several;
-                const QList<qint64> forFields = one ? QList<qint64>{11}
-                                              : severalOnly ? QList<qint64>{11, 12}
-                                                            : QList<qint64>{11, 12, 13};
+                const QList<qint64> forFields = one           ? QList<qint64>{11}
+                                                : severalOnly ? QList<qint64>{11, 12}
+                                                              : QList<qint64>{11, 12, 13};
                 window.open();
                 window.choose(forFields.size());
                 window.type(typed);
@@ -375,35 +381,38 @@ TEST_F(SeveralFieldsSweep, CropPlanning)
         .stillOpen = [this] { return anb && anb->isVisible(); },
         .chosen = [this] { return anbSelected(); },
         .refusal = "BEFORE UPDATE ON schlag WHEN OLD.idSchlag = 12",
-        .close = [this] {
-            if (anb && anb->isVisible()) {
-                messages.answers = {MessageAnswer::No};
-                anb->close();
-            }
-            messages.answers.clear();
-            anb.reset();
-        },
+        .close =
+            [this] {
+                if (anb && anb->isVisible()) {
+                    messages.answers = {MessageAnswer::No};
+                    anb->close();
+                }
+                messages.answers.clear();
+                anb.reset();
+            },
     };
-    sweep(window,
-          {
-              {"Speichern", [this] { Click(anb->bbtnAnbSave); }},
-              {"click", [this] { clickRow(3); }},
-              {"Ctrl-click", [this] { clickRow(3, Qt::ControlModifier); }},
-              {"Shift-click", [this] { clickRow(3, Qt::ShiftModifier); }},
-              {"key",
-               [this] {
-                   anb->GridFrame()->dbgGrid->setFocus();
-                   QTest::keyClick(anb->GridFrame()->dbgGrid, Qt::Key_Down);
-               }},
-              {"navigator",
-               [this] { QTest::mouseClick(anb->GridFrame()->dbnGrid->button(DbNavigator::Next), Qt::LeftButton); },
-               false, true},
-              {"ZF", [this] { closingDialogs([this] { Click(anb->bbtnAnbZF); }); }},
-              {"Übersicht", [this] { Click(anb->bbtnAnbInfo); }},
-              {"Neu", [this] { Click(anb->bbtnAnbNeu); }},
-              {"Zurück", [this] { Click(anb->bbtnAnbClose); }, true},
-              {"closing", [this] { anb->close(); }, true},
-          });
+    sweep(window, {
+                      {"Speichern", [this] { Click(anb->bbtnAnbSave); }},
+                      {"click", [this] { clickRow(3); }},
+                      {"Ctrl-click", [this] { clickRow(3, Qt::ControlModifier); }},
+                      {"Shift-click", [this] { clickRow(3, Qt::ShiftModifier); }},
+                      {"key",
+                       [this] {
+                           anb->GridFrame()->dbgGrid->setFocus();
+                           QTest::keyClick(anb->GridFrame()->dbgGrid, Qt::Key_Down);
+                       }},
+                      {"navigator",
+                       [this] {
+                           QTest::mouseClick(anb->GridFrame()->dbnGrid->button(DbNavigator::Next),
+                                             Qt::LeftButton);
+                       },
+                       false, true},
+                      {"ZF", [this] { closingDialogs([this] { Click(anb->bbtnAnbZF); }); }},
+                      {"Übersicht", [this] { Click(anb->bbtnAnbInfo); }},
+                      {"Neu", [this] { Click(anb->bbtnAnbNeu); }},
+                      {"Zurück", [this] { Click(anb->bbtnAnbClose); }, true},
+                      {"closing", [this] { anb->close(); }, true},
+                  });
 }
 
 TEST_F(SeveralFieldsSweep, CardHead)
@@ -417,41 +426,42 @@ TEST_F(SeveralFieldsSweep, CardHead)
         .stillOpen = [this] { return card && card->isVisible(); },
         .chosen = [this] { return selectedFields(); },
         .refusal = "BEFORE UPDATE ON schlag WHEN OLD.idSchlag = 12",
-        .close = [this] {
-            if (card && card->isVisible()) {
-                messages.answers = {MessageAnswer::No};
-                card->close();
-            }
-            messages.answers.clear();
-            card.reset();
-        },
+        .close =
+            [this] {
+                if (card && card->isVisible()) {
+                    messages.answers = {MessageAnswer::No};
+                    card->close();
+                }
+                messages.answers.clear();
+                card.reset();
+            },
     };
-    sweep(window,
-          {
-              {"Speichern", [this] { Click(card->bbtnKSave); }},
-              {"click", [this] { clickField(3); }},
-              {"Ctrl-click", [this] { clickField(3, Qt::ControlModifier); }},
-              {"Shift-click", [this] { clickField(3, Qt::ShiftModifier); }},
-              {"key",
-               [this] {
-                   card->FieldGrid()->dbgGrid->setFocus();
-                   QTest::keyClick(card->FieldGrid()->dbgGrid, Qt::Key_Down);
-               }},
-              {"page change", [this] { showPage(CardPanel::KBoB); }},
-              {"Schlaginfo", [this] { Click(card->bbtnKSchlagInfo); }},
-              {"Zurück", [this] { Click(card->bbtnKClose); }, true},
-              {"Escape", [this] { QTest::keyClick(card.get(), Qt::Key_Escape); }, true},
-          });
+    sweep(window, {
+                      {"Speichern", [this] { Click(card->bbtnKSave); }},
+                      {"click", [this] { clickField(3); }},
+                      {"Ctrl-click", [this] { clickField(3, Qt::ControlModifier); }},
+                      {"Shift-click", [this] { clickField(3, Qt::ShiftModifier); }},
+                      {"key",
+                       [this] {
+                           card->FieldGrid()->dbgGrid->setFocus();
+                           QTest::keyClick(card->FieldGrid()->dbgGrid, Qt::Key_Down);
+                       }},
+                      {"page change", [this] { showPage(CardPanel::KBoB); }},
+                      {"Schlaginfo", [this] { Click(card->bbtnKSchlagInfo); }},
+                      {"Zurück", [this] { Click(card->bbtnKClose); }, true},
+                      {"Escape", [this] { QTest::keyClick(card.get(), Qt::Key_Escape); }, true},
+                  });
 }
 
 TEST_F(SeveralFieldsSweep, CardPage)
 {
     const auto rows = [this](int row, Qt::KeyboardModifiers m) { clickField(row, m); };
     const Window window{
-        .open = [this] {
-            open();
-            showPage(CardPanel::KBoB);
-        },
+        .open =
+            [this] {
+                open();
+                showPage(CardPanel::KBoB);
+            },
         .choose =
             [this, rows](int count) {
                 chooseRows(rows, count);
@@ -466,14 +476,15 @@ TEST_F(SeveralFieldsSweep, CardPage)
         .stillOpen = [this] { return card && card->isVisible(); },
         .chosen = [this] { return selectedFields(); },
         .refusal = "BEFORE INSERT ON bodenbea WHEN NEW.idSchlag = 12",
-        .close = [this] {
-            if (card && card->isVisible()) {
-                messages.answers = {MessageAnswer::No};
-                card->close();
-            }
-            messages.answers.clear();
-            card.reset();
-        },
+        .close =
+            [this] {
+                if (card && card->isVisible()) {
+                    messages.answers = {MessageAnswer::No};
+                    card->close();
+                }
+                messages.answers.clear();
+                card.reset();
+            },
     };
     sweep(window, {
                       {"Speichern", [this] { Click(card->bbtnKBoBSave); }},

@@ -228,7 +228,6 @@ void CardModel::catchUp()
         list->catchUpWithMaster();
 }
 
-
 qint64 CardModel::fieldSize(qint64 fieldKey) const
 {
     if (fieldKey != 0 && currentFieldKey() == fieldKey)
@@ -438,8 +437,9 @@ FieldsWritten CardModel::appendRecord(CardPanel panel, FieldsInput &input, const
             writer.fieldByName(S("idSchlag")).setAsInteger(field);
             if (fullArea)
                 writer.fieldByName(S(kind.fullAreaField))
-                    .setAsFixed4(
-                        Amount::fromDouble(m_fields->valueAt(row, sizeColumn).toDouble()).value_or(Amount()).count());
+                    .setAsFixed4(Amount::fromDouble(m_fields->valueAt(row, sizeColumn).toDouble())
+                                     .value_or(Amount())
+                                     .count());
             writer.applyUpdates();
             // The key the database gave the copy (the totals only update).
             copies.insert(field, db.lastInsertRowId());

@@ -21,7 +21,7 @@ QString fieldsNamed(const QList<qint64> &fieldKeys, const QHash<qint64, QString>
     for (const qint64 field : fieldKeys)
         names << titleOf(titles, field);
     return (fieldKeys.size() == 1 ? QStringLiteral("Schlag ") : QStringLiteral("den Schlägen "))
-         + names.join(QStringLiteral(", "));
+           + names.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -76,9 +76,7 @@ FieldsWritten FieldsInput::write(Database &db, const std::function<void(qint64)>
 
 FieldsWritten FieldsInput::notBegun(const std::exception_ptr &error) const
 {
-    return {.missing = m_fields,
-            .stoppedAt = m_fields.value(0),
-            .reason = ReasonForField(error)};
+    return {.missing = m_fields, .stoppedAt = m_fields.value(0), .reason = ReasonForField(error)};
 }
 
 QHash<qint64, QString> FieldTitles(const Dataset &fields, const QList<qint64> &fieldKeys)
@@ -130,9 +128,10 @@ QString FieldsWrittenMessage(const QString &what, const FieldsWritten &outcome,
         for (const qint64 field : outcome.gone)
             names << titleOf(titles, field);
         parts << (outcome.gone.size() == 1
-                      ? QStringLiteral("Der Schlag %1 ist nicht mehr vorhanden und wurde aus der Auswahl genommen.")
+                      ? QStringLiteral(
+                          "Der Schlag %1 ist nicht mehr vorhanden und wurde aus der Auswahl genommen.")
                       : QStringLiteral(
-                            "Die Schläge %1 sind nicht mehr vorhanden und wurden aus der Auswahl genommen."))
+                          "Die Schläge %1 sind nicht mehr vorhanden und wurden aus der Auswahl genommen."))
                      .arg(names.join(QStringLiteral(", ")));
     }
     if (!outcome.done.isEmpty() && !outcome.gone.isEmpty() && outcome.missing.isEmpty())
@@ -141,7 +140,8 @@ QString FieldsWrittenMessage(const QString &what, const FieldsWritten &outcome,
         parts << QStringLiteral("Es wurde nichts gespeichert.");
     if (!outcome.missing.isEmpty())
         parts << QStringLiteral("Sie fehlt noch in %1; %2 gewählt, und Speichern schreibt sie hinein.")
-                     .arg(fieldsNamed(outcome.missing, titles),
-                          outcome.missing.size() == 1 ? QStringLiteral("er bleibt") : QStringLiteral("sie bleiben"));
+                     .arg(fieldsNamed(outcome.missing, titles), outcome.missing.size() == 1
+                                                                    ? QStringLiteral("er bleibt")
+                                                                    : QStringLiteral("sie bleiben"));
     return parts.join(QLatin1Char('\n'));
 }
