@@ -29,7 +29,6 @@
 
 class Database;
 class Dataset;
-class DatabaseError;
 
 // What a write into the fields did.
 struct FieldsWritten {
