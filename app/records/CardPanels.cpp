@@ -72,16 +72,15 @@ EditSetup panelSetup(TfmKart &card, CardPanel panel)
             .grid = card.PanelGrid(panel)};
 }
 
-// After a write into several fields: the fields still missing the input
-// stay selected; when none is missing but fields were gone, the save is done
-// and the user hears which fields were not there; otherwise the one message
-// stops what was to follow the save.
+// After a write into several fields: when the save happened but fields were
+// gone, the user hears which; when it did not, the one message stops what
+// was to follow the save.
 void tellOutcome(const QString &what, const FieldsWritten &outcome, const QHash<qint64, QString> &titles)
 {
     if (outcome.complete())
         return;
     const QString told = FieldsWrittenMessage(what, outcome, titles);
-    if (!outcome.missing.isEmpty())
+    if (!outcome.saved())
         throw DatabaseError(told);
     ShowMessageKind(told, MessageKind::Warning);
 }

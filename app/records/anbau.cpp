@@ -185,7 +185,7 @@ void AnbEditController::saveIntoFields()
     if (outcome.complete())
         return;
     const QString told = FieldsWrittenMessage(S("Die Eingabe"), outcome, titles);
-    if (!outcome.missing.isEmpty())
+    if (!outcome.saved())
         throw DatabaseError(told);
     // Every field that is still there has the input: the save is done, and
     // the user hears which fields were not there.

@@ -38,6 +38,10 @@ struct FieldsWritten {
     qint64 stoppedAt = 0;    // the field whose write failed (0: none failed, other than gone ones)
     QString reason{};        // why it failed, without the database's words that nothing was stored
     bool complete() const { return missing.isEmpty() && gone.isEmpty(); }
+    // Every field still there has the input, and one at least was there: the
+    // save happened (a field gone is told beside it). Otherwise it did not,
+    // and what was to follow it (closing, another field) must not happen.
+    bool saved() const { return missing.isEmpty() && !done.isEmpty(); }
 };
 
 class FieldsInput {
