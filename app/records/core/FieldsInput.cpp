@@ -136,7 +136,7 @@ QString FieldsWrittenMessage(const QString &what, const FieldsWritten &outcome,
     }
     if (!outcome.done.isEmpty() && !outcome.gone.isEmpty() && outcome.missing.isEmpty())
         parts << QStringLiteral("%1 wurde in die übrigen gewählten Schläge gespeichert.").arg(what);
-    if (outcome.done.isEmpty() && !outcome.missing.isEmpty())
+    if (outcome.done.isEmpty())
         parts << QStringLiteral("Es wurde nichts gespeichert.");
     if (!outcome.missing.isEmpty())
         parts << QStringLiteral("Sie fehlt noch in %1; %2 gewählt, und Speichern schreibt sie hinein.")
