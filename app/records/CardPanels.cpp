@@ -125,6 +125,20 @@ void CardHeadController::recordShown(bool loaded)
         m_card.seKAErntejahr->setText(QString::number(StrToInt64Checked(PrgConf.SelectedYear, 0) + 1));
 }
 
+void CardHeadController::highlightAfterFailure()
+{
+    // Fields an input is still missing from stay selected: the head's
+    // sowing input, or a page's new entry.
+    if (m_sowing.holdsFields())
+        return;
+    for (size_t at = 0; at < kFieldRecordKindCount; ++at) {
+        const CardPanelController *panel = m_card.Panel(static_cast<CardPanel>(at));
+        if (panel && panel->isNew() && panel->entryFields().holdsFields())
+            return;
+    }
+    m_card.SelectShownField();
+}
+
 void CardHeadController::writeShownRecord()
 {
     CardModel &model = m_card.Model();
@@ -148,7 +162,12 @@ void CardHeadController::writeShownRecord()
     const FieldsWritten outcome = notBegun ? m_sowing.notBegun(notBegun) : model.saveSowing(m_sowing, values);
     // The fields the input is still missing from stay selected, and the next
     // save (or a Yes to the question) writes them, whatever fails from here.
-    m_card.SelectFields(m_sowing.fields());
+    // When only the field shown is left, the input is that field's own: the
+    // head takes the look of one field, and a save writes all of it.
+    const QList<qint64> stillMissing = m_sowing.fields();
+    if (stillMissing == QList<qint64>{shown})
+        m_sowing.clear();
+    m_card.SelectFields(stillMissing);
     // The head keeps showing its field after a stop, and the list stands
     // there too; after a complete save it shows the last field written.
     try {
@@ -240,10 +259,10 @@ RecordValues CardPanelController::typedValues()
 {
     CardModel &model = m_card.Model();
     RecordValues values = CaptureFieldValues(&m_card, model.recordEntry(m_panel), S(kind().assignList));
-    // The type of the product picked last goes with the application: the
-    // totals count its cost by type.
+    // The product's type goes with the application (the totals count its
+    // cost by type): the stored one while the record is as stored.
     if (m_panel == CardPanel::KPsm)
-        values.set(S("Typ"), model.productPick().typ);
+        values.set(S("Typ"), model.productType(m_card.fseKPsmMenge->text()));
     return values;
 }
 

@@ -65,6 +65,9 @@ public:
 protected:
     void writeShownRecord() override;
     void recordShown(bool loaded) override;
+    // The field shown is the one selected, unless sowing input is still
+    // missing from the fields a save stopped at: those stay selected.
+    void highlightAfterFailure() override;
 
 private:
     TfmKart &m_card;
@@ -82,6 +85,8 @@ public:
     // The field whose record the inputs show, or for which a new entry is
     // typed.
     qint64 fieldKey() const { return m_fieldKey; }
+    // The fields a new entry is for (none while no entry is typed).
+    const FieldsInput &entryFields() const { return m_entryFields; }
 
 protected:
     void emptyInputs() override;

@@ -448,7 +448,8 @@ TEST_F(AnbTest, AfterASeveralFieldSaveFailedTheListStandsOnTheFieldOnDisplay)
 }
 
 // Input whose field is gone (the navigator's delete, or another program) is
-// never dropped without a word: Speichern and "Ja" both say so.
+// never dropped without a word: Speichern and "Ja" both say so. A field gone
+// from the list too leaves the inputs to the field the list highlights.
 TEST_F(AnbTest, ASaveWhoseFieldIsGoneSaysSo)
 {
     const QString gone = S("Der Datensatz wurde in der Tabelle schlag nicht gefunden");
@@ -460,10 +461,9 @@ TEST_F(AnbTest, ASaveWhoseFieldIsGoneSaysSo)
     EXPECT_EQ(value(S("SELECT COUNT(*) FROM schlag WHERE idSchlag = 11")), QVariant(qint64(0)));
     EXPECT_EQ(messages.numbers().mid(0, 2), (QList<int>{6, 7}));
     EXPECT_TRUE(messages.errors().contains(gone)) << messages.errors().toStdString();
-    EXPECT_EQ(a.meAnbSorte->text(), S("Weg"));
-    messages.clear();
-    Click(a.bbtnAnbSave);
-    EXPECT_TRUE(messages.errors().contains(gone)) << messages.errors().toStdString();
+    EXPECT_EQ(a.FieldKey(), 12);
+    EXPECT_EQ(a.meAnbSorte->text(), value(S("SELECT Sorte FROM schlag WHERE idSchlag = 12")).toString());
+    EXPECT_EQ(a.GridFrame()->SelectedRowCount(), 1);
     anb.reset();
 
     // Another program deleted the field on display.

@@ -171,7 +171,8 @@ TEST_F(CardSelectionTest, AFieldDeletedMeanwhileLeavesTheSelectionAndSaveComplet
         EXPECT_TRUE(told.contains(S("Der Schlag 2 Heide ist nicht mehr vorhanden"))) << told.toStdString();
         EXPECT_EQ(messages.size(), 1) << told.toStdString();
         EXPECT_EQ(messages.errors(), QString());
-        EXPECT_EQ(selectedFields(), QList<qint64>{});
+        // The field shown stays selected: the last of them.
+        EXPECT_EQ(selectedFields(), QList<qint64>{13});
         if (entry == Entry::Sowing)
             EXPECT_EQ(dump(S("SELECT idSchlag, Beize FROM schlag WHERE idSchlag IN (11, 12, 13) ORDER BY 1")),
                       S("11|Vereint|13|Vereint|"));

@@ -60,6 +60,8 @@ FieldsWritten FieldsInput::write(Database &db, const std::function<void(qint64)>
             if (FieldGone(db, field)) {
                 // Never to be written: it leaves the fields the input is for,
                 // and the others still get it.
+                if (outcome.gone.isEmpty())
+                    outcome.goneReason = ReasonForField(std::current_exception());
                 outcome.gone.append(field);
                 continue;
             }
@@ -127,6 +129,8 @@ QString FieldsWrittenMessage(const QString &what, const FieldsWritten &outcome,
         QStringList names;
         for (const qint64 field : outcome.gone)
             names << titleOf(titles, field);
+        parts << QStringLiteral("%1 wurde für %2 nicht gespeichert: %3")
+                     .arg(what, fieldsNamed(outcome.gone, titles), outcome.goneReason);
         parts << (outcome.gone.size() == 1
                       ? QStringLiteral(
                           "Der Schlag %1 ist nicht mehr vorhanden und wurde aus der Auswahl genommen.")

@@ -37,6 +37,7 @@ struct FieldsWritten {
     QList<qint64> gone{};    // no longer in the database: they left the fields the input is for
     qint64 stoppedAt = 0;    // the field whose write failed (0: none failed, other than gone ones)
     QString reason{};        // why it failed, without the database's words that nothing was stored
+    QString goneReason{};    // what the database said of the first field gone
     bool complete() const { return missing.isEmpty() && gone.isEmpty(); }
     // Every field still there has the input, and one at least was there: the
     // save happened (a field gone is told beside it). Otherwise it did not,
