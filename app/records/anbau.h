@@ -22,8 +22,8 @@
 #include "core/data/DataSource.h"
 #include "core/data/Dataset.h"
 #include "core/widgets/EditController.h"
+#include "core/widgets/TaskWindow.h"
 
-#include <QDialog>
 #include <QPointer>
 
 class TfrmDBG;
@@ -41,6 +41,10 @@ public:
     // left) the planning values go into each of `chosenFields`; with none,
     // the field on display is saved. Errors are shown.
     void saveChosen(const QList<qint64> &chosenFields);
+    // Löschen: the chosen fields (none chosen: the field on display), each
+    // with every record of the card that hangs on it, after a question that
+    // names them; all of them or, when anything fails, none. Errors are shown.
+    void deleteFields(const QList<qint64> &chosenFields);
 
 protected:
     void recordShown(bool loaded) override;
@@ -63,7 +67,7 @@ private:
     Dataset *m_fieldEntry = nullptr;
 };
 
-class TfmAnb : public QDialog, public Ui::TfmAnb {
+class TfmAnb : public TaskWindow, public Ui::TfmAnb {
     Q_OBJECT
 public:
     explicit TfmAnb(QWidget *owner = nullptr);
@@ -100,16 +104,22 @@ public:
     // The fields a stopped save left chosen (empty when there are none).
     const QList<qint64> &StillMissing() const { return m_stillMissing; }
 
+    // Asks whether to delete these fields, naming each with the number of
+    // the card's records that go with it: "Schlag 6 Hinter der Scheune mit
+    // 3 Einträgen der Kartei". True on Yes.
+    bool AskDeleteFields(const QList<qint64> &fieldKeys) const;
+    // Deletes the fields with their records in one transaction; on a failure
+    // the database and the list keep every one of them.
+    void DeleteFields(const QList<qint64> &fieldKeys);
+
 protected:
-    void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
+    void FormShow() override;
+    // Unsaved input is asked about on every way out, Escape included.
+    bool ConfirmClose() override;
+    void FormClose() override;
 
 private:
     void OpenAnbData();
-    void FormShow();
-    void FormClose();
     // The deleted fields' records go with them, in the transaction of the
     // delete.
     void DeleteFieldsWithRecords(Dataset &fields);
@@ -132,8 +142,6 @@ private:
     QList<QWidget *> m_oneFieldInputs;
     QList<qint64> m_stillMissing; // the fields a stopped save left selected
     bool m_keepingChosen = false;
-    bool m_shown = false;
-    bool m_closed = false;
 };
 
 extern QPointer<TfmAnb> fmAnb;

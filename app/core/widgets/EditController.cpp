@@ -66,17 +66,10 @@ void EditController::wireGrid()
     if (!grid)
         return;
     connect(grid->dbgGrid, &QAbstractItemView::clicked, this, [this] { guarded([this] { listMoved(); }); });
-    grid->dbgGrid->installEventFilter(this);
+    // A key pressed and released in the list may have moved it.
+    connect(grid, &TfrmDBG::listKeyReleased, this, [this] { guarded([this] { listMoved(); }); });
     connect(grid->dbnGrid, &DbNavigator::clicked, this,
             [this](DbNavigator::Button button) { guarded([this, button] { navigatorUsed(button); }); });
-}
-
-bool EditController::eventFilter(QObject *watched, QEvent *event)
-{
-    // Any key released in the list may have moved it.
-    if (m_setup.grid && watched == m_setup.grid->dbgGrid && event->type() == QEvent::KeyRelease)
-        guarded([this] { listMoved(); });
-    return QObject::eventFilter(watched, event);
 }
 
 void EditController::bindButtons(const EditButtons &buttons)

@@ -166,8 +166,6 @@ protected:
     // whose failed save leaves several rows chosen on purpose keeps those.
     virtual void highlightAfterFailure() { selectCurrentRow(); }
 
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void setNew(bool on);
     void loadCurrentRecord();
