@@ -104,6 +104,8 @@ void RegisterRecordCard()
     RegisterRecordCardPages(QStringLiteral("tsKartA"), pages);
     RegisterFieldRecordIndexes();
     // Registered first, so that the lower floors know the pages whatever the
-    // check finds; the card itself refuses to open on a gap.
+    // check finds; the card itself refuses to open on a gap. The library is
+    // loaded once for the check's requests.
+    const DefinitionsLibraryHold hold;
     CheckRecordKinds(LibraryCardDefinitions());
 }

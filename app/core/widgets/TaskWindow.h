@@ -43,6 +43,9 @@ public:
     WindowPlacement placement() const { return m_placement; }
     // True once the window has closed (FormClose ran).
     bool isClosed() const { return m_closed; }
+    // Escape, and every other way a dialog is rejected, is a close with the
+    // question.
+    void reject() override;
 
 protected:
     TaskWindow(QWidget *owner, WindowPlacement placement);
@@ -67,9 +70,6 @@ protected:
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    // Escape, and every other way a dialog is rejected, is a close with the
-    // question.
-    void reject() override;
 
 private:
     void place();
