@@ -379,16 +379,3 @@ void EditController::askSaveIfModified()
     if (m_modified && AskYes(Msg::AskSaveChanges))
         save();
 }
-
-bool EditController::confirmLeave()
-{
-    try {
-        askSaveIfModified();
-        return true;
-    } catch (const ActionStopped &) {
-        return false;
-    } catch (...) {
-        HandleAppException(nullptr, ExceptionText(std::current_exception()));
-        return false;
-    }
-}

@@ -118,12 +118,9 @@ public:
     void listReplaced();
 
     // Message 7 when the input was changed, and a save on Yes. Throws what the
-    // save throws, so that the caller does not overwrite the input.
+    // save throws, so that the caller does not overwrite the input (a window
+    // about to close stays open, TaskWindow.h).
     void askSaveIfModified();
-    // The window is about to close: asks as askSaveIfModified does; false
-    // when a save on Yes failed (the error was shown), so that the window stays
-    // open with what was typed.
-    bool confirmLeave();
 
     void updateButtons(EditMode mode);
     void markModified() { m_modified = true; }
