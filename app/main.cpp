@@ -2,6 +2,7 @@
 #include "shell/Startup.h"
 #include "core/services/FormatSettings.h"
 #include "core/services/Platform.h"
+#include "core/services/ProgramLog.h"
 #include "core/widgets/MessageBox.h"
 
 int main(int argc, char **argv)
@@ -12,6 +13,9 @@ int main(int argc, char **argv)
     TDidudApplication::setApplicationName(QStringLiteral("didud"));
     UseGermanLocale();
     TDidudApplication app(argc, argv);
+    // Notes for whoever looks into a fault (the database's own English
+    // texts) go to the program's log.
+    RouteNotesToProgramLog();
     SetMessagePresenter(ShowMessageBox);
     StartProgram();
     return app.exec();

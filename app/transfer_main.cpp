@@ -28,6 +28,7 @@
 #include "core/services/DllFunc.h"
 #include "core/services/Messages.h"
 #include "core/services/Platform.h"
+#include "core/services/ProgramLog.h"
 #include "core/services/struktur.h"
 #include "exchange/core/AndiExchange.h"
 #include "exchange/core/AndiLists.h"
@@ -242,6 +243,9 @@ int main(int argc, char **argv)
     Platform::IgnoreFileSizeSignal();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("didud-transfer"));
+    // Notes of the database and of Qt (English) go to the log: on the
+    // command line only the program's own German text is printed.
+    RouteNotesToProgramLog();
     PrgConf.ProgramFolder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
     SetMessagePresenter(printMessage);
 
@@ -359,8 +363,17 @@ int main(int argc, char **argv)
                                   .arg(farmId)
                                   .arg(quoted(parser.value(fieldDb))));
         } catch (const DatabaseError &error) {
-            printLine(QStringLiteral("Die Schlagkartei-Datenbank (--db) %1 kann nicht gelesen werden: %2")
-                          .arg(quoted(parser.value(fieldDb)), error.message()));
+            // Said once, with the file named once: the layer's own context
+            // ("Die Datenbank ... kann nicht gelesen werden") would say it
+            // again. Only a look was taken: nothing to tell of changes.
+            const int code = error.sqliteCode();
+            const QString why = code == SQLITE_BUSY || code == SQLITE_LOCKED
+                ? QStringLiteral("Ein anderes Programm hält sie gerade gesperrt. Bitte das andere Programm beenden "
+                                 "oder einen Moment warten und den Befehl dann noch einmal geben.")
+                : code != 0 ? DatabaseErrorText(code, error.sqliteText()) : error.message();
+            printLine(QStringLiteral("Die Schlagkartei-Datenbank (--db) %1 kann nicht gelesen werden: %2 "
+                                     "Es wurde noch nichts eingelesen oder geschrieben.")
+                          .arg(quoted(parser.value(fieldDb)), why));
             return Failed;
         }
     }

@@ -134,6 +134,12 @@ void CardHeadController::recordShown(bool loaded)
         m_card.seKAErntejahr->setText(QString::number(StrToInt64Checked(PrgConf.SelectedYear, 0) + 1));
 }
 
+void CardHeadController::highlightAfterFailure()
+{
+    if (!m_sowingTargets)
+        m_card.SelectShownField();
+}
+
 void CardHeadController::writeShownRecord()
 {
     CardModel &model = m_card.Model();
@@ -153,7 +159,9 @@ void CardHeadController::writeShownRecord()
         // The input stays for the fields it is still missing from: they stay
         // selected, and the next save (or a Yes to the question) writes them.
         // The head keeps showing its field, and the list stands there too.
-        if (outcome.notDone.isEmpty())
+        // When only the field shown is left, the input is that field's own:
+        // the head takes the look of one field, and a save writes all of it.
+        if (outcome.notDone.isEmpty() || outcome.notDone == QList<qint64>{shown})
             m_sowingTargets.reset();
         else
             m_sowingTargets = outcome.notDone;
@@ -239,10 +247,10 @@ RecordValues CardPanelController::typedValues()
 {
     CardModel &model = m_card.Model();
     RecordValues values = CaptureFieldValues(&m_card, model.recordEntry(m_panel), S(kind().assignList));
-    // The type of the product picked last goes with the application: the
-    // totals count its cost by type.
+    // The product's type goes with the application (the totals count its
+    // cost by type): the stored one while the record is as stored.
     if (m_panel == CardPanel::KPsm)
-        values.set(S("Typ"), model.productPick().typ);
+        values.set(S("Typ"), model.productType(m_card.fseKPsmMenge->text()));
     return values;
 }
 

@@ -63,6 +63,9 @@ public:
 protected:
     void writeShownRecord() override;
     void recordShown(bool loaded) override;
+    // The field shown is the one selected, unless sowing input is still
+    // missing from the fields a save stopped at: those stay selected.
+    void highlightAfterFailure() override;
 
 private:
     TfmKart &m_card;

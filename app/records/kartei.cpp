@@ -74,6 +74,10 @@ TfmKart::TfmKart(QWidget *owner)
     // and every way of closing asks about unsaved input first.
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     m_model = new CardModel(this, modelSetup());
+    // After every save and delete the totals shown are those stored, on the
+    // pages out of view too.
+    connect(m_model, &CardModel::totalsStored, this,
+            [this] { RunGuarded(nullptr, [this] { ShowFieldTotals(); }); });
     CreateFrames();
     BindGrids();
     CreateControllers();
@@ -176,24 +180,24 @@ void TfmKart::BindGrids()
 void TfmKart::CreateControllers()
 {
     m_head = new CardHeadController(*this, this);
-    // After a head save no field row stays selected, and the panels' buttons
-    // follow (they need a selected field).
-    connect(m_head, &EditController::saved, this, [this] {
-        m_fieldGrid->ClearSelection();
-        UpdateKarteiPanelButtons(this);
-        UpdateSowingHighlight();
-    });
+    // After a save the field shown (after a save into several fields, the
+    // last of them) is the one selected: the next entry can start at once,
+    // and goes there unless the user chooses other fields.
+    connect(m_head, &EditController::saved, this, [this] { SelectShownField(); });
     for (size_t at = 0; at < m_panels.size(); ++at) {
         CardPanelController *panel = new CardPanelController(*this, static_cast<CardPanel>(at), this);
         m_panels[at] = panel;
-        // After a save the next New needs a new choice of fields.
-        connect(panel, &EditController::saved, this, [this] {
-            m_fieldGrid->ClearSelection();
-            UpdateKarteiPanelButtons(this);
-            ApplyNewStateLock();
-        });
+        connect(panel, &EditController::saved, this, [this] { SelectShownField(); });
         connect(panel, &EditController::newStateChanged, this, [this] { ApplyNewStateLock(); });
     }
+}
+
+void TfmKart::SelectShownField()
+{
+    if (FieldKey() != 0)
+        SelectFields({FieldKey()});
+    UpdateKarteiButtons(this);
+    ApplyNewStateLock();
 }
 
 void TfmKart::WireKartGridEvents()
@@ -333,9 +337,19 @@ void TfmKart::CollectHeadOnlyInputs()
 
 void TfmKart::CheckKartPending()
 {
-    m_head->askSaveIfModified();
-    for (CardPanelController *panel : m_panels)
-        panel->askSaveIfModified();
+    try {
+        m_head->askSaveIfModified();
+        for (CardPanelController *panel : m_panels)
+            panel->askSaveIfModified();
+    } catch (...) {
+        // The save that a Yes asked for failed: the card stays on the field
+        // the input was typed for, which is the field selected then, and each
+        // page shows the record its list highlights.
+        m_head->realignAfterFailure();
+        for (CardPanelController *panel : m_panels)
+            panel->realignAfterFailure();
+        throw;
+    }
 }
 
 void TfmKart::RefreshKartView()
@@ -447,7 +461,7 @@ void TfmKart::PickDuenger()
 
 void TfmKart::CalcKDgNutrients()
 {
-    const FertiliserAmounts amounts = CalcFertiliserAmounts(FertiliserPick(), fseKDgMenge->text());
+    const FertiliserAmounts amounts = m_model->fertiliserAmounts(fseKDgMenge->text());
     meKDgN->setText(amounts.n);
     meKDgP2O5->setText(amounts.p2o5);
     meKDgK2O->setText(amounts.k2o);
@@ -466,7 +480,7 @@ void TfmKart::PickPsm()
 
 void TfmKart::CalcKPsmCost()
 {
-    meKPsmKost->setText(CalcProductCost(ProductPick(), fseKPsmMenge->text()));
+    meKPsmKost->setText(m_model->productCost(fseKPsmMenge->text()));
     CalcWartezeitEnd(deKPsmDat);
 }
 

@@ -57,6 +57,9 @@ public:
     // exactly these (a save that stopped keeps the fields it did not write).
     QList<qint64> SelectedFieldKeys() const;
     void SelectFields(const QList<qint64> &fieldKeys);
+    // The field shown is the one selected, and the buttons follow (after a
+    // save, and after a failure).
+    void SelectShownField();
 
     // ---- the card's routines ---------------------------------------------
     // Loads the head and every panel from the current field.

@@ -102,6 +102,25 @@ TEST(A2CTransfer, ImportedFieldTakesItsDeclaredSizeWithNoSubFieldCountedTwice)
     EXPECT_EQ(stored, (QList<QVariantList>{{qint64(12), S("Am Weg"), 2.5}}));
 }
 
+// The field's size in the crop plan: its declared size when above 0, else
+// the sum of its sub-fields' sizes; never the size of sub-field A alone.
+TEST(A2CTransfer, ImportedFieldTakesItsDeclaredSizeElseTheSumOfItsSubFields)
+{
+    using SubFields = std::vector<std::optional<andixml::SubField>>;
+    const QList<QVariantList> stored = importAndTransfer(
+        2017, {exportedField(S("31"), S("Ohne Größe"), {},
+                             SubFields{exportedSubField(S("A"), S("0.6")), exportedSubField(S("B"), S("0.3"))}),
+               exportedField(S("32"), S("Größe 0"), {{S("schlag_groesse"), S("0")}},
+                             SubFields{exportedSubField(S("A"), S("1.5")), exportedSubField(S("B"), S("0.5"))}),
+               // Sub-field A is not the field's first row.
+               exportedField(S("33"), S("A hinten"), {{S("schlag_groesse"), S("5.0")}},
+                             SubFields{exportedSubField(S("B"), S("2.0")), exportedSubField(S("A"), S("3.0"))})});
+
+    EXPECT_EQ(stored, (QList<QVariantList>{{qint64(31), S("Ohne Größe"), 0.9},
+                                           {qint64(32), S("Größe 0"), 2.0},
+                                           {qint64(33), S("A hinten"), 5.0}}));
+}
+
 TEST(A2CTransfer, FieldWithoutSubFieldsComesOverFromItsOnlyRow)
 {
     using SubFields = std::vector<std::optional<andixml::SubField>>;

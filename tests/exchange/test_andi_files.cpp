@@ -466,7 +466,8 @@ TEST(UnzipAll, SaysInGermanWhatHappenedAndWhatToDo)
         }
     }
 
-    // A full disk is told as such, with what to do.
+    // A limit of file sizes is told as such, with what to do (not as a full
+    // disk: room on the disk would not help).
     const Sandbox box;
     ASSERT_TRUE(ZipBuilder().file("geometrien/teilschlaege.shp", Noise(256 * 1024)).write(box.archive()));
     const ScopedFileSizeLimit limit(1000);
@@ -475,8 +476,9 @@ TEST(UnzipAll, SaysInGermanWhatHappenedAndWhatToDo)
         ADD_FAILURE() << "written beyond the limit";
     } catch (const ExchangeError &error) {
         const QString text = QString::fromStdString(error.what());
-        EXPECT_TRUE(text.contains("Größe") || text.contains("voll")) << error.what();
-        EXPECT_TRUE(text.contains("Platz auf dem Datenträger schaffen")) << error.what();
+        EXPECT_TRUE(text.contains("überschreitet die erlaubte Größe")) << error.what();
+        EXPECT_TRUE(text.contains("ulimit -f unlimited")) << error.what();
+        EXPECT_FALSE(text.contains("Platz auf dem Datenträger schaffen")) << error.what();
     }
 }
 

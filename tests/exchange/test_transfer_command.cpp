@@ -9,6 +9,7 @@
 #include "andi_xml_fixture.h"
 #include "db_fixture.h"
 #include "other_program.h"
+#include "write_failure.h"
 #include "exchange_fixture.h"
 #include "xlsx_reader.h"
 #include "zip_builder.h"
@@ -21,6 +22,7 @@
 #include <QThread>
 #include <QDate>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -32,12 +34,29 @@ struct Outcome {
     QString errors;
 };
 
+// The runs' log goes here, not into the home folder of whoever runs the tests.
+QString logFolder()
+{
+    static const QTemporaryDir folder;
+    return folder.path();
+}
+
+// What the runs have noted in their log so far.
+QString loggedNotes()
+{
+    QFile log(logFolder() + QStringLiteral("/didud/didud.log"));
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+}
+
 Outcome runTransfer(const QStringList &arguments, rlim_t fileSizeLimit = RLIM_INFINITY,
                     QString *out = nullptr,
                     const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
-    process.setProcessEnvironment(environment);
+    QProcessEnvironment withLog = environment;
+    if (!withLog.contains(QStringLiteral("XDG_STATE_HOME")))
+        withLog.insert(QStringLiteral("XDG_STATE_HOME"), logFolder());
+    process.setProcessEnvironment(withLog);
     if (fileSizeLimit != RLIM_INFINITY) {
         process.setChildProcessModifier([fileSizeLimit] {
             rlimit limit{fileSizeLimit, fileSizeLimit};
@@ -330,14 +349,17 @@ TEST(TransferCommand, ImportNamesTheDatabaseThatAnotherProgramHasLocked)
         QString locked;
         QString other;
         const char *role;
+        const char *how;
     } cases[] = {
-        {sandbox.transferDbPath(), fieldsPath, "Übergabedatenbank (--transfer-db)"},
-        {fieldsPath, sandbox.transferDbPath(), "Schlagkartei-Datenbank (--db)"},
+        {sandbox.transferDbPath(), fieldsPath, "Übergabedatenbank (--transfer-db)", "BEGIN IMMEDIATE"},
+        {fieldsPath, sandbox.transferDbPath(), "Schlagkartei-Datenbank (--db)", "BEGIN IMMEDIATE"},
+        // Held so that it cannot even be read.
+        {fieldsPath, sandbox.transferDbPath(), "Schlagkartei-Datenbank (--db)", "BEGIN EXCLUSIVE"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.role);
         OtherProgram other(c.locked);
-        other.lock("BEGIN IMMEDIATE");
+        other.lock(c.how);
         const Outcome outcome = runTransfer({"--year", "2021", "--regnr", kRegNr15, "--source", source, "--output",
                                              sandbox.dataFolder(), "--transfer-db", sandbox.transferDbPath(),
                                              "--import", "--db", fieldsPath, "--farm", "4", "--crop-year", cropYear});
@@ -350,6 +372,11 @@ TEST(TransferCommand, ImportNamesTheDatabaseThatAnotherProgramHasLocked)
         EXPECT_TRUE(outcome.errors.contains(QStringLiteral("beenden"))) << outcome.errors.toStdString();
         EXPECT_FALSE(outcome.errors.contains(c.other)) << outcome.errors.toStdString();
         EXPECT_EQ(testdb::value(fieldsPath, "SELECT count(*) FROM schlag").toInt(), 0);
+        // German alone, each thing said once; SQLite's own text in the log.
+        EXPECT_FALSE(outcome.errors.contains(QStringLiteral("didud.database"))) << outcome.errors.toStdString();
+        EXPECT_FALSE(outcome.errors.contains(QStringLiteral("SQLite"))) << outcome.errors.toStdString();
+        EXPECT_LE(outcome.errors.count(QStringLiteral("kann nicht gelesen werden")), 1) << outcome.errors.toStdString();
+        EXPECT_TRUE(loggedNotes().contains(QStringLiteral("didud.database"))) << loggedNotes().toStdString();
     }
 }
 
@@ -432,8 +459,11 @@ TEST(TransferCommand, AFileSizeLimitIsAFullDiskWithAMessageAndTheOldFilesKept)
                                         16 * 1024);
 
     EXPECT_EQ(outcome.exitCode, 1) << "ended by a signal, or went through";
+    // A limit of file sizes is no full disk: the message says which, and
+    // what helps.
     EXPECT_TRUE(outcome.errors.contains("überschreitet die erlaubte Größe")) << outcome.errors.toStdString();
-    EXPECT_TRUE(outcome.errors.contains("Platz auf dem Datenträger schaffen")) << outcome.errors.toStdString();
+    EXPECT_TRUE(outcome.errors.contains("ulimit -f unlimited")) << outcome.errors.toStdString();
+    EXPECT_FALSE(outcome.errors.contains("Platz auf dem Datenträger schaffen")) << outcome.errors.toStdString();
     EXPECT_TRUE(QDir(output).isEmpty());
     const std::vector<xtest::Row> rows = sandbox.rows();
     ASSERT_EQ(rows.size(), 1u);
@@ -603,10 +633,138 @@ TEST(TransferCommand, AWorkbookCutByAFileSizeLimitIsNotWrittenAndThePreviousOneS
         << outcome.errors.toStdString();
     EXPECT_TRUE(outcome.errors.contains(QStringLiteral("überschreitet die erlaubte Größe")))
         << outcome.errors.toStdString();
+    // Nothing of the writer's own English.
+    EXPECT_FALSE(outcome.errors.contains(QStringLiteral("[ERROR]"))) << outcome.errors.toStdString();
     EXPECT_FALSE(outcome.errors.contains(messageLine(Msg::ConversionDone))) << outcome.errors.toStdString();
     QFile kept(workbook);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("die vorige Arbeitsmappe"));
     EXPECT_EQ(QDir(output).entryList(QDir::Files | QDir::Hidden | QDir::System),
               QStringList{QStringLiteral("1234567890_2018.xlsx")});
+}
+
+// A work folder that cannot be made in the output folder: the message says
+// why and what to do.
+TEST(TransferCommand, AReadOnlyOutputFolderSaysWhyAndWhatToDo)
+{
+    xtest::Sandbox sandbox;
+    sandbox.db();
+    const QString source = placeExport(
+        sandbox, 2021, andixml::toXml(andixml::standardExport(2021, {andixml::standardField(2021, "12", "115", "Am Weg")})));
+    const QString output = sandbox.path(QStringLiteral("nur-lesen"));
+    QDir().mkpath(output);
+    const ChildOutcome outcome = RunOnSmallDisk(
+        output, 1024 * 1024,
+        [&] {
+            return RunProgramHere(QStringLiteral(DIDUD_TRANSFER_PROGRAM),
+                                  {"--year", "2021", "--regnr", kRegNr15, "--source", source, "--output", output,
+                                   "--transfer-db", sandbox.transferDbPath(), "--convert", "csv"});
+        },
+        SmallDisk::ReadOnly);
+    if (outcome.code == kNoSmallDisk)
+        GTEST_SKIP() << "no disk can be mounted here: " << outcome.text.toStdString();
+
+    EXPECT_EQ(outcome.code, 1) << outcome.text.toStdString();
+    EXPECT_TRUE(outcome.text.contains(QStringLiteral("Der Datenträger ist schreibgeschützt."))) << outcome.text.toStdString();
+    EXPECT_TRUE(outcome.text.contains(QStringLiteral("Bitte einen Ordner wählen, in den geschrieben werden darf")))
+        << outcome.text.toStdString();
+}
+
+// The transfer table of 2,000 fields into a folder with a few megabytes
+// free: at every size the run either writes the workbook whole (every row,
+// numbered without a gap) or says it could not, in German alone, keeps the
+// previous workbook and prints no pdf.
+TEST(TransferCommand, AWorkbookOnAFullDiskIsWholeOrNotWrittenAndNoPdfIsPrinted)
+{
+    xtest::Sandbox sandbox;
+    sandbox.db();
+    std::vector<andixml::Field> fields;
+    for (int n = 1; n <= 2000; ++n)
+        fields.push_back(andixml::standardField(2018, QString::number(n), "115", QStringLiteral("Schlag %1").arg(n)));
+    const QString source = placeExport(sandbox, 2018, andixml::toXml(andixml::standardExport(2018, fields)));
+    const QString output = sandbox.path(QStringLiteral("aus"));
+    QDir().mkpath(output);
+    const QString workbook = QDir(output).filePath(QStringLiteral("1234567890_2018.xlsx"));
+    const QString pdf = QDir(output).filePath(QStringLiteral("1234567890_2018.pdf"));
+
+    for (const qulonglong megabytes : {3, 5, 7}) {
+        SCOPED_TRACE(megabytes);
+        const ChildOutcome outcome = RunOnSmallDisk(output, megabytes * 1024 * 1024, [&]() -> std::pair<int, QString> {
+            xtest::writeFile(workbook, "die vorige Arbeitsmappe");
+            const auto [code, errors] = RunProgramHere(
+                QStringLiteral(DIDUD_TRANSFER_PROGRAM),
+                {"--year", "2018", "--regnr", kRegNr15, "--source", source, "--output", output, "--transfer-db",
+                 sandbox.transferDbPath(), "--convert", "xlsx", "--lists", "transfer", "--pdf"});
+            if (code != 0) {
+                QFile kept(workbook);
+                if (!kept.open(QIODevice::ReadOnly) || kept.readAll() != "die vorige Arbeitsmappe")
+                    return {3, QStringLiteral("previous workbook replaced; ") + errors};
+                if (QFile::exists(pdf))
+                    return {3, QStringLiteral("pdf printed; ") + errors};
+                if (errors.contains(QStringLiteral("[ERROR]")) || errors.contains(QStringLiteral("workbook_close"))
+                    || !errors.contains(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.").arg(workbook)))
+                    return {3, QStringLiteral("not in German alone: ") + errors};
+                return {1, errors};
+            }
+            const XlsxBook book = ReadXlsx(workbook);
+            if (!book.ok)
+                return {2, QStringLiteral("done, unreadable: ") + book.error};
+            const int rows = testdb::value(sandbox.transferDbPath(), "SELECT count(*) FROM t_andi").toInt() + 1;
+            QStringList missing;
+            for (int row = 1; row <= rows; ++row)
+                if (!book.sheets.value(0).cells.contains(QStringLiteral("A%1").arg(row)))
+                    missing.append(QString::number(row));
+            if (!missing.isEmpty() || book.sheets.value(0).lastRow() != rows)
+                return {2, QStringLiteral("done, %1 of %2 rows missing, first %3")
+                               .arg(missing.size())
+                               .arg(rows)
+                               .arg(missing.value(0))};
+            return {0, QString()};
+        });
+        if (outcome.code == kNoSmallDisk)
+            GTEST_SKIP() << "no small disk can be mounted here: " << outcome.text.toStdString();
+        EXPECT_TRUE(outcome.code == 0 || outcome.code == 1) << outcome.code << ": " << outcome.text.toStdString();
+    }
+}
+
+// An office that fails prints its own English (a stack trace): that goes to
+// the log, and the message says in German why and what to do. Under a limit
+// of file sizes, which the office inherits, the limit is the reason, not a
+// full temporary folder.
+TEST(TransferCommand, AFailedPdfSaysWhyInGermanAndKeepsTheOfficesTextInTheLog)
+{
+    xtest::Sandbox sandbox;
+    sandbox.db();
+    const QString source = placeExport(
+        sandbox, 2021, andixml::toXml(andixml::standardExport(2021, {andixml::standardField(2021, "12", "115", "Am Weg")})));
+    const QString output = sandbox.path(QStringLiteral("aus"));
+    const QString bin = sandbox.path(QStringLiteral("bin"));
+    for (const QString &folder : {output, bin})
+        QDir().mkpath(folder);
+    xtest::writeFile(bin + QStringLiteral("/soffice"),
+                     "#!/bin/sh\necho 'Unspecified Application Error'\necho 'Fatal exception: Signal 6' >&2\n"
+                     "echo 'Stack:' >&2\necho '/usr/lib/libreoffice/program/libuno_sal.so.3(+0x41d93)' >&2\nexit 134\n");
+    QFile::setPermissions(bin + QStringLiteral("/soffice"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+
+    for (const rlim_t limit : {RLIM_INFINITY, rlim_t(256) * 1024 * 1024}) {
+        SCOPED_TRACE(limit == RLIM_INFINITY ? "no limit" : "a limit of file sizes");
+        const Outcome outcome =
+            runTransfer({"--year", "2021", "--regnr", kRegNr15, "--source", source, "--output", output,
+                         "--transfer-db", sandbox.transferDbPath(), "--convert", "xlsx", "--lists", "transfer", "--pdf"},
+                        limit, nullptr, environment);
+
+        EXPECT_EQ(outcome.exitCode, 1) << outcome.errors.toStdString();
+        EXPECT_TRUE(outcome.errors.contains(QStringLiteral("Die PDF-Datei %1 konnte nicht erstellt werden")
+                                                .arg(QDir(output).filePath(QStringLiteral("1234567890_2021.pdf")))))
+            << outcome.errors.toStdString();
+        EXPECT_FALSE(outcome.errors.contains(QStringLiteral("Stack"))) << outcome.errors.toStdString();
+        EXPECT_FALSE(outcome.errors.contains(QStringLiteral("Fatal exception"))) << outcome.errors.toStdString();
+        if (limit != RLIM_INFINITY) {
+            EXPECT_TRUE(outcome.errors.contains(QStringLiteral("ulimit -f unlimited"))) << outcome.errors.toStdString();
+            EXPECT_FALSE(outcome.errors.contains(QStringLiteral("Zwischendateien"))) << outcome.errors.toStdString();
+        }
+        EXPECT_TRUE(loggedNotes().contains(QStringLiteral("Fatal exception: Signal 6"))) << loggedNotes().toStdString();
+    }
 }

@@ -160,23 +160,39 @@ TEST_F(CropImport, Utf8FileKeepsItsLetters)
               QStringLiteral("Gemüse Café|Grünland"));
 }
 
-// Windows-1252 bytes that happen to form a UTF-8 letter ("ß²" is DF B2) are
-// read as Windows-1252 like the rest of their file: the encoding is decided
-// once for the whole file.
-TEST_F(CropImport, TheWholeFileIsReadInTheOneEncodingItHas)
+// Each line is read in the encoding it has: a Windows-1252 byte in one line
+// (its umlauts written out) leaves the UTF-8 letters of every other line as
+// they are, and bytes of a Windows-1252 line that happen to form a UTF-8
+// letter ("ß²" is DF B2) are read as Windows-1252 like the rest of their line.
+TEST_F(CropImport, EachLineIsReadInTheEncodingItHas)
 {
     struct Case {
-        QByteArray first, second;
+        QByteArray lines;
         QString stored;
     };
     const Case cases[] = {
-        {"Ma\xDF\xB2", "Gem\xFCse", QStringLiteral("Mass²|Gemuese")},                 // Windows-1252
-        {"Ma\xC3\x9F\xC2\xB2", "Gem\xC3\xBCse", QStringLiteral("Maß²|Gemüse")},     // UTF-8
+        {"1;115;M\xC3\xB6hre;2020;2030\r\n2;116;Gem\xFCse;2020;2030\r\n3;117;Wei\xC3\x9Fkohl;2020;2030\r\n",
+         QStringLiteral("Möhre|Gemuese|Weißkohl")},
+        {"1;115;Ma\xDF\xB2;2020;2030;1;2;3;4;5;6;AL;Gr\xFCnland\r\n2;116;Ma\xC3\x9F\xC2\xB2;2020;2030\r\n",
+         QStringLiteral("Mass²|Maß²")},
     };
     for (const Case &c : cases) {
-        import(kHeader + "1;115;" + c.first + ";2020;2030\r\n2;116;" + c.second + ";2020;2030\r\n");
+        import(kHeader + c.lines);
         EXPECT_EQ(box.value(QStringLiteral("SELECT group_concat(KultName, '|') FROM kultur")).toString(), c.stored);
     }
+}
+
+// A NUL byte is no part of a crop list's text (a file saved as UTF-16 is
+// full of them): refused with its line and column, nothing changed.
+TEST_F(CropImport, ANulByteInACellIsRefusedWithItsLineAndColumn)
+{
+    try {
+        import(kHeader + "1;115;Weizen;2020;2030\r\n2;116;Rog" + QByteArray(1, '\0') + "gen;2020;2030\r\n");
+        ADD_FAILURE() << "no error";
+    } catch (const CropListError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Zeile 3, Spalte 3 der Datei"))) << e.message().toStdString();
+    }
+    expectUnchanged();
 }
 
 TEST_F(CropImport, ShortRowsGetEmptyValuesAndColumnsBeyondTheFileNone)

@@ -219,7 +219,8 @@ TEST_F(EditorFailures, AfterASwitchThatTheLockRefusesEveryEditorHighlightsTheRow
 
 // The record on display is deleted (by another program, or with the list's
 // navigator) while input typed for it waits: whichever way leads to its
-// save, the user is told it is gone, nothing is written and the input stays.
+// save, the user is told it is gone and nothing is written. The input stays
+// while the list still holds the record.
 TEST_F(EditorFailures, ASaveForARecordThatIsGoneSaysSoOnEveryWayToIt)
 {
     enum class Way { SaveButton, ListMove, New, Back, NavigatorDelete };
@@ -266,7 +267,16 @@ TEST_F(EditorFailures, ASaveForARecordThatIsGoneSaysSoOnEveryWayToIt)
                   0);
         EXPECT_TRUE(fm->isVisible());
         EXPECT_FALSE(fm->NewEntry());
-        EXPECT_EQ(fm->meTechTyp->text(), QStringLiteral("Striegel 12 m"));
+        if (c.way == Way::NavigatorDelete) {
+            // Gone from the list too: the inputs show the record the list
+            // stands on and highlights, the one a delete would take.
+            Dataset &list = *fm->ListDataset();
+            EXPECT_EQ(fm->ShownKey(), list.fieldByName(QStringLiteral("idTechnik")).asInteger());
+            EXPECT_EQ(fm->meTechTyp->text(), list.fieldByName(QStringLiteral("TechnikTyp")).asString());
+            EXPECT_EQ(fm->GridFrame()->SelectedBookmarks(), QList<Bookmark>{list.bookmark()});
+        } else {
+            EXPECT_EQ(fm->meTechTyp->text(), QStringLiteral("Striegel 12 m"));
+        }
 
         fm.reset();
         box.exec(

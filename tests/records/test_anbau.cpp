@@ -538,7 +538,8 @@ TEST_F(AnbTest, AfterASeveralFieldSaveFailedTheListStandsOnTheFieldOnDisplay)
 }
 
 // Input whose field is gone (the navigator's delete, or another program) is
-// never dropped without a word: Speichern and "Ja" both say so.
+// never dropped without a word: Speichern and "Ja" both say so. A field gone
+// from the list too leaves the inputs to the field the list highlights.
 TEST_F(AnbTest, ASaveWhoseFieldIsGoneSaysSo)
 {
     const QString gone = S("Der Datensatz wurde in der Tabelle schlag nicht gefunden");
@@ -552,10 +553,9 @@ TEST_F(AnbTest, ASaveWhoseFieldIsGoneSaysSo)
     EXPECT_EQ(messages.numbers().mid(0, 2), (QList<int>{0, 7}));
     EXPECT_TRUE(messages.at(0).text.startsWith(S("Soll Schlag 1 Koppel mit"))) << messages.at(0).text.toStdString();
     EXPECT_TRUE(messages.errors().contains(gone)) << messages.errors().toStdString();
-    EXPECT_EQ(a.meAnbSorte->text(), S("Weg"));
-    messages.clear();
-    Click(a.bbtnAnbSave);
-    EXPECT_TRUE(messages.errors().contains(gone)) << messages.errors().toStdString();
+    EXPECT_EQ(a.FieldKey(), 12);
+    EXPECT_EQ(a.meAnbSorte->text(), value(S("SELECT Sorte FROM schlag WHERE idSchlag = 12")).toString());
+    EXPECT_EQ(a.GridFrame()->SelectedRowCount(), 1);
     anb.reset();
 
     // Another program deleted the field on display.

@@ -147,8 +147,8 @@ TEST_F(CardTest, HeadSaveIntoSeveralFieldsWritesExactlyTheSixteenSowingValues)
     EXPECT_EQ(after11.value(columns.indexOf(S("Erntejahr"))), QVariant(S("2026")));
     EXPECT_EQ(dump(S("SELECT * FROM schlag WHERE idSchlag = 12")), field12);
 
-    // Afterwards no field is selected and the head shows the last of them.
-    EXPECT_EQ(k.FieldGrid()->SelectedRowCount(), 0);
+    // Afterwards the head shows the last of them, the one field selected.
+    EXPECT_EQ(selectedFields(), QList<qint64>{13});
     EXPECT_EQ(k.meKASchlagName->text(), S("Bruch"));
     EXPECT_FALSE(k.Head()->isModified());
 }
@@ -212,9 +212,9 @@ TEST_F(CardTest, LeavingASubRecordPageAsksAboutItsUnsavedInput)
     EXPECT_EQ(value(S("SELECT BodenPh FROM bodenunt WHERE idBodenunt = 1")), QVariant(7.1));
 
     // Typed for one field, saved on the way to another: the entry goes into
-    // the record it was typed for, and the card shows that field again. (A
-    // save leaves no field chosen: the inputs wait for a click on one.)
-    EXPECT_FALSE(k.fseKNminN30->isEnabled());
+    // the record it was typed for, and the card shows that field again,
+    // chosen: its inputs take typing at once.
+    EXPECT_TRUE(k.fseKNminN30->isEnabled());
     clickField(0);
     TypeInto(k.fseKNminN30, S("11"));
     messages.clear();

@@ -114,8 +114,8 @@ TEST_F(CardTest, EveryPageRunsTheEditingCycle)
         if (c.total) {
             EXPECT_DOUBLE_EQ(total(), c.total->afterNew);
         }
-        // The next New needs a field chosen again.
-        EXPECT_FALSE(Button(k, c.panel, "Neu")->isEnabled());
+        // The field stays chosen: the next New can start at once.
+        EXPECT_TRUE(Button(k, c.panel, "Neu")->isEnabled());
 
         // Changed and saved in place.
         clickField(0);
@@ -188,9 +188,9 @@ TEST_F(CardTest, ANewEntryForSeveralFieldsGoesIntoEachWithItsOwnAreaAndTotals)
     // Cost over the treated area: 19,80 × 4 twice; (30 + 19,80) × 2,3456.
     EXPECT_EQ(value(S("SELECT KostPsmFlG FROM schlag WHERE idSchlag = 11")), QVariant(158.4));
     EXPECT_EQ(value(S("SELECT KostPsmFlG FROM schlag WHERE idSchlag = 12")), QVariant(116.81));
-    // No field stays chosen; the card shows its field (the one clicked
-    // last) with that field's copy and totals.
-    EXPECT_EQ(k.FieldGrid()->SelectedRowCount(), 0);
+    // The card shows its field (the one clicked last), the one chosen now,
+    // with that field's copy and totals.
+    EXPECT_EQ(selectedFields(), QList<qint64>{12});
     EXPECT_EQ(k.meKASchlagName->text(), S("Heide"));
     EXPECT_EQ(k.Panel(CardPanel::KPsm)->shownKey(),
               value(S("SELECT idPsmAnw FROM psmanw WHERE idSchlag = 12 AND idPsmAnw > 2")).toLongLong());

@@ -102,7 +102,7 @@ TEST_F(CardFaultTest, ASowingSaveStoppedAtOneFieldNamesItKeepsTheRestSelectedAnd
     EXPECT_EQ(messages.errors(), QString());
     EXPECT_EQ(dump(S("SELECT Beize FROM schlag WHERE idSchlag IN (11, 12, 13) ORDER BY idSchlag")),
               S("Vereint|Vereint|Vereint|"));
-    EXPECT_EQ(k.FieldGrid()->SelectedRowCount(), 0);
+    EXPECT_EQ(selectedFields(), QList<qint64>{13});
     EXPECT_FALSE(sowingLabelsBlue());
     EXPECT_EQ(k.CurrentFieldKey(), k.FieldKey());
 }

@@ -72,12 +72,17 @@ TEST_F(CardHistoryTest, AFertilisingShownKeepsItsStoredFiguresUntilItsAmountOrFe
 
     // A save leaves no field selected: the next input is for the field chosen again.
     clickField(0);
-    // Another amount is priced with what the record was priced with.
+    // Another amount is priced with the fertiliser's values of today...
     TypeInto(k.fseKDgMenge, S("2"));
-    EXPECT_EQ(k.meKDgN->text(), S("54,00"));
+    EXPECT_EQ(k.meKDgN->text(), S("60,00"));
     EXPECT_EQ(k.meKDgCaO->text(), S("24,00"));
-    EXPECT_EQ(k.meKDgKost->text(), S("79,80"));
-    // Picking the fertiliser again takes its values of today.
+    EXPECT_EQ(k.meKDgKost->text(), S("90,00"));
+    // ...and the stored amount again shows what was stored with it.
+    TypeInto(k.fseKDgMenge, S("3"));
+    EXPECT_EQ(k.meKDgN->text(), S("81,00"));
+    EXPECT_EQ(k.meKDgKost->text(), S("119,70"));
+    TypeInto(k.fseKDgMenge, S("2"));
+    // Picking the fertiliser again takes its values of today as well.
     Pick(k.cbKDgDuenger, S("12 Kalkammonsalpeter"));
     EXPECT_EQ(k.meKDgN->text(), S("60,00"));
     EXPECT_EQ(k.meKDgKost->text(), S("90,00"));
@@ -115,7 +120,10 @@ TEST_F(CardHistoryTest, ASprayingShownKeepsItsStoredFiguresUntilItsAmountOrProdu
 
     clickField(0);
     TypeInto(k.fseKPsmMenge, S("2"));
-    EXPECT_EQ(k.meKPsmKost->text(), S("39,60"));
+    EXPECT_EQ(k.meKPsmKost->text(), S("50,00"));
+    TypeInto(k.fseKPsmMenge, S("1"));
+    EXPECT_EQ(k.meKPsmKost->text(), S("19,80"));
+    TypeInto(k.fseKPsmMenge, S("2"));
     Pick(k.cbKPsmProdukt, S("5 Tebuconazol 250 EW"));
     EXPECT_EQ(k.meKPsmKost->text(), S("50,00"));
     EXPECT_EQ(k.deKPsmWarte->text(), S("20.06.2026"));

@@ -15,6 +15,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
 
 #include <sqlite3.h>
 
@@ -39,8 +40,19 @@ QString createParameterFile(const QString &path)
     if (QFileInfo::exists(path))
         return {};
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
-        return QStringLiteral("Der Ordner \u201E%1\u201C kann nicht angelegt werden.").arg(folder);
+    errno = 0;
+    if (!QDir().mkpath(folder)) {
+        // The system's reason of the last folder it refused (a full home
+        // folder, missing rights).
+        const int error = errno != 0 ? errno : EIO;
+        if (error == EEXIST || error == ENOTDIR)
+            return QStringLiteral("Der Ordner \u201E%1\u201C kann nicht angelegt werden: An der Stelle eines "
+                                  "seiner Ordner steht eine Datei. Bitte diese Datei umbenennen oder an einen "
+                                  "anderen Ort verschieben.")
+                .arg(folder);
+        return QStringLiteral("Der Ordner \u201E%1\u201C kann nicht angelegt werden. %2 %3")
+            .arg(folder, FileWriteErrorText(error), FileWriteAdvice(error));
+    }
     const int error = WriteFileWhole(path, QByteArrayLiteral("[Database]\n"), ExistingFile::Keep);
     if (error == 0)
         return {};

@@ -90,7 +90,9 @@ public:
     void setParams(const QVariantList &params) { params_ = params; }
     const QVariantList &params() const { return params_; }
     // The table that cached changes are written to (its columns are the
-    // writable fields, its primary key the default key fields).
+    // writable fields, its primary key the default key fields). When the
+    // table's rows belong to another table's (RegisterOwnedTable), a row is
+    // inserted or updated only while its owner is in the database.
     void setUpdatingTable(const QString &table);
     const QString &updatingTable() const { return updatingTable_; }
     // Key field names separated by ';' (empty: the table's primary key).
@@ -342,6 +344,10 @@ private:
     RowPtr newRecord();
 
     Written writeEntry(const LogEntry &entry, StatementCache &cache);
+    // Inside the apply's transaction: the row an insert or update writes
+    // belongs to a row of the owner table that is still there, and an update
+    // that changes no column still has its row. Throws recordGone otherwise.
+    void requireRowAndOwner(const LogEntry &entry, bool changes, StatementCache &cache);
     void discardWrittenUpdates();
 
     // setup
@@ -399,3 +405,14 @@ private:
     std::vector<Written> written_;
     bool changingRows_ = false; // between the announcement of a change of the listed rows and its report
 };
+
+// The rows of `table` belong to rows of `ownerTable`, linked by `linkField`
+// (a column of both, the owner's key): a field's records to their field. Any
+// dataset that writes `table` then inserts or updates a row only while its
+// owner is in the database, checked in the transaction that writes it (a
+// record is never stored for a field another program deleted meanwhile);
+// otherwise the apply throws DatabaseError::recordGone(ownerTable) and
+// writes nothing. Deletes are not checked. A dataset without the link column
+// is not checked. A module hands its tables down when the program starts;
+// a table registered again keeps its first owner.
+void RegisterOwnedTable(const QString &table, const QString &ownerTable, const QString &linkField);

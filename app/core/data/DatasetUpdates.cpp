@@ -23,11 +23,34 @@
 #include "core/data/Dataset_p.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 
 using namespace dataset_detail;
+
+namespace {
+
+// Which table's rows belong to which (RegisterOwnedTable), by the lower-case
+// name of the owned table.
+struct OwnerLink {
+    QString ownerTable;
+    QString linkField;
+};
+
+QHash<QString, OwnerLink> &ownerLinks()
+{
+    static QHash<QString, OwnerLink> links;
+    return links;
+}
+
+} // namespace
+
+void RegisterOwnedTable(const QString &table, const QString &ownerTable, const QString &linkField)
+{
+    ownerLinks().insert(table.trimmed().toLower(), {ownerTable.trimmed(), linkField.trimmed()});
+}
 
 // The statements of one apply, one per shape of change; they come from and
 // go back to the connection's kept statements, and the text of each shape is
@@ -131,6 +154,7 @@ Dataset::Written Dataset::writeEntry(const LogEntry &entry, StatementCache &cach
     int bound = 0;
     switch (entry.kind) {
     case LogEntry::Insert: {
+        requireRowAndOwner(entry, true, cache);
         // Per column of the table that the dataset has: 'w' written (it was
         // assigned; a null key is left for the database to assign), 'r' left
         // out and read back, because the table's DEFAULT gives it a value,
@@ -189,6 +213,9 @@ Dataset::Written Dataset::writeEntry(const LogEntry &entry, StatementCache &cach
             shape += use ? '1' : '0';
             any = any || use;
         }
+        // Also a save that changes nothing says so when its record or the
+        // row it belongs to is gone.
+        requireRowAndOwner(entry, any, cache);
         if (!any)
             return written;
         const std::vector<QVariant> &key = keyValues();
@@ -247,6 +274,65 @@ Dataset::Written Dataset::writeEntry(const LogEntry &entry, StatementCache &cach
     if (written.keyField >= 0)
         written.key = sqlite3_last_insert_rowid(db);
     return written;
+}
+
+void Dataset::requireRowAndOwner(const LogEntry &entry, bool changes, StatementCache &cache)
+{
+    const Row &row = *entry.row;
+    // One row, found or not, by a statement kept under its own shape.
+    const auto exists = [&](const std::string &shape, const std::function<QString()> &text,
+                            const std::function<void(sqlite3_stmt *, int &)> &bind) {
+        sqlite3_stmt *stmt = cache.find(shape);
+        if (!stmt)
+            stmt = cache.add(shape, text());
+        int bound = 0;
+        bind(stmt, bound);
+        const int rc = sqlite3_step(stmt);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            const QString message = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt)));
+            const int systemErrno = sqlite3_system_errno(sqlite3_db_handle(stmt));
+            sqlite3_reset(stmt);
+            throw DatabaseError::fromSqlite(rc, message, {}, systemErrno);
+        }
+        sqlite3_reset(stmt);
+        return rc == SQLITE_ROW;
+    };
+    if (entry.kind == LogEntry::Update && !changes && !keyIndexes_.empty()) {
+        // An update that changes no column does not find out by itself.
+        const std::vector<QVariant> &key = row.original.empty() ? row.values : row.original;
+        const bool found = exists(
+            "R",
+            [this] {
+                QString where;
+                for (int k : keyIndexes_)
+                    where += (where.isEmpty() ? QString() : QStringLiteral(" AND "))
+                             + quoted(fields_[size_t(k)]->name()) + QLatin1String(" IS ?");
+                return QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(quoted(updatingTable_), where);
+            },
+            [&](sqlite3_stmt *stmt, int &bound) {
+                for (int k : keyIndexes_)
+                    Database::bindValue(stmt, ++bound, key[size_t(k)], cache.kept);
+            });
+        if (!found)
+            throw DatabaseError::recordGone(updatingTable_);
+    }
+    const auto link = ownerLinks().constFind(updatingTable_.toLower());
+    if (link == ownerLinks().constEnd())
+        return;
+    const int field = fieldIndex(link->linkField);
+    if (field < 0)
+        return;
+    const bool owned = exists(
+        "O",
+        [&] {
+            return QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?")
+                .arg(quoted(link->ownerTable), quoted(link->linkField));
+        },
+        [&](sqlite3_stmt *stmt, int &bound) {
+            Database::bindValue(stmt, ++bound, row.values[size_t(field)], cache.kept);
+        });
+    if (!owned)
+        throw DatabaseError::recordGone(link->ownerTable);
 }
 
 void Dataset::applyUpdates(const ApplyProgress &progress)

@@ -70,18 +70,20 @@ bool WriteGridLayouts(const QString &iniPath, const QList<GridLayoutEntry> &layo
     // the layout is still worth keeping.
     QDir().mkpath(QFileInfo(iniPath).absolutePath());
     QString reason;
-    std::optional<IniDocument> doc = IniDocument::load(iniPath);
-    bool stored = doc.has_value();
-    if (!stored)
-        reason = QStringLiteral("Die vorhandene Datei kann nicht gelesen werden.");
-    for (const GridLayoutEntry &layout : layouts) {
-        if (stored && !doc->setValue(QStringLiteral("Grid"), GridLayoutKey(layout.layoutKey), layout.value)) {
-            // Layout keys and values come from the program's own lists.
-            throw std::invalid_argument("grid layout key cannot be stored: " + layout.layoutKey.toStdString());
-        }
-    }
-    if (stored)
-        stored = doc->save(iniPath, &reason);
+    // Read, changed and written under the file's lock: layouts saved by
+    // another program meanwhile, and every other key, stay.
+    const bool stored = UpdateIniFile(
+        iniPath,
+        [&layouts](IniDocument &doc) {
+            for (const GridLayoutEntry &layout : layouts) {
+                if (!doc.setValue(QStringLiteral("Grid"), GridLayoutKey(layout.layoutKey), layout.value)) {
+                    // Layout keys and values come from the program's own lists.
+                    throw std::invalid_argument("grid layout key cannot be stored: " + layout.layoutKey.toStdString());
+                }
+            }
+            return true;
+        },
+        &reason);
     if (!stored) {
         ShowMessageKind(QStringLiteral("Die Spaltenanordnung konnte nicht gespeichert werden: „%1“. %2 "
                                        "Die bisher gespeicherten Spaltenanordnungen bleiben erhalten.")

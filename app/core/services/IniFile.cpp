@@ -12,7 +12,15 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QStringDecoder>
+#include <QStringEncoder>
+
 #include <cerrno>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -102,18 +110,32 @@ QString ProgramFolder()
 std::optional<IniDocument> IniDocument::load(const QString &path)
 {
     IniDocument doc;
-    QFile file(path);
-    if (!file.exists())
-        return doc;
-    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxIniFileSize)
+    // One look only: the file is opened, and only a file that is not there
+    // when it is opened reads as empty. A look before the opening could see
+    // a file that is gone by then, or miss one that came meanwhile; the
+    // document read then must never be written back in the file's place.
+    const QByteArray name = QFile::encodeName(path);
+    const int handle = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (handle < 0)
+        return errno == ENOENT ? std::optional<IniDocument>(doc) : std::nullopt;
+    QFile file;
+    if (!file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(handle);
         return std::nullopt;
+    }
     QByteArray bytes = file.read(MaxIniFileSize + 1);
-    if (bytes.size() > MaxIniFileSize)
+    if (bytes.size() > MaxIniFileSize || file.error() != QFileDevice::NoError)
         return std::nullopt;
 
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         doc.byteOrderMark_ = bytes.left(3);
         bytes.remove(0, 3);
+    } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        // Saved as UTF-16 ("Unicode" in the Windows editor): read as what it
+        // says, and written back so.
+        doc.byteOrderMark_ = bytes.left(2);
+        doc.utf16_ = bytes.startsWith("\xFF\xFE") ? Utf16::LittleEndian : Utf16::BigEndian;
+        return doc.loadUtf16(bytes.mid(2)) ? std::optional<IniDocument>(std::move(doc)) : std::nullopt;
     }
 
     // Lines end at "\n"; a "\r" before it belongs to the line end. Each line
@@ -150,8 +172,51 @@ std::optional<IniDocument> IniDocument::load(const QString &path)
     return doc;
 }
 
+bool IniDocument::loadUtf16(const QByteArray &bytes)
+{
+    if (bytes.size() % 2 != 0)
+        return false;
+    QStringDecoder decoder(utf16_ == Utf16::LittleEndian ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                           QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return false;
+    // Lines end at "\n"; a "\r" before it belongs to the line end, as in
+    // the byte-wise files. Each line keeps its bytes as they were.
+    for (qsizetype start = 0; start < text.size();) {
+        const qsizetype breakAt = text.indexOf(QLatin1Char('\n'), start);
+        Line line;
+        QString end;
+        if (breakAt < 0) {
+            line.text = text.mid(start);
+            start = text.size();
+        } else {
+            const bool crlf = breakAt > start && text.at(breakAt - 1) == QLatin1Char('\r');
+            line.text = text.mid(start, breakAt - start - (crlf ? 1 : 0));
+            end = crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
+            start = breakAt + 1;
+        }
+        line.bytes = encode(line.text);
+        line.end = encode(end);
+        lines_.append(std::move(line));
+    }
+    newLineEnd_ = encode(QStringLiteral("\n"));
+    for (const Line &line : std::as_const(lines_)) {
+        if (!line.end.isEmpty()) {
+            newLineEnd_ = line.end;
+            break;
+        }
+    }
+    return true;
+}
+
 QByteArray IniDocument::encode(const QString &text) const
 {
+    if (utf16_ != Utf16::None) {
+        QStringEncoder encoder(utf16_ == Utf16::LittleEndian ? QStringEncoder::Utf16LE : QStringEncoder::Utf16BE,
+                               QStringEncoder::Flag::Stateless);
+        return encoder.encode(text);
+    }
     if (windows1252_) {
         // Only bytes that cannot be mistaken for UTF-8 when read back; a text
         // the code page cannot hold goes out as UTF-8 on its own line.
@@ -247,32 +312,87 @@ bool IniDocument::save(const QString &path, QString *reason) const
     // were, never an empty or cut-off file in their place.
     if (const int error = WriteFileWhole(path, toBytes()); error != 0) {
         if (reason)
-            *reason = FileWriteErrorText(error);
+            *reason = FileWriteErrorText(error) + QLatin1Char(' ') + FileWriteAdvice(error);
         return false;
     }
     return true;
 }
 
-bool WriteIniValue(const QString &path, const QString &section, const QString &key,
-                   const QString &value, QString *reason)
+namespace {
+
+// Held while a program reads, changes and writes an ini file: a lock on the
+// file's folder (flock), which stays the same while the file is replaced by
+// a new one and exists when the file does not. Every program that writes
+// through UpdateIniFile takes it, so none writes back what it read before
+// another's write. A folder that takes no lock (some network shares) is
+// written without one.
+class FolderLock {
+public:
+    explicit FolderLock(const QString &file)
+    {
+        const QByteArray folder = QFile::encodeName(QFileInfo(file).absolutePath());
+        handle_ = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (handle_ < 0)
+            return;
+        // Waited for: another program holds it only while it writes the
+        // file (a polling wait would let the others take it in turn and
+        // starve this one).
+        while (::flock(handle_, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                ::close(std::exchange(handle_, -1));
+                return; // no lock to be had here
+            }
+        }
+    }
+    ~FolderLock()
+    {
+        if (handle_ >= 0)
+            ::close(handle_); // releases the lock
+    }
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+
+private:
+    int handle_ = -1;
+};
+
+} // namespace
+
+bool UpdateIniFile(const QString &path, const std::function<bool(IniDocument &)> &change, QString *reason)
 {
     if (path.isEmpty()) {
         if (reason)
             *reason = FileWriteErrorText(ENOENT);
         return false;
     }
+    const FolderLock lock(path);
     std::optional<IniDocument> doc = IniDocument::load(path);
     if (!doc) {
         if (reason)
             *reason = QStringLiteral("Die vorhandene Datei kann nicht gelesen werden.");
         return false;
     }
-    if (!doc->setValue(section, key, value)) {
-        if (reason)
-            *reason = QStringLiteral("Der Eintrag „%1“ kann in dieser Datei nicht gespeichert werden.").arg(key);
+    if (!change(*doc)) {
+        if (reason && reason->isEmpty())
+            *reason = QStringLiteral("Die Datei kann den Eintrag nicht aufnehmen.");
         return false;
     }
     return doc->save(path, reason);
+}
+
+bool WriteIniValue(const QString &path, const QString &section, const QString &key,
+                   const QString &value, QString *reason)
+{
+    return UpdateIniFile(
+        path,
+        [&](IniDocument &doc) {
+            if (doc.setValue(section, key, value))
+                return true;
+            if (reason)
+                *reason = QStringLiteral("Der Eintrag „%1“ kann in dieser Datei nicht gespeichert werden.").arg(key);
+            return false;
+        },
+        reason);
 }
 
 QString IniWriteFailedText(const QString &path, const QString &reason)

@@ -11,18 +11,23 @@
 //  - lines starting with ";" or "#" are comments; a missing file, section or key
 //    reads as the empty text;
 //  - each line reads as UTF-8 when it is valid UTF-8, else as Windows-1252, as
-//    lines edited on Windows may be; a byte-order mark is kept;
+//    lines edited on Windows may be; a byte-order mark is kept; a file with
+//    the byte-order mark of UTF-16 (saved as "Unicode" on Windows) is read
+//    and written as UTF-16;
 //  - a write changes only the lines it writes: every other byte of the file,
 //    its encoding and its line ends stay as they were. A written line is UTF-8,
 //    or Windows-1252 in a file kept in that code page (when the line can be);
 //  - the file is replaced atomically (temporary file, every write checked,
 //    flushed and synced, then renamed), so a full disk or a crash never leaves
-//    an empty or half-written file: a failed write keeps the old one.
+//    an empty or half-written file: a failed write keeps the old one;
+//  - a write reads, changes and writes the file under a lock (UpdateIniFile),
+//    so two programs writing at once never write back an old reading.
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The program's folder with a trailing separator: PrgConf.ProgramFolder when set,
@@ -51,6 +56,19 @@ bool WriteIniValue(const QString &path, const QString &section, const QString &k
 // written, with the reason and the assurance that the old file is unchanged.
 QString IniWriteFailedText(const QString &path, const QString &reason);
 
+class IniDocument;
+
+// Reads the file, lets `change` change the document and writes it back
+// (IniDocument::save), all under a lock on the file's folder that every
+// writer through here takes: several programs saving into one file at once
+// lose nothing of each other's. A file that is not there when it is opened
+// is a new, empty document; one that cannot be read is never replaced.
+// False, with the reason in German, when `change` refuses (it may set the
+// reason itself) or the file cannot be read or written; the file then stays
+// as it was.
+bool UpdateIniFile(const QString &path, const std::function<bool(IniDocument &)> &change,
+                   QString *reason = nullptr);
+
 // The lines of one ini file held in memory, for several reads or writes at once.
 class IniDocument {
 public:
@@ -74,6 +92,8 @@ private:
         QString text;     // the bytes decoded
     };
 
+    // Lines of a file kept in UTF-16 (after its byte-order mark).
+    bool loadUtf16(const QByteArray &bytes);
     QByteArray encode(const QString &text) const;
     void insertLine(qsizetype at, const QString &text);
     void replaceLine(qsizetype at, const QString &text);
@@ -82,4 +102,6 @@ private:
     QByteArray byteOrderMark_;
     QByteArray newLineEnd_ = "\n"; // for added lines: the file's first line end
     bool windows1252_ = false;    // the file is kept in Windows-1252
+    enum class Utf16 { None, LittleEndian, BigEndian };
+    Utf16 utf16_ = Utf16::None; // the file is kept in UTF-16, every line so
 };

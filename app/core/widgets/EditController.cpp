@@ -70,6 +70,26 @@ void EditController::wireGrid()
     connect(grid, &TfrmDBG::listKeyReleased, this, [this] { guarded([this] { listMoved(); }); });
     connect(grid->dbnGrid, &DbNavigator::clicked, this,
             [this](DbNavigator::Button button) { guarded([this, button] { navigatorUsed(button); }); });
+    // The navigator's delete takes the record on display, as Delete does.
+    grid->dbnGrid->setDeleteCheck([this] { return navigatorMayDelete(); });
+}
+
+bool EditController::navigatorMayDelete()
+{
+    Dataset *ds = m_datasetGuard.data();
+    if (!ds || !HasRecords(*ds))
+        return true;
+    const auto current = [&] { return ds->fieldByName(m_setup.keyField).asInteger(); };
+    if (!m_new && m_shownKey != 0 && current() != m_shownKey
+        && !ds->locate(m_setup.keyField, QVariant::fromValue<qint64>(m_shownKey))) {
+        // The record on display is gone: nothing is deleted in its place.
+        // The inputs show the record the list stands on now, for the user to
+        // look at before deleting again.
+        showRecord(false);
+        selectCurrentRow();
+        return false;
+    }
+    return !deleteRefused(current());
 }
 
 void EditController::bindButtons(const EditButtons &buttons)
@@ -113,20 +133,24 @@ void EditController::realignList() noexcept
         return m_shownKey != 0 && ds->currentRow() >= 0
             && ds->fieldByName(m_setup.keyField).asInteger() == m_shownKey;
     };
+    bool held = true;
     try {
         // A lock that refused the action has been waited for already; the
         // details of the record shown are not waited for a second time.
         const LockWaitSkipped noSecondWait(ds->database());
         if (m_shownKey != 0 && !onShownRecord())
-            ds->locate(m_setup.keyField, QVariant::fromValue<qint64>(m_shownKey));
+            held = ds->locate(m_setup.keyField, QVariant::fromValue<qint64>(m_shownKey));
     } catch (...) {
         // The cursor moved, but a detail of the record could not be read
         // (the error that brought us here is told instead).
     }
     try {
-        // A record on display that the list no longer holds: the inputs show
-        // the list's record, unless they hold what the user typed.
-        if (!onShownRecord() && !m_modified)
+        // A record on display that the list no longer holds (deleted): what
+        // was typed for it can be stored nowhere, and the error said so. The
+        // inputs show the list's record, the one the highlight names, so that
+        // a Delete or Save that follows takes the record the user sees. Input
+        // typed with no record shown stays.
+        if (!onShownRecord() && (!m_modified || !held))
             showRecord(false);
         // Also when the cursor already stands on the record shown (a failed
         // save found it there): the click that led here highlighted the row
@@ -293,14 +317,8 @@ void EditController::writeCurrentRecord()
 
 void EditController::setDeleteRefusal(std::function<QString(qint64)> whyNot)
 {
+    // The navigator asks it too (navigatorMayDelete).
     m_deleteRefusal = std::move(whyNot);
-    if (!m_setup.grid)
-        return;
-    // The navigator deletes the record under the list's cursor.
-    m_setup.grid->dbnGrid->setDeleteCheck([this] {
-        const Dataset *ds = m_datasetGuard.data();
-        return !ds || !HasRecords(*ds) || !deleteRefused(ds->fieldByName(m_setup.keyField).asInteger());
-    });
 }
 
 bool EditController::deleteRefused(qint64 key) const
@@ -353,8 +371,11 @@ void EditController::setNew(bool on)
 
 void EditController::navigatorUsed(DbNavigator::Button button)
 {
-    Q_UNUSED(button);
     listMoved();
+    // A deleted row takes its highlight along: the row the list stands on
+    // now, whose record the inputs show, is highlighted instead.
+    if (button == DbNavigator::Delete)
+        selectCurrentRow();
 }
 
 void EditController::listMoved()

@@ -20,8 +20,12 @@
 // - Changed input is guarded: before anything overwrites it (New, Break,
 //   another record, closing the window) message 7 asks whether to save it
 //   first; Delete asks message 6 and deletes the record on display.
-// - After any failure the list's cursor and the inputs show the same record:
-//   a later Delete or Save never takes a record the user only clicked at.
+// - After any failure the list's cursor, its highlight and the inputs show
+//   the same record: a later Delete or Save never takes a record the user
+//   only clicked at. When the record shown is gone from the list, that is the
+//   list's record, and what was typed for the gone one is dropped (the error
+//   said it could not be stored). The navigator's delete, like Delete, takes
+//   the record on display.
 // - Every change of state updates the window's edit buttons by its form key.
 //
 // A window creates the controller once its form exists:
@@ -121,6 +125,10 @@ public:
     // save throws, so that the caller does not overwrite the input (a window
     // about to close stays open, TaskWindow.h).
     void askSaveIfModified();
+    // A save the window asked for (askSaveIfModified) failed: the list, its
+    // highlight and the inputs show one record again, as after a failure of
+    // the controller's own buttons. Never throws.
+    void realignAfterFailure() noexcept { realignList(); }
 
     void updateButtons(EditMode mode);
     void markModified() { m_modified = true; }
@@ -175,6 +183,10 @@ private:
     void requireNames();
     // Shows the refusal when the record of `key` may not be deleted.
     bool deleteRefused(qint64 key) const;
+    // Before the list's navigator deletes: its cursor stands on the record
+    // on display; false (nothing deleted) when that record is gone or
+    // refused.
+    bool navigatorMayDelete();
 
     EditSetup m_setup;
     QPointer<Dataset> m_datasetGuard;

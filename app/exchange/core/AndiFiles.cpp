@@ -7,6 +7,7 @@
 #include "exchange/core/AndiExchange.h"
 
 #include "core/services/FileServices.h"
+#include "core/services/SafeFile.h"
 #include "exchange/core/LibZip.h"
 
 #include <QDir>
@@ -116,10 +117,9 @@ QString WriteFailureText(const QString &path, int errorNumber)
         return QStringLiteral("Die Datei %1 kann nicht geschrieben werden: Ihr Pfad ist länger, als das "
                               "Dateisystem erlaubt. Bitte einen Ausgabeordner mit kürzerem Pfad wählen.")
             .arg(QDir::toNativeSeparators(path));
-    if (errorNumber == ENOSPC || errorNumber == EFBIG || errorNumber == EDQUOT)
-        text += QStringLiteral(" Bitte Platz auf dem Datenträger schaffen oder einen anderen Ausgabeordner wählen "
-                               "und es dann noch einmal versuchen.");
-    return text;
+    // What helps depends on why: a full disk wants room, a limit of file
+    // sizes a start without it, a folder without rights another folder.
+    return text + QLatin1Char(' ') + FileWriteAdvice(errorNumber);
 }
 
 // The archive file as libzip reads it, counting the bytes it hands out: an
@@ -466,9 +466,23 @@ private:
     bool kept_ = false;
 };
 
-QString CannotCreateText(const QString &path)
+// `errorNumber`: why the system refused the folder; 0 when a file or a
+// link stands where the folder is to be.
+QString CannotCreateText(const QString &path, int errorNumber = 0)
 {
-    return QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(QDir::toNativeSeparators(path));
+    const QString folder = QDir::toNativeSeparators(path);
+    if (errorNumber == 0)
+        return QStringLiteral("Der Ordner %1 kann nicht angelegt werden: An seiner Stelle steht eine Datei oder "
+                              "eine Verknüpfung. Bitte einen anderen Ausgabeordner wählen.")
+            .arg(folder);
+    return QStringLiteral("Der Ordner %1 kann nicht angelegt werden. %2 %3")
+        .arg(folder, FileWriteErrorText(errorNumber), FileWriteAdvice(errorNumber));
+}
+
+// mkdir, with the system's reason when it fails (0 when it made the folder).
+int MakeFolder(const QString &path)
+{
+    return ::mkdir(QFile::encodeName(path).constData(), 0777) == 0 ? 0 : (errno != 0 ? errno : EIO);
 }
 
 // The folder `segments` below `root`, made one level at a time. A level that
@@ -484,8 +498,8 @@ QString MakeFolders(const QString &root, const QStringList &segments, qsizetype 
         if (info.isSymLink() || (info.exists() && !info.isDir()))
             throw ExchangeError(CannotCreateText(path));
         if (!info.exists()) {
-            if (!QDir().mkdir(path))
-                throw ExchangeError(CannotCreateText(path));
+            if (const int error = MakeFolder(path); error != 0)
+                throw ExchangeError(CannotCreateText(path, error));
             created.addDirectory(path);
         }
     }
@@ -594,8 +608,8 @@ void UnzipAll(const QString &zipPath, const QString &folder)
     const QString root = QDir::cleanPath(folder);
     const QFileInfo rootInfo(root);
     if (!rootInfo.exists()) {
-        if (!QDir().mkdir(root))
-            throw ExchangeError(CannotCreateText(root));
+        if (const int error = MakeFolder(root); error != 0)
+            throw ExchangeError(CannotCreateText(root, error));
         created.addDirectory(root);
     } else if (!rootInfo.isDir()) {
         throw ExchangeError(CannotCreateText(root));

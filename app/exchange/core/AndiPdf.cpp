@@ -10,6 +10,7 @@
 #include "exchange/core/AndiLists.h"
 
 #include "core/services/FileServices.h"
+#include "core/services/ProgramLog.h"
 #include "core/services/SafeFile.h"
 #include "exchange/core/AndiExchange.h"
 #include "exchange/core/LibZip.h"
@@ -20,6 +21,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QUrl>
 
 #include <pugixml.hpp>
@@ -212,6 +214,27 @@ QString AndiOfficeProgram()
     return {};
 }
 
+// Why the office left no whole pdf, as far as it can be told: a limit of
+// file sizes the program was started with (the office inherits it), a
+// temporary folder without room, or neither.
+static QString OfficeFailureText()
+{
+    if (LikelyWriteError(0) == EFBIG)
+        return S("LibreOffice hat sie nicht vollständig geschrieben. %1 %2")
+            .arg(FileWriteErrorText(EFBIG), FileWriteAdvice(EFBIG));
+    const QString temporary = QDir::toNativeSeparators(QDir::tempPath());
+    // The office needs some hundred megabytes for its profile and the pages.
+    constexpr qint64 kOfficeNeedsBytes = 256 * 1024 * 1024;
+    const QStorageInfo room(QDir::tempPath());
+    if (room.isValid() && room.bytesAvailable() >= 0 && room.bytesAvailable() < kOfficeNeedsBytes)
+        return S("LibreOffice hat sie nicht vollständig geschrieben: Der Ordner für Zwischendateien (%1) ist fast "
+                 "voll. Bitte dort Platz schaffen und es dann noch einmal versuchen.")
+            .arg(temporary);
+    return S("LibreOffice hat sie nicht vollständig geschrieben. Bitte es noch einmal versuchen; geht es wieder "
+             "nicht, LibreOffice einmal von Hand starten und beenden (Einzelheiten stehen im Protokoll %1).")
+        .arg(QDir::toNativeSeparators(ProgramLogPath()));
+}
+
 void ConvertXlsxToPdf(const QString &stem, int paperSize, int orientation)
 {
     const QString workbook = stem + S(".xlsx");
@@ -267,11 +290,13 @@ void ConvertXlsxToPdf(const QString &stem, int paperSize, int orientation)
     // end-of-file mark.
     const QString made = QDir(outFolder).filePath(name + S(".pdf"));
     if (!EndsAsWholePdf(made)) {
-        const QString office = QString::fromLocal8Bit(process.readAll()).trimmed();
-        fail(stem, S("LibreOffice hat sie nicht vollständig geschrieben; meist ist der Ordner für Zwischendateien "
-                     "(%1) voll. Bitte dort Platz schaffen und es dann noch einmal versuchen.%2")
-                       .arg(QDir::toNativeSeparators(QDir::tempPath()),
-                            office.isEmpty() ? QString() : S(" (LibreOffice: %1)").arg(office)));
+        // What the office printed (English, often a stack trace) is for
+        // whoever looks into the fault: it goes to the program's log, and
+        // the message says why in the user's words.
+        const QByteArray office = process.readAll().trimmed();
+        if (!office.isEmpty())
+            qWarning("LibreOffice, converting %s: %s", qUtf8Printable(workbook), office.constData());
+        fail(stem, OfficeFailureText());
     }
 
     if (IsFileLocked(pdf))

@@ -11,13 +11,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <clocale>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <set>
 #include <utility>
+#include <vector>
 
+#include <fcntl.h>
 #include <locale.h>
 #include <unistd.h>
 
@@ -117,12 +124,14 @@ namespace {
 
 constexpr double kPixelsPerMm = 96.0 / 25.4;
 
+lxw_error CloseQuietly(lxw_workbook *workbook);
+
 struct WorkbookCloser {
     void operator()(lxw_workbook *workbook) const
     {
         // Only reached when writing failed: the half-made file is thrown away.
         if (workbook)
-            LibXlsxWriter::get().workbook_close(workbook);
+            CloseQuietly(workbook);
     }
 };
 
@@ -269,22 +278,20 @@ int writeErrorLeftBy(int errorNumber)
 }
 
 // The writer prints its errors to the error stream ("[ERROR] ... packager.c")
-// before it returns them: for the time of a write that stream goes to a
-// scratch file, whose text is dropped; the error returned is told in German.
+// before it returns them: for the time of a write that stream goes nowhere
+// (not to a scratch file, which a full disk would refuse), and the error
+// returned is told in German.
 class QuietErrorStream {
 public:
     QuietErrorStream()
     {
         std::fflush(stderr);
-        saved_ = ::dup(STDERR_FILENO);
-        std::FILE *scratch = std::tmpfile();
-        if (saved_ < 0 || !scratch) {
-            if (scratch)
-                std::fclose(scratch);
-            return;
-        }
-        ::dup2(::fileno(scratch), STDERR_FILENO);
-        std::fclose(scratch);
+        const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        saved_ = nowhere < 0 ? -1 : ::dup(STDERR_FILENO);
+        if (saved_ >= 0)
+            ::dup2(nowhere, STDERR_FILENO);
+        if (nowhere >= 0)
+            ::close(nowhere);
     }
     ~QuietErrorStream()
     {
@@ -310,16 +317,53 @@ QString quotedSheetName(const QString &name)
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
+// What the writer was given, to be found again in the written sheet: the
+// rows that hold a cell or a size of their own, in ascending order, and the
+// number of cells.
+struct WrittenCells {
+    std::vector<lxw_row_t> rows; // 0-based, ascending, each once
+    quint64 cells = 0;
+};
+
+// Keeps count of the cells a sheet is given in any order (the model), for
+// WrittenCells.
+class CellCounter {
+public:
+    // 0-based, as the writer counts.
+    void cell(int row, int column)
+    {
+        cells_.insert({row, column});
+        rows_.insert(lxw_row_t(row));
+    }
+    void row(int row) { rows_.insert(lxw_row_t(row)); }
+    WrittenCells written() const
+    {
+        WrittenCells written;
+        written.rows.assign(rows_.begin(), rows_.end());
+        written.cells = cells_.size();
+        return written;
+    }
+
+private:
+    std::set<std::pair<int, int>> cells_; // 0-based
+    std::set<lxw_row_t> rows_;
+};
+
 // The writer checks neither the writes into its temporary files nor their
 // flush: a full disk or a file-size limit there gives a workbook whose parts
-// are cut or missing, packed without a complaint. So the finished scratch
-// workbook is read back before it may replace anything: every part must
-// unpack whole (its checksum), and every XML part must end with the end tag
-// of the element it starts with. A cut part is a beginning of the part the
-// writer meant, and its root's end tag stands only at the very end, so a part
-// that ends with it is whole. Read part by part in small pieces, so the
-// memory stays small however long the list.
-namespace {
+// are cut or missing, packed without a complaint. Nor is a cut part always a
+// beginning of the part: the rows of a long sheet are copied from one
+// temporary file into another, and when the disk is full meanwhile the copy
+// loses what it wrote then, while the end of the part, written after the
+// first file is gone and has freed its room, gets there. So the finished
+// scratch workbook is read back before it may replace anything: every part
+// must unpack whole (its checksum); the sheet must hold exactly the rows it
+// was given, in their order and without a gap, and as many cells, and end
+// with its end tag; every other XML part must be well-formed to its end, and
+// the shared texts as many as their table says. Read part by part in small
+// pieces, so the memory stays small however long the list; the sheet, the
+// long part, by a scan of its tags rather than a parse, so the check costs
+// little beside the writing.
 
 // The name of the first element of an XML text ("worksheet"), skipping the
 // declaration, comments and processing instructions; empty when the text
@@ -339,26 +383,140 @@ QByteArray RootElementName(const QByteArray &head)
     return {};
 }
 
-// The XML part is whole: it ends with its root's end tag, or its root is one
-// empty element that the text ends with.
+// The part ends with its root's end tag.
 bool EndsItsRootElement(const QByteArray &head, const QByteArray &tail)
 {
     const QByteArray root = RootElementName(head);
-    if (root.isEmpty())
-        return false;
-    const QByteArray ending = tail.trimmed();
-    if (ending.endsWith("</" + root + '>'))
-        return true;
-    // <root .../> as the whole document
-    const qsizetype open = head.indexOf('<' + root);
-    const qsizetype close = head.indexOf('>', open);
-    return open >= 0 && close > open && head[close - 1] == '/' && ending.endsWith("/>")
-        && head.indexOf('<', close) < 0;
+    return !root.isEmpty() && tail.trimmed().endsWith("</" + root + '>');
 }
 
-} // namespace
+class PartCheck {
+public:
+    PartCheck(const QByteArray &name, const WrittenCells &written)
+        : sheet_(name == "xl/worksheets/sheet1.xml"), sharedStrings_(name == "xl/sharedStrings.xml"),
+          written_(written)
+    {
+    }
 
-void VerifyWrittenWorkbook(const QString &scratchPath, const QString &path, int errorNumber)
+    // False as soon as the part is found not to be what was written.
+    bool add(const char *data, qsizetype size)
+    {
+        if (!sheet_) {
+            reader_.addData(QByteArray::fromRawData(data, size));
+            return readAvailable();
+        }
+        if (head_.size() < kHead)
+            head_.append(data, qMin(kHead - head_.size(), size));
+        pending_.append(data, size);
+        // A tag may be cut by the end of the piece: the last bytes wait for
+        // the next one.
+        return scanTags(pending_.size() > kLongestTag ? pending_.size() - kLongestTag : 0);
+    }
+
+    bool finish()
+    {
+        if (sheet_) {
+            const QByteArray tail = pending_.right(kTail);
+            return scanTags(pending_.size()) && EndsItsRootElement(head_, tail) && nextRow_ == written_.rows.size()
+                && cells_ == written_.cells;
+        }
+        if (!readAvailable() || !ended_ || reader_.hasError())
+            return false;
+        return !sharedStrings_ || (expectedStrings_ >= 0 && strings_ == quint64(expectedStrings_));
+    }
+
+private:
+    static constexpr qsizetype kHead = 1024;
+    static constexpr qsizetype kTail = 256;
+    // "<row r=\"1048576\"": a tag the scan reads is never longer.
+    static constexpr qsizetype kLongestTag = 32;
+
+    // The tags "<row r=..." and "<c " that start before `end` in the
+    // pending bytes; those bytes are dropped but for the tail the end check
+    // reads. A "<" in a text or an attribute is written as "&lt;", so each
+    // such "<" opens a tag.
+    bool scanTags(qsizetype end)
+    {
+        const char *bytes = pending_.constData();
+        qsizetype at = scanned_;
+        while (at < end) {
+            const void *found = std::memchr(bytes + at, '<', size_t(end - at));
+            if (!found)
+                break;
+            at = static_cast<const char *>(found) - bytes;
+            const QByteArrayView rest(bytes + at, pending_.size() - at);
+            if (rest.startsWith("<c ") || rest.startsWith("<c>")) {
+                ++cells_;
+            } else if (rest.startsWith("<row ")) {
+                const qsizetype r = rest.indexOf("r=\"");
+                if (r < 0 || r > kLongestTag)
+                    return false;
+                qulonglong number = 0;
+                qsizetype digit = r + 3;
+                while (digit < rest.size() && rest[digit] >= '0' && rest[digit] <= '9' && number < (1ull << 32))
+                    number = number * 10 + qulonglong(rest[digit++] - '0');
+                if (digit == r + 3 || digit >= rest.size() || rest[digit] != '"')
+                    return false;
+                // r counts from 1; the writer's rows from 0.
+                if (nextRow_ >= written_.rows.size() || number != qulonglong(written_.rows[nextRow_]) + 1)
+                    return false;
+                ++nextRow_;
+            }
+            ++at;
+        }
+        scanned_ = qMax(scanned_, end);
+        const qsizetype drop = qMin(scanned_, qMax<qsizetype>(0, pending_.size() - kTail));
+        pending_.remove(0, drop);
+        scanned_ -= drop;
+        return true;
+    }
+
+    bool readAvailable()
+    {
+        while (!reader_.atEnd()) {
+            const QXmlStreamReader::TokenType token = reader_.readNext();
+            if (token == QXmlStreamReader::Invalid)
+                // More bytes are to come, or the part is broken.
+                return reader_.error() == QXmlStreamReader::PrematureEndOfDocumentError;
+            if (token == QXmlStreamReader::EndDocument)
+                ended_ = true;
+            if (token != QXmlStreamReader::StartElement || !sharedStrings_)
+                continue;
+            if (reader_.name() == QLatin1String("sst")) {
+                bool number = false;
+                expectedStrings_ = reader_.attributes().value(QLatin1String("uniqueCount")).toLongLong(&number);
+                if (!number)
+                    expectedStrings_ = -1;
+            } else if (reader_.name() == QLatin1String("si")) {
+                ++strings_;
+            }
+        }
+        return true;
+    }
+
+    const bool sheet_;
+    const bool sharedStrings_;
+    const WrittenCells &written_;
+    // The sheet: its first bytes, the bytes not scanned yet (and its tail).
+    QByteArray head_;
+    QByteArray pending_;
+    qsizetype scanned_ = 0; // pending_ before it is scanned, kept for the tail
+    size_t nextRow_ = 0;
+    quint64 cells_ = 0;
+    // The other parts.
+    QXmlStreamReader reader_;
+    qint64 expectedStrings_ = -1;
+    quint64 strings_ = 0;
+    bool ended_ = false;
+};
+
+bool IsXmlPart(const QByteArray &name)
+{
+    return name.endsWith(".xml") || name.endsWith(".rels") || name.endsWith(".vml");
+}
+
+void VerifyWrittenWorkbook(const QString &scratchPath, const QString &path, int errorNumber,
+                           const WrittenCells &written)
 {
     const LibZip &lib = LibZip::get();
     int openError = 0;
@@ -366,8 +524,7 @@ void VerifyWrittenWorkbook(const QString &scratchPath, const QString &path, int 
     bool whole = archive != nullptr;
     const zip_int64_t entries = whole ? lib.zip_get_num_entries(archive, 0) : 0;
     whole = whole && entries > 0;
-    constexpr qsizetype kHead = 1024;
-    constexpr qsizetype kTail = 256;
+    bool sheetSeen = false;
     QByteArray buffer(64 * 1024, Qt::Uninitialized);
     for (zip_int64_t i = 0; whole && i < entries; ++i) {
         const QByteArray name(lib.zip_get_name(archive, zip_uint64_t(i), 0));
@@ -376,28 +533,20 @@ void VerifyWrittenWorkbook(const QString &scratchPath, const QString &path, int 
             whole = false;
             break;
         }
-        const bool xml = name.endsWith(".xml") || name.endsWith(".rels");
-        QByteArray head;
-        QByteArray tail;
+        sheetSeen = sheetSeen || name == "xl/worksheets/sheet1.xml";
+        std::optional<PartCheck> check;
+        if (IsXmlPart(name))
+            check.emplace(name, written);
         zip_int64_t got = 0;
         // Reading to the end makes the reader compare the part's checksum.
-        while ((got = lib.zip_fread(part, buffer.data(), zip_uint64_t(buffer.size()))) > 0) {
-            if (!xml)
-                continue;
-            if (head.size() < kHead)
-                head.append(buffer.constData(), qMin<qsizetype>(kHead - head.size(), qsizetype(got)));
-            tail.append(buffer.constData() + qMax<qsizetype>(0, qsizetype(got) - kTail),
-                        qMin<qsizetype>(kTail, qsizetype(got)));
-            if (tail.size() > kTail)
-                tail.remove(0, tail.size() - kTail);
-        }
+        while (whole && (got = lib.zip_fread(part, buffer.data(), zip_uint64_t(buffer.size()))) > 0)
+            whole = !check || check->add(buffer.constData(), qsizetype(got));
         lib.zip_fclose(part);
-        if (got < 0 || (xml && !EndsItsRootElement(head, tail)))
-            whole = false;
+        whole = whole && got == 0 && (!check || check->finish());
     }
     if (archive)
         lib.zip_discard(archive);
-    if (whole)
+    if (whole && sheetSeen)
         return;
     QFile::remove(scratchPath);
     // The writer's failed write left no error number behind: a file-size
@@ -441,20 +590,31 @@ std::unique_ptr<QTemporaryFile> HeldScratchBeside(const QString &path)
     return scratch;
 }
 
-// Closes the workbook; its complaints on the error stream are dropped and its
-// error is told in German. Returns what a failed write of the writer's left
-// as the error number (see writeErrorLeftBy), for the check that follows.
+// A new workbook; what the writer prints when it cannot make one is dropped
+// (see QuietErrorStream), errno tells why.
+lxw_workbook *NewWorkbookQuietly(const QByteArray &fileName, lxw_workbook_options &options)
+{
+    const QuietErrorStream quiet;
+    return LibXlsxWriter::get().workbook_new_opt(fileName.constData(), &options);
+}
+
+// Closes the workbook with its complaints on the error stream dropped (they
+// are English and name the writer's sources; the error is told in German by
+// the caller). Also for a workbook that is thrown away.
+lxw_error CloseQuietly(lxw_workbook *workbook)
+{
+    const QuietErrorStream quiet;
+    return LibXlsxWriter::get().workbook_close(workbook);
+}
+
+// Closes the workbook; its error is told in German. Returns what a failed
+// write of the writer's left as the error number (see writeErrorLeftBy), for
+// the check that follows.
 int CloseWorkbook(lxw_workbook *workbook, const QString &scratchPath, const QString &path)
 {
-    const LibXlsxWriter &lib = LibXlsxWriter::get();
-    lxw_error closed = LXW_NO_ERROR;
-    int closeErrno = 0;
-    {
-        const QuietErrorStream quiet;
-        errno = 0;
-        closed = lib.workbook_close(workbook);
-        closeErrno = errno;
-    }
+    errno = 0;
+    const lxw_error closed = CloseQuietly(workbook);
+    const int closeErrno = errno;
     if (closed != LXW_NO_ERROR) {
         QFile::remove(scratchPath);
         fail(closed, path, closeErrno);
@@ -488,9 +648,10 @@ void WriteSheetWorkbook(const SheetModel &sheet, const QString &path)
     QByteArray temporaryFolder = writerTemporaryFolder(path);
     lxw_workbook_options options{};
     options.tmpdir = temporaryFolder.data();
-    std::unique_ptr<lxw_workbook, WorkbookCloser> workbook(lib.workbook_new_opt(scratchName.constData(), &options));
+    errno = 0;
+    std::unique_ptr<lxw_workbook, WorkbookCloser> workbook(NewWorkbookQuietly(scratchName, options));
     if (!workbook)
-        throw ExchangeError(QStringLiteral("Die Datei %1 konnte nicht angelegt werden.").arg(path));
+        throw ExchangeError(FileWriteFailedText(path, errno != 0 ? errno : EIO));
     const QByteArray sheetName = sheet.name_.toUtf8();
     lxw_worksheet *ws = lib.workbook_add_worksheet(workbook.get(), sheetName.constData());
     if (!ws)
@@ -498,6 +659,7 @@ void WriteSheetWorkbook(const SheetModel &sheet, const QString &path)
 
     const bool protectedSheet = sheet.protection_.has_value();
     FormatCache formats(workbook.get(), protectedSheet);
+    CellCounter written;
 
     if (protectedSheet) {
         const SheetProtection &p = *sheet.protection_;
@@ -521,19 +683,27 @@ void WriteSheetWorkbook(const SheetModel &sheet, const QString &path)
                                               uint32_t(mm * kPixelsPerMm + 0.5),
                                               protectedSheet ? formats.get({}) : nullptr),
               path);
-    for (const auto &[row, points] : sheet.rowHeights_)
+    for (const auto &[row, points] : sheet.rowHeights_) {
         check(lib.worksheet_set_row(ws, lxw_row_t(row - 1), points, nullptr), path);
+        written.row(row - 1);
+    }
 
     // Merged ranges first; their cells are written over them below, which
     // keeps each cell's own value and style.
     for (const SheetModel::Range &range : sheet.merges_) {
         const SheetCell *topLeft = sheet.findCell(range.firstRow, range.firstColumn);
         const QByteArray text = topLeft && topLeft->kind == SheetCell::Kind::Text ? topLeft->text.toUtf8() : QByteArray();
+        lxw_format *format = formats.get(topLeft ? topLeft->style : SheetStyle{});
         check(lib.worksheet_merge_range(ws, lxw_row_t(range.firstRow - 1), lxw_col_t(range.firstColumn - 1),
                                         lxw_row_t(range.lastRow - 1), lxw_col_t(range.lastColumn - 1),
-                                        text.constData(),
-                                        formats.get(topLeft ? topLeft->style : SheetStyle{})),
+                                        text.constData(), format),
               path);
+        // The text goes into the first cell, and the range is filled with
+        // blanks of its format (a blank without one is no cell).
+        for (int row = range.firstRow; row <= range.lastRow; ++row)
+            for (int column = range.firstColumn; column <= range.lastColumn; ++column)
+                if (format || (row == range.firstRow && column == range.firstColumn && !text.isEmpty()))
+                    written.cell(row - 1, column - 1);
     }
 
     for (int r = 0; r < int(sheet.rows_.size()); ++r) {
@@ -551,16 +721,20 @@ void WriteSheetWorkbook(const SheetModel &sheet, const QString &path)
             case SheetCell::Kind::Blank:
                 // A blank without a format is no cell at all; one is wanted
                 // for its frame or its lock.
-                if (format)
+                if (format) {
                     check(lib.worksheet_write_blank(ws, row, col, format), path);
+                    written.cell(r, c);
+                }
                 break;
             case SheetCell::Kind::Text: {
                 const QByteArray text = cell.text.toUtf8();
                 check(lib.worksheet_write_string(ws, row, col, text.constData(), format), path);
+                written.cell(r, c);
                 break;
             }
             case SheetCell::Kind::Number:
                 check(lib.worksheet_write_number(ws, row, col, cell.number, format), path);
+                written.cell(r, c);
                 break;
             case SheetCell::Kind::Formula: {
                 const QByteArray formula = cell.text.toUtf8();
@@ -574,6 +748,7 @@ void WriteSheetWorkbook(const SheetModel &sheet, const QString &path)
                                                           cell.number),
                           path);
                 }
+                written.cell(r, c);
                 break;
             }
             }
@@ -612,7 +787,7 @@ void WriteSheetWorkbook(const SheetModel &sheet, const QString &path)
     }
 
     const int leftError = CloseWorkbook(workbook.release(), scratchPath, path);
-    VerifyWrittenWorkbook(scratchPath, path, leftError);
+    VerifyWrittenWorkbook(scratchPath, path, leftError, written.written());
     MoveOverTarget(*scratch, scratchPath, path);
 }
 
@@ -627,6 +802,25 @@ struct SheetStreamWriter::State {
     CNumbers numbers;
     lxw_workbook *workbook = nullptr;
     lxw_worksheet *sheet = nullptr;
+    // The rows and cells given so far; the columns of the row being written.
+    WrittenCells written;
+    std::vector<lxw_col_t> rowColumns;
+
+    void noteCell(int row, int column)
+    {
+        if (written.rows.empty() || written.rows.back() != lxw_row_t(row - 1)) {
+            countRowCells();
+            written.rows.push_back(lxw_row_t(row - 1));
+        }
+        rowColumns.push_back(lxw_col_t(column - 1));
+    }
+    // A cell written twice is one cell.
+    void countRowCells()
+    {
+        std::sort(rowColumns.begin(), rowColumns.end());
+        written.cells += quint64(std::unique(rowColumns.begin(), rowColumns.end()) - rowColumns.begin());
+        rowColumns.clear();
+    }
 };
 
 SheetStreamWriter::SheetStreamWriter(const QString &path, const QString &sheetName)
@@ -644,16 +838,27 @@ SheetStreamWriter::SheetStreamWriter(const QString &path, const QString &sheetNa
     options.constant_memory = LXW_TRUE;
     state_->temporaryFolder = writerTemporaryFolder(path);
     options.tmpdir = state_->temporaryFolder.data();
-    state_->workbook = lib.workbook_new_opt(scratchName.constData(), &options);
+    errno = 0;
+    state_->workbook = NewWorkbookQuietly(scratchName, options);
     if (!state_->workbook) {
+        const int error = errno != 0 ? errno : EIO;
         QFile::remove(state_->scratchPath);
-        throw ExchangeError(QStringLiteral("Die Datei %1 konnte nicht angelegt werden.").arg(path));
+        throw ExchangeError(FileWriteFailedText(path, error));
     }
     const QByteArray name = sheetName.toUtf8();
-    state_->sheet = lib.workbook_add_worksheet(state_->workbook, name.constData());
+    errno = 0;
+    {
+        const QuietErrorStream quiet;
+        state_->sheet = lib.workbook_add_worksheet(state_->workbook, name.constData());
+    }
     if (!state_->sheet) {
-        lib.workbook_close(state_->workbook);
+        // The sheet's own temporary file could not be made (the names are
+        // the program's own and valid).
+        const int error = errno;
+        CloseQuietly(std::exchange(state_->workbook, nullptr));
         QFile::remove(state_->scratchPath);
+        if (error != 0)
+            throw ExchangeError(FileWriteFailedText(path, error));
         throw ExchangeError(QStringLiteral("Ungültiger Tabellenname \u201E%1\u201C.").arg(sheetName));
     }
 }
@@ -662,7 +867,7 @@ SheetStreamWriter::~SheetStreamWriter()
 {
     if (state_->workbook) {
         // Not finished: the half-made file is thrown away.
-        LibXlsxWriter::get().workbook_close(state_->workbook);
+        CloseQuietly(state_->workbook);
         QFile::remove(state_->scratchPath);
     }
 }
@@ -678,6 +883,7 @@ void SheetStreamWriter::setText(int row, int column, const QString &text)
     check(LibXlsxWriter::get().worksheet_write_string(state_->sheet, lxw_row_t(row - 1),
                                                       lxw_col_t(column - 1), bytes.constData(), nullptr),
           state_->path);
+    state_->noteCell(row, column);
 }
 
 int SheetStreamWriter::cutTexts() const { return state_->cutTexts; }
@@ -687,21 +893,30 @@ void SheetStreamWriter::setNumber(int row, int column, double value)
     check(LibXlsxWriter::get().worksheet_write_number(state_->sheet, lxw_row_t(row - 1),
                                                       lxw_col_t(column - 1), value, nullptr),
           state_->path);
+    state_->noteCell(row, column);
 }
 
 void SheetStreamWriter::finish()
 {
     // The rows went to the writer's temporary file without a check of their
-    // writes: the file's own error flag, after the last rows are flushed,
-    // tells whether all of them got there, and why not.
+    // writes: the last row is written out too (the writer would do so when
+    // closing, unchecked again), and the file's own error flag, after the
+    // rows are flushed, tells whether all of them got there, and why not.
+    state_->countRowCells();
     errno = 0;
-    if (std::FILE *rows = state_->sheet->optimize_tmpfile; rows && (std::fflush(rows) != 0 || std::ferror(rows))) {
+    std::FILE *rows = state_->sheet->optimize_tmpfile;
+    if (rows)
+        LibXlsxWriter::get().lxw_worksheet_write_single_row(state_->sheet);
+    if (rows && (std::fflush(rows) != 0 || std::ferror(rows))) {
         const int error = errno != 0 ? errno : EIO;
-        LibXlsxWriter::get().workbook_close(std::exchange(state_->workbook, nullptr));
+        CloseQuietly(std::exchange(state_->workbook, nullptr));
         QFile::remove(state_->scratchPath);
         throw ExchangeError(FileWriteFailedText(state_->path, error));
     }
+    // The copy of the rows into the sheet and every other part are written
+    // by the writer when it closes, unchecked: read back against what it
+    // was given.
     const int leftError = CloseWorkbook(std::exchange(state_->workbook, nullptr), state_->scratchPath, state_->path);
-    VerifyWrittenWorkbook(state_->scratchPath, state_->path, leftError);
+    VerifyWrittenWorkbook(state_->scratchPath, state_->path, leftError, state_->written);
     MoveOverTarget(*state_->scratch, state_->scratchPath, state_->path);
 }

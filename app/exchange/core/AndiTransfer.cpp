@@ -28,6 +28,7 @@
 
 #include <QHash>
 
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -133,47 +134,69 @@ private:
     std::optional<QHash<QString, int>> byCode_;
 };
 
-// The sums of the sub-fields' areas per field over all of t_andi, in
-// ten-thousandths: of the rows whose SchlagNr is the same text, rounded to
-// four decimals, 0 for a field without rows. Read in one pass when the
-// first field needs one: a statement per field would read the whole table
-// once for every field (t_andi has no index on SchlagNr). The statement is
-// the program's own and carries no value; the field numbers are only
-// compared in memory.
-class FieldAreaSums {
+// The sizes of each field over all of t_andi, in ten-thousandths, by the
+// rows whose SchlagNr is the same text: its declared size and the sums of
+// its sub-fields' sizes and measured areas (0 for a field without rows).
+// Read in one pass when the first field needs one: a statement per field
+// would read the whole table once for every field (t_andi has no index on
+// SchlagNr). The statement is the program's own and carries no value; the
+// field numbers are only compared in memory.
+class FieldSizes {
 public:
-    struct Sums {
-        qint64 subFields = 0; // TSchlagGr
-        qint64 drawn = 0;     // TSchlagGrGrafik
+    struct Sizes {
+        qint64 declared = 0;  // SchlagGr of a row that is not its sub-field's size
+        qint64 subFields = 0; // sum of TSchlagGr
+        qint64 drawn = 0;     // sum of TSchlagGrGrafik
     };
 
-    explicit FieldAreaSums(Database &transferDb) : db_(transferDb) {}
+    explicit FieldSizes(Database &transferDb) : db_(transferDb) {}
 
-    Sums of(const QVariant &fieldNumber)
+    // The size the crop plan takes: declared, else the sub-fields' sum,
+    // else the measured areas' sum, else 0.
+    qint64 of(const QVariant &fieldNumber)
     {
         if (!read_)
             readAll();
         // A field without a number matches no row, as "= NULL" in SQL.
-        return fieldNumber.isNull() ? Sums() : sums_.value(fieldNumber.toString());
+        const Sizes sizes = fieldNumber.isNull() ? Sizes() : sizes_.value(fieldNumber.toString());
+        if (sizes.declared > 0)
+            return sizes.declared;
+        if (sizes.subFields > 0)
+            return sizes.subFields;
+        return qMax<qint64>(sizes.drawn, 0);
     }
 
 private:
     void readAll()
     {
-        // SchlagNr is TEXT: grouping compares the texts exactly (binary).
-        Statement sums(db_, "SELECT SchlagNr, ROUND(SUM(IFNULL(TSchlagGr, 0)), 4), "
-                            "ROUND(SUM(IFNULL(TSchlagGrGrafik, 0)), 4) FROM t_andi "
-                            "WHERE SchlagNr IS NOT NULL GROUP BY SchlagNr");
-        while (sums.step())
-            sums_.insert(Database::columnValue(sums.get(), 0).toString(),
-                         {FieldValues::toFixed4(Database::columnValue(sums.get(), 1)),
-                          FieldValues::toFixed4(Database::columnValue(sums.get(), 2))});
+        // SchlagNr is TEXT: the numbers compare as the texts they are. The
+        // rows in the order they were imported: a field's own size stands
+        // in its first row (or in every row), and the first one found counts.
+        Statement rows(db_, "SELECT SchlagNr, SchlagGr, TSchlagGr, TSchlagGrGrafik FROM t_andi "
+                            "WHERE SchlagNr IS NOT NULL ORDER BY idAndi");
+        while (rows.step()) {
+            Sizes &sizes = sizes_[Database::columnValue(rows.get(), 0).toString()];
+            const qint64 rowSize = FieldValues::toFixed4(Database::columnValue(rows.get(), 1));
+            const qint64 subFieldSize = FieldValues::toFixed4(Database::columnValue(rows.get(), 2));
+            if (sizes.declared <= 0 && rowSize > 0 && rowSize != subFieldSize)
+                sizes.declared = rowSize;
+            sizes.subFields = saturatingAdd(sizes.subFields, subFieldSize);
+            sizes.drawn = saturatingAdd(sizes.drawn, FieldValues::toFixed4(Database::columnValue(rows.get(), 3)));
+        }
         read_ = true;
+    }
+
+    static qint64 saturatingAdd(qint64 a, qint64 b)
+    {
+        qint64 sum = 0;
+        return __builtin_add_overflow(a, b, &sum) ? (b > 0 ? std::numeric_limits<qint64>::max()
+                                                           : std::numeric_limits<qint64>::min())
+                                                  : sum;
     }
 
     Database &db_;
     bool read_ = false;
-    QHash<QString, Sums> sums_;
+    QHash<QString, Sizes> sizes_;
 };
 
 // The columns of t_andi the transfer reads, by the rows' place in the list
@@ -186,16 +209,12 @@ struct TransferRows {
         , fieldName(dataset.fieldByName(S("SchlagName")))
         , code(dataset.fieldByName(S("Code")))
         , previousCode(dataset.fieldByName(S("CodeVJ")))
-        , fieldSize(dataset.fieldByName(S("SchlagGr")))
-        , subFieldSize(dataset.fieldByName(S("TSchlagGr")))
-        , drawnSize(dataset.fieldByName(S("TSchlagGrGrafik")))
     {
     }
 
     int count() const { return rows.recordCount(); }
     QVariant value(int row, const Field &field) const { return rows.valueAt(row, field.index()); }
     QString text(int row, const Field &field) const { return FieldValues::toText(value(row, field), field.type()); }
-    qint64 fixed(int row, const Field &field) const { return FieldValues::toFixed4(value(row, field)); }
 
     const Dataset &rows;
     const Field &subField;
@@ -203,9 +222,6 @@ struct TransferRows {
     const Field &fieldName;
     const Field &code;
     const Field &previousCode;
-    const Field &fieldSize;
-    const Field &subFieldSize;
-    const Field &drawnSize;
 };
 
 // The rows that become field records: of a field with sub-fields the row
@@ -351,7 +367,7 @@ void TransferAndiToFields(const Dataset &uqAndi, Database &ucAndi, Dataset &targ
     checkRecordTemplate(recordTemplate, input.templateKey);
     CropTexts crops(ucAndi, input.applicationYear, S("Kult"));
     CropTexts previousCrops(ucAndi, input.applicationYear - 1, S("KultVJ"));
-    FieldAreaSums areaSums(ucAndi);
+    FieldSizes fieldSizes(ucAndi);
     const TransferRows rows(uqAndi);
 
     PreparedRecordTemplate insert(target, recordTemplate);
@@ -359,15 +375,7 @@ void TransferAndiToFields(const Dataset &uqAndi, Database &ucAndi, Dataset &targ
     try {
         for (const int row : RowsOfTheFields(rows)) {
             const QVariant fieldNumber = rows.value(row, rows.fieldNumber);
-            qint64 size = rows.fixed(row, rows.fieldSize);
-            if (size <= 0) {
-                if (rows.fixed(row, rows.subFieldSize) > 0)
-                    size = areaSums.of(fieldNumber).subFields;
-                else if (rows.fixed(row, rows.drawnSize) > 0)
-                    size = areaSums.of(fieldNumber).drawn;
-                else
-                    size = 0;
-            }
+            const qint64 size = fieldSizes.of(fieldNumber);
             values[FarmId] = QString::number(input.farmId);
             values[Year] = input.selectedYear;
             values[FieldNumber] = rows.text(row, rows.fieldNumber);

@@ -94,10 +94,13 @@ struct AndiTransferInput {
 // year before's; exact match, else empty), the other places left to the
 // defaults.
 //
-// Field size: SchlagGr of the field's row when above 0 (the field's own
-// size when the export gives one, see AndiRowWriter); else, when TSchlagGr
-// of that row is above 0, the sum of TSchlagGr over the rows of t_andi whose
-// SchlagNr is the same text; else the same with TSchlagGrGrafik; else 0.
+// Field size, over the rows of t_andi whose SchlagNr is the same text: the
+// field's declared size when above 0; else the sum of its sub-fields' sizes
+// (TSchlagGr) when above 0; else the sum of their measured areas
+// (TSchlagGrGrafik); else 0. The declared size is the SchlagGr of a row that
+// is above 0 and not that row's own sub-field size: where the export gives
+// the field no size, the import puts the sub-field's size into SchlagGr
+// (see AndiRowWriter), which is no size of the whole field.
 //
 // All new records are saved in one transaction of the target's connection:
 // a failure saves none of them and leaves none pending in `target`. Fields

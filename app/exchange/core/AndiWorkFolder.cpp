@@ -4,6 +4,9 @@
 
 #include "exchange/core/AndiExchange.h"
 
+#include "core/services/FileServices.h"
+#include "core/services/SafeFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -180,9 +183,12 @@ bool HoldScratchFile(int handle)
 WorkFolder::WorkFolder(const QString &wanted, Naming naming)
 {
     const QString base = QFileInfo(QDir::cleanPath(wanted)).absoluteFilePath();
+    int error = 0; // why the last folder could not be made
     if (naming == Naming::RandomSuffix) {
         QByteArray name = QFile::encodeName(base) + "XXXXXX";
-        if (::mkdtemp(name.data())) {
+        errno = 0;
+        error = ::mkdtemp(name.data()) ? 0 : errno;
+        if (error == 0) {
             m_path = QFile::decodeName(name);
             m_mark = std::make_unique<FolderMark>(m_path);
             return;
@@ -195,17 +201,18 @@ WorkFolder::WorkFolder(const QString &wanted, Naming naming)
             const QFileInfo info(candidate);
             if (info.exists() || info.isSymLink())
                 continue;
-            if (QDir().mkdir(candidate)) {
+            if (::mkdir(QFile::encodeName(candidate).constData(), 0777) == 0) {
                 m_path = candidate;
                 m_mark = std::make_unique<FolderMark>(candidate);
                 return;
             }
+            error = errno;
             if (!QFileInfo(candidate).exists())
                 break;
         }
     }
-    throw ExchangeError(QStringLiteral("Der Arbeitsordner %1 kann nicht angelegt werden.")
-                            .arg(QDir::toNativeSeparators(base)));
+    throw ExchangeError(QStringLiteral("Der Arbeitsordner %1 kann nicht angelegt werden. %2 %3")
+                            .arg(QDir::toNativeSeparators(base), FileWriteErrorText(error), FileWriteAdvice(error)));
 }
 
 WorkFolder::~WorkFolder()

@@ -28,6 +28,7 @@ public:
     DIDUD_LOADED_FUNCTION(format_set_text_wrap);
     DIDUD_LOADED_FUNCTION(format_set_unlocked);
     DIDUD_LOADED_FUNCTION(lxw_strerror);
+    DIDUD_LOADED_FUNCTION(lxw_worksheet_write_single_row);
     DIDUD_LOADED_FUNCTION(workbook_add_format);
     DIDUD_LOADED_FUNCTION(workbook_add_worksheet);
     DIDUD_LOADED_FUNCTION(workbook_close);

@@ -124,6 +124,27 @@ bool IsBlank(QByteArrayView cell)
     return cell.trimmed().isEmpty();
 }
 
+// Lines a cell's text runs over before byte `at` (a quoted cell may hold
+// line breaks; CR LF counts once).
+int LineOfByte(QByteArrayView cell, qsizetype at)
+{
+    int lines = 0;
+    for (qsizetype i = 0; i < at; ++i)
+        if (cell[i] == '\n' || (cell[i] == '\r' && !(i + 1 < cell.size() && cell[i + 1] == '\n')))
+            ++lines;
+    return lines;
+}
+
+// UTF-8 when every cell of the row is valid UTF-8 (plain ASCII is), else
+// Windows-1252.
+TextEncoding RowEncoding(const std::vector<QByteArrayView> &cells)
+{
+    for (QByteArrayView cell : cells)
+        if (!IsValidUtf8(QByteArray::fromRawData(cell.data(), cell.size())))
+            return TextEncoding::Windows1252;
+    return TextEncoding::Utf8;
+}
+
 } // namespace
 
 CropListFile ReadCropListFile(const QByteArray &bytes)
@@ -133,15 +154,23 @@ CropListFile ReadCropListFile(const QByteArray &bytes)
     bool header = true;
     ScanCsv(file.bytes_, ';', file.unquoted_, [&](int line, const std::vector<QByteArrayView> &cells) {
         file.width = std::max(file.width, int(cells.size()));
+        for (size_t i = 0; i < cells.size(); ++i)
+            if (cells[i].contains('\0'))
+                throw CropListError(QStringLiteral("Zeile %1, Spalte %2 der Datei enthält ein Nullzeichen (Byte 0), "
+                                                   "das in keinem Text einer Kulturliste steht; meist ist die Datei "
+                                                   "nicht als Text gespeichert (etwa als UTF-16). Bitte die Datei "
+                                                   "als CSV-Text (UTF-8 oder Windows-1252) speichern und noch einmal "
+                                                   "einlesen.\r\nDie Kulturliste wurde nicht verändert.")
+                                        .arg(line + LineOfByte(cells[i], cells[i].indexOf('\0')))
+                                        .arg(i + 1));
         // Row 0 is the header. Empty lines, and lines of nothing but
         // separators as spreadsheets write them below a table, hold no crop.
         if (std::exchange(header, false) || std::all_of(cells.begin(), cells.end(), IsBlank))
             return;
-        file.rows_.push_back({line, quint32(file.cells_.size()), quint32(cells.size())});
+        file.rows_.push_back({line, quint32(file.cells_.size()), quint32(cells.size()), RowEncoding(cells)});
         file.cells_.insert(file.cells_.end(), cells.begin(), cells.end());
     });
     file.isCropList = file.rowCount() > 0 && file.cell(0, 0) == QByteArrayView("1");
-    file.encoding = DetectTextEncoding(bytes);
     return file;
 }
 
@@ -186,29 +215,33 @@ struct ConvertedCrops {
     std::vector<std::vector<QVariant>> values;
 };
 
-// The values of one column already converted, by the bytes of their cell.
+// The values of one column already converted, by the bytes of their cell
+// and the encoding of its row (the same bytes read otherwise in another).
 // Codes, years and groups repeat from crop to crop: each is converted once
 // and its text shared by every crop that has it. A column whose cells do not
 // repeat (the names) stops being looked up once it has many different ones.
 class ConvertedCells {
 public:
-    const QVariant *find(QByteArrayView cell) const
+    const QVariant *find(QByteArrayView cell, TextEncoding encoding) const
     {
         if (!active_)
             return nullptr;
-        const auto it = values_.find(std::string_view(cell.data(), size_t(cell.size())));
-        return it == values_.end() ? nullptr : &it->second;
+        const auto &values = values_[encoding == TextEncoding::Utf8 ? 0 : 1];
+        const auto it = values.find(std::string_view(cell.data(), size_t(cell.size())));
+        return it == values.end() ? nullptr : &it->second;
     }
-    void add(QByteArrayView cell, const QVariant &value)
+    void add(QByteArrayView cell, TextEncoding encoding, const QVariant &value)
     {
         if (!active_)
             return;
-        if (values_.size() >= 512) {
+        auto &values = values_[encoding == TextEncoding::Utf8 ? 0 : 1];
+        if (values_[0].size() + values_[1].size() >= 512) {
             active_ = false;
-            values_.clear();
+            values_[0].clear();
+            values_[1].clear();
             return;
         }
-        values_.emplace(std::string(cell.data(), size_t(cell.size())), value);
+        values.emplace(std::string(cell.data(), size_t(cell.size())), value);
     }
 
 private:
@@ -216,7 +249,7 @@ private:
         using is_transparent = void;
         size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
     };
-    std::unordered_map<std::string, QVariant, Hash, std::equal_to<>> values_;
+    std::unordered_map<std::string, QVariant, Hash, std::equal_to<>> values_[2];
     bool active_ = true;
 };
 
@@ -233,6 +266,7 @@ ConvertedCrops ConvertRows(const Dataset &crops, const CropListFile &file, StepR
     std::vector<ConvertedCells> known(fields.size());
     converted.values.reserve(size_t(file.rowCount()));
     for (qsizetype r = 0; r < file.rowCount(); ++r) {
+        const TextEncoding encoding = file.encoding(r);
         for (int i = columns; i < file.cellCount(r); ++i) {
             if (!file.cell(r, i).trimmed().isEmpty())
                 throw CropListError(
@@ -241,7 +275,7 @@ ConvertedCrops ConvertRows(const Dataset &crops, const CropListFile &file, StepR
                         .arg(file.line(r))
                         .arg(columns - 1)
                         .arg(i + 1)
-                        .arg(CellForMessage(TransliterateUmlauts(file.cell(r, i), file.encoding))));
+                        .arg(CellForMessage(TransliterateUmlauts(file.cell(r, i), file.encoding(r)))));
         }
         std::vector<QVariant> values;
         values.reserve(fields.size());
@@ -257,13 +291,13 @@ ConvertedCrops ConvertRows(const Dataset &crops, const CropListFile &file, StepR
                 // reads the same in either encoding).
                 std::copy(cell.begin(), cell.end(), wide);
                 fits = FieldValues::tryCoerceText(QStringView(wide, cell.size()), field->type(), value);
-            } else if (const QVariant *same = known[k].find(cell)) {
+            } else if (const QVariant *same = known[k].find(cell, encoding)) {
                 value = *same;
                 fits = true;
             } else {
-                fits = FieldValues::tryCoerce(QVariant(TransliterateUmlauts(cell, file.encoding)), field->type(), value);
+                fits = FieldValues::tryCoerce(QVariant(TransliterateUmlauts(cell, encoding)), field->type(), value);
                 if (fits)
-                    known[k].add(cell, value);
+                    known[k].add(cell, encoding, value);
             }
             if (!fits)
                 throw CropListError(
@@ -271,7 +305,7 @@ ConvertedCrops ConvertRows(const Dataset &crops, const CropListFile &file, StepR
                                    "Die Kulturliste wurde nicht verändert.")
                         .arg(file.line(r))
                         .arg(i + 1)
-                        .arg(field->name(), CellForMessage(TransliterateUmlauts(cell, file.encoding))));
+                        .arg(field->name(), CellForMessage(TransliterateUmlauts(cell, encoding))));
             values.push_back(std::move(value));
         }
         converted.values.push_back(std::move(values));

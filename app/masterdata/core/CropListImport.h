@@ -9,12 +9,16 @@
 // the table's own column order. Fields may be quoted in the usual CSV way (a
 // separator, quote or line break inside quotes belongs to the value).
 //
-// Files come from Windows programs in the single-byte code page or in UTF-8.
-// The encoding is decided once for the whole file (entirely valid UTF-8 is
-// UTF-8, anything else Windows-1252) and every cell goes through
-// TransliterateUmlauts with it: in a Windows-1252 file the umlauts and "ß" are
-// written out ("ue" ...) and any other byte becomes its character; UTF-8 text
-// stays as it is.
+// Files come from Windows programs in the single-byte code page or in UTF-8,
+// and a list put together from several may hold both. The encoding is
+// decided for each row (a row that is valid UTF-8 is UTF-8, anything else
+// Windows-1252), so a Windows-1252 byte in one line never turns the UTF-8
+// letters of another line into two; every cell goes through
+// TransliterateUmlauts with its row's encoding: in a Windows-1252 row the
+// umlauts and "ß" are written out ("ue" ...) and any other byte becomes its
+// character; UTF-8 text stays as it is. A NUL byte belongs to no text of
+// either (a file saved as UTF-16 is full of them): the file is refused,
+// naming the line and column of the first one.
 //
 // The import is all or nothing. The whole file is read and every value
 // checked against its column before anything is touched; then the old crops
@@ -70,13 +74,14 @@ class CropListFile {
 public:
     bool isCropList = false; // the first data row's cell 0 is exactly "1"
     int width = 0;           // cells of the longest row of the file (header included)
-    TextEncoding encoding = TextEncoding::Utf8; // decided for the whole file
 
     // The data rows; rows without any content are left out.
     qsizetype rowCount() const { return qsizetype(rows_.size()); }
     // The 1-based line of the file the row starts on.
     int line(qsizetype row) const { return rows_[size_t(row)].line; }
     int cellCount(qsizetype row) const { return int(rows_[size_t(row)].count); }
+    // The encoding of a data row, decided for that row alone.
+    TextEncoding encoding(qsizetype row) const { return rows_[size_t(row)].encoding; }
     // Cell i of a data row, unquoted; empty beyond the row's last cell.
     QByteArrayView cell(qsizetype row, int i) const
     {
@@ -90,6 +95,7 @@ private:
         int line;
         quint32 first; // index of its first cell in cells_
         quint32 count;
+        TextEncoding encoding;
     };
     QByteArray bytes_;                // the file
     std::vector<QByteArray> unquoted_; // cells that are not a plain part of the file
@@ -98,7 +104,8 @@ private:
 };
 
 // Reads a crop list file's bytes (the header is not read). A file without a
-// data row is no crop list. Throws CropListError for a broken file (SplitCsv).
+// data row is no crop list. Throws CropListError for a broken file (SplitCsv)
+// and for a NUL byte in any cell.
 CropListFile ReadCropListFile(const QByteArray &bytes);
 
 // Told while ReplaceCropList works: steps done and steps in all (checking a

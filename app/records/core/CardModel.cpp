@@ -443,6 +443,8 @@ void CardModel::saveRecord(CardPanel panel, qint64 fieldKey, qint64 recordKey, c
         records.applyUpdates();
         writeTotals(kind.totals, fieldKey);
     });
+    if (kind.totals != FieldTotalsKind::None)
+        Q_EMIT totalsStored();
 }
 
 FieldsWritten CardModel::appendRecord(CardPanel panel, const QList<qint64> &fieldKeys, const RecordValues &values)
@@ -525,6 +527,8 @@ FieldsWritten CardModel::appendRecord(CardPanel panel, const QList<qint64> &fiel
         } catch (...) {
             // Read again with the next move, as above.
         }
+        if (kind.totals != FieldTotalsKind::None)
+            Q_EMIT totalsStored();
     }
     return outcome;
 }
@@ -586,6 +590,8 @@ void CardModel::deleteWithTotals(FieldTotalsKind totals, Dataset &records)
         dropPending(*m_fields);
         throw;
     }
+    if (totals != FieldTotalsKind::None)
+        Q_EMIT totalsStored();
 }
 
 qint64 CardModel::copyKey(qint64 fieldKey) const
@@ -608,6 +614,7 @@ void CardModel::storeAllTotals(qint64 fieldKey)
         applyTotals(FieldTotalsKind::Harvest, fieldKey);
         m_fields->applyUpdates();
     });
+    Q_EMIT totalsStored();
 }
 
 void CardModel::writeTotals(FieldTotalsKind kind, qint64 fieldKey)
@@ -680,23 +687,42 @@ FieldTotalsCalculator &CardModel::calculator()
 
 void CardModel::forgetPicks(CardPanel panel)
 {
-    if (panel == CardPanel::KDg)
+    if (panel == CardPanel::KDg) {
         m_fertiliserPick = {};
-    else if (panel == CardPanel::KPsm)
+        m_shownFertilising.reset();
+    } else if (panel == CardPanel::KPsm) {
         m_productPick = {};
+        m_shownSpraying.reset();
+    }
 }
 
 void CardModel::rememberShownRecord(CardPanel panel)
 {
     const Dataset &record = *m_records[IndexOf(panel)];
+    const auto shown = [&](const char *name) {
+        return FormatFloatFixed(2, record.fieldByName(S(name)).asFloat());
+    };
     if (panel == CardPanel::KDg) {
-        // A record is history: another amount typed for it is priced with the
-        // contents and price it was stored with, not with the fertiliser's
-        // values of today. Only an entry without an amount keeps none; it is
-        // priced with its fertiliser as listed now (nothing when not listed).
+        // A record is history: shown and saved unchanged it keeps what it was
+        // stored with. Another amount is priced with its fertiliser as the
+        // master data hold it now: the stored figures are rounded to the
+        // cent, and divided by the amount they are no price.
         const double amount = record.fieldByName(S("DgMenge")).asFloat();
         const QString dgArt = record.fieldByName(S("DgArt")).asString();
-        if (amount > 0) {
+        m_shownFertilising = StoredFertilising{.amount = amount,
+                                               .figures = {.n = shown("N"),
+                                                           .p2o5 = shown("P2O5"),
+                                                           .k2o = shown("K2O"),
+                                                           .mgo = shown("MgO"),
+                                                           .s = shown("S"),
+                                                           .cao = shown("CaO"),
+                                                           .kost = shown("DgKostHa")}};
+        if (const std::optional<PickedFertiliser> listed =
+                PickFertiliser(lookup(S("uqDg")), record.fieldByName(S("DungName")).asString())) {
+            m_fertiliserPick = *listed;
+        } else if (amount > 0) {
+            // A fertiliser no longer listed: what the record tells is all
+            // there is.
             m_fertiliserPick = {.dgArt = dgArt,
                                 .n = perUnit(record, "N", amount),
                                 .p2o5 = perUnit(record, "P2O5", amount),
@@ -706,26 +732,57 @@ void CardModel::rememberShownRecord(CardPanel panel)
                                 .cao = perUnit(record, "CaO", amount),
                                 .kostKgDt = perUnit(record, "DgKostHa", amount)};
         } else {
-            m_fertiliserPick = PickFertiliser(lookup(S("uqDg")), record.fieldByName(S("DungName")).asString())
-                                   .value_or(PickedFertiliser{});
-            m_fertiliserPick.dgArt = dgArt;
+            m_fertiliserPick = {};
         }
+        m_fertiliserPick.dgArt = dgArt;
     } else if (panel == CardPanel::KPsm) {
-        // The application's own type, price and waiting period for the same
-        // reason; what cannot be read off the record comes from its product
-        // as listed now.
+        // The same for the product's price and type; the waiting period is
+        // the application's own (from its dates) until the product is
+        // picked anew.
         const double amount = record.fieldByName(S("PsmMenge")).asFloat();
-        const auto listed = [&] {
-            return PickProduct(lookup(S("uqPsm")), record.fieldByName(S("Produkt")).asString())
-                .value_or(PickedProduct{});
-        };
+        const QString typ = record.fieldByName(S("Typ")).asString();
+        m_shownSpraying = StoredSpraying{.amount = amount, .cost = shown("PsmKostHa"), .typ = typ};
+        const std::optional<PickedProduct> listed =
+            PickProduct(lookup(S("uqPsm")), record.fieldByName(S("Produkt")).asString());
         const std::optional<qint64> waitingDays = StoredWaitingDays(
             record.fieldByName(S("PsmDatum")).asDate(), record.fieldByName(S("PsmWarte")).asDate(),
             record.fieldByName(S("Wartezeit")).asString());
-        m_productPick = {.typ = record.fieldByName(S("Typ")).asString(),
-                         .einkPreis = amount > 0 ? perUnit(record, "PsmKostHa", amount) : listed().einkPreis,
-                         .waitingDays = waitingDays ? *waitingDays : listed().waitingDays};
+        m_productPick = {.typ = listed ? listed->typ : typ,
+                         .einkPreis = listed ? listed->einkPreis : perUnit(record, "PsmKostHa", amount),
+                         .waitingDays = waitingDays ? *waitingDays : (listed ? listed->waitingDays : 0)};
     }
+}
+
+namespace {
+
+// The amount typed is the amount stored, to the decimals the input takes.
+bool sameAmount(double stored, const QString &amountText, int decimals)
+{
+    const double scale = decimals == 4 ? 10000.0 : 100.0;
+    return qRound64(stored * scale) == qRound64(ParseFloatRounded(amountText, quint16(decimals)) * scale);
+}
+
+} // namespace
+
+FertiliserAmounts CardModel::fertiliserAmounts(const QString &amountText) const
+{
+    if (m_shownFertilising && sameAmount(m_shownFertilising->amount, amountText, 2))
+        return m_shownFertilising->figures;
+    return CalcFertiliserAmounts(m_fertiliserPick, amountText);
+}
+
+QString CardModel::productCost(const QString &amountText) const
+{
+    if (m_shownSpraying && sameAmount(m_shownSpraying->amount, amountText, 4))
+        return m_shownSpraying->cost;
+    return CalcProductCost(m_productPick, amountText);
+}
+
+QString CardModel::productType(const QString &amountText) const
+{
+    if (m_shownSpraying && sameAmount(m_shownSpraying->amount, amountText, 4))
+        return m_shownSpraying->typ;
+    return m_productPick.typ;
 }
 
 bool CardModel::pickFertiliser(const QString &comboText)
@@ -737,6 +794,8 @@ bool CardModel::pickFertiliser(const QString &comboText)
     if (!picked)
         return false;
     m_fertiliserPick = *picked;
+    // Picked anew: the record's stored figures no longer count.
+    m_shownFertilising.reset();
     return true;
 }
 
@@ -749,5 +808,6 @@ bool CardModel::pickProduct(const QString &comboText)
     if (!picked)
         return false;
     m_productPick = *picked;
+    m_shownSpraying.reset();
     return true;
 }

@@ -31,6 +31,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class Database;
 class DataSource;
@@ -129,6 +130,22 @@ public:
     // remembered values kept, when it is not listed.
     bool pickFertiliser(const QString &comboText);
     bool pickProduct(const QString &comboText);
+    // A record shown keeps the figures it was stored with while its amount
+    // and its fertiliser or product stay as stored. Another amount, or a new
+    // pick, is priced and counted with the fertiliser's or product's figures
+    // as the master data hold them (for a record shown, those of its own
+    // fertiliser or product; one no longer listed keeps the record's own
+    // figures per unit of amount). The amount is the text typed.
+    FertiliserAmounts fertiliserAmounts(const QString &amountText) const;
+    QString productCost(const QString &amountText) const;
+    // The product type stored with the application (the totals count its
+    // cost by type).
+    QString productType(const QString &amountText) const;
+
+Q_SIGNALS:
+    // The totals of a field were stored (with a record saved, appended or
+    // deleted); the field list holds them as stored.
+    void totalsStored();
 
 private:
     void openLists(const CardModelSetup &setup);
@@ -184,4 +201,17 @@ private:
     QList<std::pair<qint64, qint64>> m_copies;
     PickedFertiliser m_fertiliserPick;
     PickedProduct m_productPick;
+    // The figures of the record shown, as stored, until the inputs are
+    // emptied for a new entry or its fertiliser or product is picked anew.
+    struct StoredFertilising {
+        double amount = 0;
+        FertiliserAmounts figures;
+    };
+    struct StoredSpraying {
+        double amount = 0;
+        QString cost;
+        QString typ;
+    };
+    std::optional<StoredFertilising> m_shownFertilising;
+    std::optional<StoredSpraying> m_shownSpraying;
 };

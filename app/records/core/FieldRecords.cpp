@@ -2,6 +2,7 @@
 
 #include "core/data/DataModule.h"
 #include "core/data/Database.h"
+#include "core/data/Dataset.h"
 
 #include <QString>
 #include <QVariant>
@@ -59,6 +60,9 @@ void RegisterFieldRecordIndexes()
     for (const FieldRecordKind &kind : kKinds) {
         const QString table = QLatin1String(kind.table);
         indexes.push_back({QStringLiteral("ix_%1_schlag").arg(table), table, QStringLiteral("idSchlag")});
+        // Whichever window or dialog writes it: a record is stored only while
+        // its field is there.
+        RegisterOwnedTable(table, QStringLiteral("schlag"), QStringLiteral("idSchlag"));
     }
     RegisterLookupIndexes(indexes);
 }

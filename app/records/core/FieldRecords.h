@@ -44,7 +44,9 @@ const std::array<const char *, kFieldRecordKindCount> &FieldRecordTables();
 
 // Hands the index of each table on idSchlag down to the data module (one
 // read of a field's records then finds them without going through the
-// table). Called when the program starts, before the database is opened.
+// table), and that each row belongs to its field: every write of a record
+// checks, in its own transaction, that its field is still there. Called when
+// the program starts, before the database is opened.
 void RegisterFieldRecordIndexes();
 
 // How many records of the eight kinds the field has (what a delete of the

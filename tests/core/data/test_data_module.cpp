@@ -181,6 +181,8 @@ TEST(DataModule, ParameterFileThatCannotBeCreatedIsReportedOnceLeavesNoFileAndSt
         EXPECT_TRUE(messages.at(0).text.startsWith(QStringLiteral("Die Parameterdatei \u201E") + para))
             << messages.at(0).text.toStdString();
         EXPECT_TRUE(messages.at(0).text.contains(QStringLiteral("Spaltenanordnungen"))) << messages.at(0).text.toStdString();
+        // Why, and what to do about it.
+        EXPECT_TRUE(messages.at(0).text.contains(QStringLiteral(" Bitte "))) << messages.at(0).text.toStdString();
         EXPECT_EQ(dbtest::scalar(path, "SELECT count(*) FROM pragma_table_info('schlag') WHERE name = 'idHauptFr'"), "0");
     }
 }

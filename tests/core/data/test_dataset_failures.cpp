@@ -204,3 +204,82 @@ TEST_F(DatasetFailures, DeleteTheDatabaseRefusesBringsTheRowBackAndIsNeverCarrie
 }
 
 } // namespace
+
+namespace {
+
+// A row that belongs to a row of another table (a field's record to its
+// field) is written only while that row exists; the check runs in the apply's
+// own transaction, also for a save that changes nothing. Deletes are free.
+TEST(DatasetOwner, ARowIsWrittenOnlyWhileItsOwnerExists)
+{
+    dbtest::TempDatabases temp;
+    const QString path = temp.withSql(R"(
+CREATE TABLE feld (idFeld INTEGER PRIMARY KEY, Name TEXT);
+CREATE TABLE probe (idProbe INTEGER PRIMARY KEY, idFeld INTEGER, Wert REAL);
+INSERT INTO feld VALUES (1, 'Koppel'), (2, 'Heide');
+INSERT INTO probe VALUES (10, 1, 5), (20, 2, 7);
+)");
+    RegisterOwnedTable(QStringLiteral("probe"), QStringLiteral("feld"), QStringLiteral("idFeld"));
+    Database db;
+    db.open(path);
+    Dataset ds{nullptr, QStringLiteral("uqProbe")};
+    DataSource source{nullptr, QStringLiteral("udsProbe")};
+    SetupQuery(ds, source, db, {.table = QStringLiteral("probe"), .keyFields = QStringLiteral("idProbe")});
+    RunSql(ds, QStringLiteral("SELECT * FROM probe ORDER BY idProbe"), true);
+    Database other;
+    other.open(path);
+    other.execute(QStringLiteral("DELETE FROM feld WHERE idFeld = 1"));
+    const auto expectGone = [&](const std::function<void()> &write) {
+        try {
+            write();
+            ApplyInTransaction(ds);
+            ADD_FAILURE() << "written";
+        } catch (const DatabaseError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("Tabelle feld nicht gefunden")))
+                << e.message().toStdString();
+        }
+        ds.cancel();
+        ds.cancelUpdates();
+    };
+    const auto setValue = [&](double v) { ds.fieldByName(QStringLiteral("Wert")).setAsFloat(v); };
+    const auto locate = [&](qint64 key) {
+        ASSERT_TRUE(ds.locate(QStringLiteral("idProbe"), QVariant::fromValue(key)));
+    };
+    {
+        SCOPED_TRACE("a new row of the field gone");
+        expectGone([&] {
+            ds.append();
+            ds.fieldByName(QStringLiteral("idFeld")).setAsInteger(1);
+            setValue(1);
+        });
+    }
+    {
+        SCOPED_TRACE("a changed row of the field gone");
+        locate(10);
+        expectGone([&] {
+            ds.edit();
+            setValue(6);
+        });
+    }
+    {
+        SCOPED_TRACE("an unchanged row of the field gone");
+        locate(10);
+        expectGone([&] {
+            ds.edit();
+            setValue(5);
+        });
+    }
+    EXPECT_EQ(scalar(path, "SELECT group_concat(idProbe || ':' || Wert) FROM probe"), "10:5.0,20:7.0");
+
+    // The other field's row is written, and a row of the gone field deleted.
+    locate(20);
+    ds.edit();
+    setValue(8);
+    ApplyInTransaction(ds);
+    locate(10);
+    ds.deleteRecord();
+    ApplyInTransaction(ds);
+    EXPECT_EQ(scalar(path, "SELECT group_concat(idProbe || ':' || Wert) FROM probe"), "20:8.0");
+}
+
+} // namespace

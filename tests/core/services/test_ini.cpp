@@ -7,9 +7,18 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -177,6 +186,9 @@ TEST_F(IniFileTest, AFailedWriteKeepsTheOldFileAndSaysSoOnce)
         // The reason the system gave, in words for the user.
         EXPECT_TRUE(messages.at(0).text.contains(QStringLiteral("Die Datei überschreitet die erlaubte Größe.")))
             << messages.at(0).text.toStdString();
+        // And what to do about it.
+        EXPECT_TRUE(messages.at(0).text.contains(QStringLiteral("ulimit -f unlimited")))
+            << messages.at(0).text.toStdString();
     }
 }
 
@@ -205,6 +217,31 @@ TEST_F(IniFileTest, ReadsFilesWrittenOnWindows)
     EXPECT_EQ(IniValue(path(), false, QStringLiteral("Message"), QStringLiteral("21")), QStringLiteral("Schläge €"));
 }
 
+// A settings file saved as UTF-16 ("Unicode" in the Windows editor) reads as
+// what it says, and a write keeps it UTF-16 with every other line as it was.
+TEST_F(IniFileTest, ReadsAndWritesFilesSavedAsUtf16)
+{
+    const QString text = QStringLiteral("[Datei]\r\nDB=D:\\Daten\\Feldra.db3\r\n[Gis]\r\nSla=Schläge\r\n");
+    const auto utf16 = [](const QString &t, bool bigEndian) {
+        QStringEncoder encoder(bigEndian ? QStringEncoder::Utf16BE : QStringEncoder::Utf16LE,
+                               QStringEncoder::Flag::WriteBom);
+        return QByteArray(encoder.encode(t));
+    };
+    for (const bool bigEndian : {false, true}) {
+        writeBytes(path(QStringLiteral("ZEDeza.ini")), utf16(text, bigEndian));
+        EXPECT_EQ(IniValue(path(QStringLiteral("ZEDeza.ini")), false, QStringLiteral("Datei"), QStringLiteral("DB")),
+                  QStringLiteral("D:\\Daten\\Feldra.db3"))
+            << bigEndian;
+        EXPECT_EQ(IniValue(path(QStringLiteral("ZEDeza.ini")), false, QStringLiteral("Gis"), QStringLiteral("Sla")),
+                  QStringLiteral("Schläge"));
+        EXPECT_TRUE(WriteIniValue(path(QStringLiteral("ZEDeza.ini")), QStringLiteral("Gis"), QStringLiteral("Lea"),
+                                  QStringLiteral("Weiß")));
+        EXPECT_EQ(readBytes(path(QStringLiteral("ZEDeza.ini"))),
+                  utf16(text + QStringLiteral("Lea=Weiß\r\n"), bigEndian))
+            << bigEndian;
+    }
+}
+
 TEST_F(IniFileTest, ProgramIniValueReadsBesideTheProgram)
 {
     {
@@ -216,4 +253,72 @@ TEST_F(IniFileTest, ProgramIniValueReadsBesideTheProgram)
     }
     const ScopedProgramFolder unset{QString()};
     EXPECT_EQ(ProgramFolder(), QCoreApplication::applicationDirPath() + QLatin1Char('/'));
+}
+
+namespace {
+
+// Runs `work(i)` for i = 0 .. count - 1 in forked children at the same time
+// and gives each child's exit code (-1: it did not end normally).
+std::vector<int> RunAtOnce(int count, const std::function<int(int)> &work)
+{
+    std::vector<pid_t> children;
+    for (int i = 0; i < count; ++i) {
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(work(i) & 0xff);
+        children.push_back(child);
+    }
+    std::vector<int> codes;
+    for (const pid_t child : children) {
+        int status = 0;
+        codes.push_back(child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)
+                            ? WEXITSTATUS(status)
+                            : -1);
+    }
+    return codes;
+}
+
+} // namespace
+
+// Several programs saving their settings into one file at once: each change
+// is read, made and written under a lock, so none is lost and no program
+// reads the file while another replaces it; nothing of the file is ever
+// written anew from nothing.
+TEST_F(IniFileTest, ProgramsWritingAtOnceLoseNothing)
+{
+    writeBytes(path(), "[Database]\nPfad=/daten/Feldra.db3\n[Grid]\ndbgGridBetr=Egnr#RegNr#2#130;\n");
+    constexpr int kWriters = 4;
+    constexpr int kWrites = 20;
+    constexpr int kLoads = 3000;
+    const std::vector<int> codes = RunAtOnce(kWriters + 1, [&](int i) {
+        if (i == kWriters) {
+            // A reader beside the writers: the file is always there whole.
+            int broken = 0;
+            for (int load = 0; load < kLoads; ++load) {
+                const std::optional<IniDocument> doc = IniDocument::load(path());
+                if (!doc || doc->value(QStringLiteral("Database"), QStringLiteral("Pfad")) != QStringLiteral("/daten/Feldra.db3"))
+                    ++broken;
+            }
+            return std::min(broken, 100);
+        }
+        for (int n = 1; n <= kWrites; ++n)
+            if (QString reason; !WriteIniValue(path(), QStringLiteral("Grid"), QStringLiteral("dbgGridW%1").arg(i),
+                                               QStringLiteral("Spalte#%1;").arg(n), &reason)) {
+                std::fprintf(stderr, "writer %d, write %d: %s\n", i, n, qUtf8Printable(reason));
+                return 101;
+            }
+        return 0;
+    });
+    EXPECT_EQ(codes[kWriters], 0) << "loads that found the file empty or without its keys";
+    for (int i = 0; i < kWriters; ++i) {
+        EXPECT_EQ(codes[size_t(i)], 0) << "writer " << i;
+        EXPECT_EQ(IniValue(path(), false, QStringLiteral("Grid"), QStringLiteral("dbgGridW%1").arg(i)),
+                  QStringLiteral("Spalte#%1;").arg(kWrites))
+            << "writer " << i;
+    }
+    EXPECT_EQ(IniValue(path(), false, QStringLiteral("Database"), QStringLiteral("Pfad")),
+              QStringLiteral("/daten/Feldra.db3"));
+    EXPECT_EQ(IniValue(path(), false, QStringLiteral("Grid"), QStringLiteral("dbgGridBetr")),
+              QStringLiteral("Egnr#RegNr#2#130;"));
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("VXPara.ini")});
 }

@@ -241,6 +241,9 @@ TEST_F(GridFixture, AFailedLayoutWriteKeepsTheFileAndIsReportedOncePerSave)
         EXPECT_EQ(shown.kind, MessageKind::Error);
         EXPECT_TRUE(shown.text.startsWith(QStringLiteral("Die Spaltenanordnung konnte nicht gespeichert werden")))
             << shown.text.toStdString();
+        // Why, and what to do about it.
+        EXPECT_TRUE(shown.text.contains(QStringLiteral("überschreitet die erlaubte Größe"))) << shown.text.toStdString();
+        EXPECT_TRUE(shown.text.contains(QStringLiteral("ulimit -f unlimited"))) << shown.text.toStdString();
     }
 
     // With room on the disk the same call stores every layout.

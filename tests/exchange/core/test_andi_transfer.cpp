@@ -167,7 +167,7 @@ TEST_F(AndiTransferTest, FieldWithoutSubFieldsComesOverFromItsOnlyRow)
     // has sub-field A and a row without one between its sub-fields; field
     // 32 has sub-field B alone.
     seed({{"30", "", 1.25, 0, 0, "Ohne Teilschlag"},
-          {"31", "A", 2.0, 2.0, 0, "Mit A"},
+          {"31", "A", 2.5, 2.0, 0, "Mit A"},
           {"31", "", 0, 0, 0, "Mit A, Lücke"},
           {"31", "B", 0.5, 0.5, 0, "Mit A, B"},
           {"32", "B", 0.5, 0.5, 0, "Nur B"},
@@ -177,7 +177,7 @@ TEST_F(AndiTransferTest, FieldWithoutSubFieldsComesOverFromItsOnlyRow)
 
     EXPECT_EQ(newFields("SchlagNr, SchlagName, SchlagHa"),
               (QList<QVariantList>{{qint64(30), S("Ohne Teilschlag"), 1.25},
-                                   {qint64(31), S("Mit A"), 2.0},
+                                   {qint64(31), S("Mit A"), 2.5},
                                    {qint64(33), S("Leerer Name"), 0.75}}));
 }
 
@@ -191,8 +191,13 @@ TEST_F(AndiTransferTest, FieldSizeIsTheFieldsSizeOrTheSumOfItsSubFieldsAreas)
         {"size of row A wins", {{"1", "A", 2.5, 0.7, 0.1}, {"1", "B", 0, 0.3, 0}}, 2.5},
         {"rounded to four decimals", {{"2", "A", 1.23456, 0, 0}}, 1.2346},
         {"sum of the sub-fields", {{"3", "A", 0, 0.7, 0}, {"3", "B", 0, 0.3, 0}}, 1.0},
-        {"nothing on row A", {{"4", "A", 0, 0, 0}, {"4", "B", 0.5, 0.3, 0.2}}, 0},
-        {"sum of the drawn areas", {{"5", "A", 0, 0, 0.4}, {"5", "B", 0, 0.9, 0.6}}, 1.0},
+        // A row whose size is its sub-field's carries no size of the field.
+        {"nothing on row A", {{"4", "A", 0, 0, 0}, {"4", "B", 0.3, 0.3, 0.2}}, 0.3},
+        {"size of another row", {{"6", "A", 3.0, 3.0, 0}, {"6", "B", 5.0, 2.0, 0}}, 5.0},
+        {"sub-field sizes on every row", {{"7", "A", 0.6, 0.6, 0}, {"7", "B", 0.3, 0.3, 0}}, 0.9},
+        {"no size at all", {{"8", "A", 0, 0, 0}, {"8", "B", 0, 0, 0}}, 0},
+        {"sum of the drawn areas", {{"5", "A", 0, 0, 0.4}, {"5", "B", 0, 0, 0.6}}, 1.0},
+        {"sizes before drawn areas", {{"9", "A", 0, 0, 0.4}, {"9", "B", 0.9, 0.9, 0.6}}, 0.9},
         // Field numbers are compared as the text they are, not pasted into
         // the statement: no syntax error, no other field's rows.
         {"number with a letter", {{"12a", "A", 0, 0.7, 0}, {"12a", "B", 0, 0.3, 0}}, 1.0},

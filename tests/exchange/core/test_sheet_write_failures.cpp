@@ -116,3 +116,60 @@ TEST(SheetWriteFailures, WithoutALimitTheSameWorkbooksAreWrittenWhole)
             << writer.name;
     }
 }
+
+// On a disk that fills while the workbook is made and frees room again when
+// the writer drops a temporary file, some of the writer's writes fail and
+// later ones succeed: rows vanish from the middle of a sheet whose part is
+// still well-formed. At every size the workbook is either written whole
+// (every row there) or not at all, the previous one kept and nothing left
+// beside it.
+TEST(SheetWriteFailures, OnADiskThatFillsTheWorkbookIsWholeOrNotWrittenAtAll)
+{
+    const qulonglong kMegabyte = 1024 * 1024;
+    const qulonglong sizes[] = {1 * kMegabyte, 3 * kMegabyte, 5 * kMegabyte, 7 * kMegabyte,
+                                9 * kMegabyte, 11 * kMegabyte, 13 * kMegabyte};
+    for (const Writer &writer : kWriters) {
+        for (const qulonglong size : sizes) {
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QStringLiteral("1234567890_2021.xlsx"));
+            const ChildOutcome outcome = RunOnSmallDisk(dir.path(), size, [&]() -> std::pair<int, QString> {
+                {
+                    QFile previous(path);
+                    if (!previous.open(QIODevice::WriteOnly) || previous.write("die vorige Arbeitsmappe") != 23
+                        || !previous.flush())
+                        return {4, QStringLiteral("no room for the previous workbook")};
+                }
+                try {
+                    writer.write(path);
+                } catch (const ExchangeError &error) {
+                    const QString text = QString::fromUtf8(error.what());
+                    if (readBytes(path) != QByteArray("die vorige Arbeitsmappe"))
+                        return {3, QStringLiteral("previous workbook changed; ") + text};
+                    const QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+                    if (files != QStringList{QStringLiteral("1234567890_2021.xlsx")})
+                        return {3, QStringLiteral("left behind: ") + files.join(QLatin1Char(' '))};
+                    if (!text.startsWith(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.").arg(path)))
+                        return {3, text};
+                    return {1, text};
+                }
+                const XlsxBook book = ReadXlsx(path);
+                if (!book.ok)
+                    return {2, QStringLiteral("reported done, unreadable: ") + book.error};
+                QStringList missing;
+                for (int row = 1; row <= kRows; ++row)
+                    if (book.sheets.value(0).cellText(QStringLiteral("B%1").arg(row)) != cellText(row, 2))
+                        missing.append(QString::number(row));
+                if (!missing.isEmpty())
+                    return {2, QStringLiteral("reported done, %1 rows missing, first %2")
+                                   .arg(missing.size())
+                                   .arg(missing.first())};
+                return {0, QString()};
+            });
+            if (outcome.code == kNoSmallDisk)
+                GTEST_SKIP() << "no small disk can be mounted here: " << outcome.text.toStdString();
+            EXPECT_TRUE(outcome.code == 0 || outcome.code == 1)
+                << writer.name << " on " << size / kMegabyte << " MB: code " << outcome.code << ", "
+                << outcome.text.toStdString();
+        }
+    }
+}
