@@ -132,7 +132,7 @@ constexpr KeyedText kLists[] = {
      "0|VorfrNr||clDefault|VorfrNr|200|;"
      "0|Zwischenfr||clDefault|Zwischenfrucht|200|;"
      "0|HauptfrNr||clDefault|HauptfrNr|200|;"
-     "0|Sorte||clDefault|Sorte|170|;"
+     "0|Sorte||clDefault|Sorte|70|;"
      "1|ZAWert|0.00|clDefault|Wert je ZA|80|;"
      "1|ZA|0.00|clDefault|Akt. ZA|70|;"
      "1|Versicherung|0.00|clDefault|Versicherung|100|;"},
@@ -185,11 +185,11 @@ constexpr KeyedText kLists[] = {
      "1|SchlagNr||clDefault|SchlagNr|70|;"
      "0|SchlagName||clDefault|SchlagName|200|;"
      "1|SchlagHa|0.0000|clDefault|SchlagHa|100|;"
-     "0|VorfrNr||clDefault|VorfrNr|165|;"
-     "0|HauptfrNr||clDefault|HauptfrNr|165|;"
+     "0|VorfrNr||clDefault|VorfrNr|130|;"
+     "0|HauptfrNr||clDefault|HauptfrNr|130|;"
      "2|SaatDatum||clDefault|SaatDatum|90|;"
      "2|SaatDatum2||clDefault|SaatDatum2|90|;"
-     "0|Sorte||clDefault|Sorte|170|;"
+     "0|Sorte||clDefault|Sorte|70|;"
      "1|Kqm||clDefault|K/qm|80|;"
      "1|Eha|0.00|clDefault|E/ha|50|;"
      "1|Tkg|0.00|clDefault|TKG|70|;"
@@ -202,16 +202,16 @@ constexpr KeyedText kLists[] = {
      "1|PAbstand|0.00|clDefault|Pflanzabstand|100|;"
      "0|Vorkeim||clDefault|Vorkeimung|90|;"
      "0|KeimSt||clDefault|Keimstimmung|110|;"
-     "0|Bodenart||clDefault|Bodenart|120|;"
+     "0|Bodenart||clDefault|Bodenart|80|;"
      "1|Bodenzahl||clDefault|Bodenzahl|85|;"
-     "0|Nematoden||clDefault|Nematoden|195|;"
+     "0|Nematoden||clDefault|Nematoden|80|;"
      "1|ErtrErw|0.00|clDefault|Ertragserwartung|130|;"
-     "0|Gemeinde||clDefault|Gemeinde|95|;"
-     "0|Gemarkung||clDefault|Gemarkung|95|;"
+     "0|Gemeinde||clDefault|Gemeinde|80|;"
+     "0|Gemarkung||clDefault|Gemarkung|80|;"
      "2|Erntejahr||clDefault|Erntejahr|80|;"},
 
     {"KBUNTGRID",
-     "2|BodenDatum||clDefault|Datum|85|;"
+     "2|BodenDatum||clDefault|Datum|80|;"
      "1|BodenPh|0.00|clDefault|PH-Wert|70|;"
      "1|BodenP|0.00|clDefault|mg P|70|;"
      "2|TypP||clDefault|Typ P|70|;"
@@ -220,7 +220,7 @@ constexpr KeyedText kLists[] = {
      "1|BodenMg|0.00|clDefault|mg Mg|70|;"
      "2|TypMg||clDefault|Typ MgP|70|;"
      "1|BodenKalk|0.00|clDefault|Ca-Bedarf|80|;"
-     "2|StandNeu||clDefault|StandNeu|75|;"
+     "2|StandNeu||clDefault|StandNeu|70|;"
      "2|Risk||clDefault|Risikoanalyse|100|;"},
 
     {"KNMINGRID",
@@ -238,29 +238,29 @@ constexpr KeyedText kLists[] = {
      "0|BeaBemerk||clDefault|Bemerkungen|200|;"},
 
     {"KDGGRID",
-     "0|DgTechnik||clDefault|Technik|220|;"
-     "0|DgAnwender||clDefault|Anwender|205|;"
-     "0|DungName||clDefault|Dünger|160|;"
-     "1|DgMenge|0.00|clDefault|Menge|55|;"
-     "2|DgArt||clDefault|Art|35|;"
-     "2|DgDatum||clDefault|Datum|85|;"
-     "1|DgKostHa|0.00|clDefault|€/ha|60|;"},
+     "0|DgTechnik||clDefault|Technik|120|;"
+     "0|DgAnwender||clDefault|Anwender|120|;"
+     "0|DungName||clDefault|Dünger|110|;"
+     "1|DgMenge|0.00|clDefault|Menge|80|;"
+     "2|DgArt||clDefault|Art|50|;"
+     "2|DgDatum||clDefault|Datum|90|;"
+     "1|DgKostHa|0.00|clDefault|€/ha|80|;"},
 
     {"KPSMGRID",
-     "0|PsmTechnik||clDefault|Technik|130|;"
-     "0|PsmAnwender||clDefault|Anwender|105|;"
-     "0|Produkt||clDefault|Produkt|205|;"
+     "0|PsmTechnik||clDefault|Technik|80|;"
+     "0|PsmAnwender||clDefault|Anwender|80|;"
+     "0|Produkt||clDefault|Produkt|90|;"
      "1|PsmMenge|0.0000|clDefault|E/ha|80|;"
      "1|PsmFl|0.0000|clDefault|Fläche|80|;"
-     "2|PsmDatum||clDefault|Datum|85|;"
-     "0|PsmMassn||clDefault|Massn|175|;"
+     "2|PsmDatum||clDefault|Datum|80|;"
+     "0|PsmMassn||clDefault|Massn|80|;"
      "1|PsmKostHa|0.00|clDefault|€/ha|80|;"
      "1|PsmWasser|0|clDefault|Wasser|70|;"
-     "0|PsmDuesen||clDefault|Düsen|80|;"
+     "0|PsmDuesen||clDefault|Düsen|70|;"
      "1|PsmTemp|0|clDefault|Temp.|50|;"
-     "0|PsmWind||clDefault|Wind|65|;"
-     "2|PsmWarte||clDefault|Warten|85|;"
-     "0|Psmbemerk||clDefault|Bemerkungen|135|;"},
+     "0|PsmWind||clDefault|Wind|50|;"
+     "2|PsmWarte||clDefault|Warten|80|;"
+     "0|Psmbemerk||clDefault|Bemerkungen|100|;"},
 
     {"KBERGRID",
      "0|BerArt||clDefault|Art|200|;"
@@ -269,10 +269,10 @@ constexpr KeyedText kLists[] = {
      "0|BerStadium||clDefault|Stadium|100|;"},
 
     {"KERNGRID",
-     "2|ErnDatum||clDefault|Datum|85|;"
+     "2|ErnDatum||clDefault|Datum|80|;"
      "0|ErnVerfahr||clDefault|Verf.|80|;"
-     "0|ErnStadium||clDefault|Stadium|75|;"
-     "0|ErnFrucht||clDefault|Frucht|165|;"
+     "0|ErnStadium||clDefault|Stadium|60|;"
+     "0|ErnFrucht||clDefault|Frucht|60|;"
      "1|ErnMenge|0.00|clDefault|dt/ha|60|;"
      "1|ErnFl|0.0000|clDefault|ErnFl|70|;"
      "1|Fallzahl|0|clDefault|Fallzahl|60|;"
@@ -289,21 +289,21 @@ constexpr KeyedText kLists[] = {
      "0|ErnWitt||clDefault|Witterung|70|;"
      "0|ErnZust||clDefault|Zustand|60|;"
      "2|ErnInnen||clDefault|K-Innen|60|;"
-     "1|ErnInnenP|0.00|clDefault|K-Innen %|75|;"
-     "2|ErnAussen||clDefault|K-Aussen|70|;"
-     "1|ErnAussenP|0.00|clDefault|K-Aussen %|90|;"
-     "0|ErnLiefer||clDefault|LieferNr|85|;"
-     "0|ErnLager||clDefault|Lager|135|;"
-     "0|ErnNeben||clDefault|Nebenerz.|75|;"
-     "0|ErnBesond||clDefault|Besond.|100|;"},
+     "1|ErnInnenP|0.00|clDefault|K-Innen %|60|;"
+     "2|ErnAussen||clDefault|K-Aussen|60|;"
+     "1|ErnAussenP|0.00|clDefault|K-Aussen %|60|;"
+     "0|ErnLiefer||clDefault|LieferNr|60|;"
+     "0|ErnLager||clDefault|Lager|60|;"
+     "0|ErnNeben||clDefault|Nebenerz.|60|;"
+     "0|ErnBesond||clDefault|Besond.|60|;"},
 
     {"KAUMGRID",
-     "0|AumVerf||clDefault|Verfahren|250|;"
+     "0|AumVerf||clDefault|Verfahren|120|;"
      "2|NDurchg||clDefault|Nicht Durchgeführt|120|;"
-     "2|AumDatVon||clDefault|Datum Von|90|;"
-     "2|AumDatBis||clDefault|Datum Bis|90|;"
-     "0|AumZusAng||clDefault|Zus. Angaben|135|;"
-     "2|AumMahd||clDefault|Mahd/Mulch/Schnitt|125|;"},
+     "2|AumDatVon||clDefault|Datum Von|120|;"
+     "2|AumDatBis||clDefault|Datum Bis|120|;"
+     "0|AumZusAng||clDefault|Zus. Angaben|120|;"
+     "2|AumMahd||clDefault|Mahd/Mulch/Schnitt|120|;"},
 
     {"SINFO",
      "1|3|;"

@@ -319,7 +319,7 @@ TEST(TabdefLists, SingleRows)
     const auto kpsm = tabdef_test::splitRows(tabdef_test::list("KPSMGRID"));
     ASSERT_EQ(kpsm.size(), 14u);
     EXPECT_EQ(kpsm[7], (Row{"1", "PsmKostHa", "0.00", "clDefault", "€/ha", "80"}));
-    EXPECT_EQ(kpsm[13], (Row{"0", "Psmbemerk", "", "clDefault", "Bemerkungen", "135"}));
+    EXPECT_EQ(kpsm[13], (Row{"0", "Psmbemerk", "", "clDefault", "Bemerkungen", "100"}));
 
     const auto kbunt = tabdef_test::splitRows(tabdef_test::list("KBUNTGRID"));
     ASSERT_EQ(kbunt.size(), 11u);

@@ -438,8 +438,9 @@ TEST_F(CardTest, TheNineGridLayoutsAreKeptInTheParameterFile)
     EXPECT_EQ(messages.errors(), QString());
 }
 
-// Without a stored layout, a grid that is not stretched opens with the widths
-// of its column list, also one that was stretched while it was being made.
+// Without a stored layout, a grid that is not stretched opens with at least
+// the widths of its column list (wider where a title or a text needs more),
+// also one that was stretched while it was being made.
 TEST_F(CardTest, GridsWithoutAStoredLayoutOpenWithTheWidthsOfTheirColumnList)
 {
     TfmKart &k = open();
@@ -457,6 +458,6 @@ TEST_F(CardTest, GridsWithoutAStoredLayoutOpenWithTheWidthsOfTheirColumnList)
         const TDim2Arr columns = SplitTable(GetDefinition(list), 7);
         ASSERT_EQ(frame->dbgGrid->horizontalHeader()->count(), columns.size());
         for (int i = 0; i < columns.size(); ++i)
-            EXPECT_EQ(frame->dbgGrid->horizontalHeader()->sectionSize(i), columns.at(i).value(5).toInt()) << i;
+            EXPECT_GE(frame->dbgGrid->horizontalHeader()->sectionSize(i), columns.at(i).value(5).toInt()) << i;
     }
 }

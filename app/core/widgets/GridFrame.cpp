@@ -18,6 +18,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -361,6 +362,22 @@ TfrmDBG::TfrmDBG(QWidget *owner)
     connect(header, &QHeaderView::sectionClicked, this, [this](int logical) {
         RunGuarded(dbgGrid, [&] { dbgGridTitleClick(logical); });
     });
+    // A column the user sized keeps the width the user gave it.
+    connect(header, &QHeaderView::sectionResized, this, [this](int logical, int, int) {
+        if (!m_ownResize && logical >= 0 && logical < m_sizedByHand.size())
+            m_sizedByHand[logical] = true;
+    });
+    // New texts may need wider columns: the rows in sight are measured
+    // again. Rows scrolled into sight are measured as they come.
+    const auto rowsChanged = [this] {
+        m_fitEveryRowInSight = true;
+        queueFitColumnsToTexts();
+    };
+    connect(m_model, &QAbstractItemModel::modelReset, this, rowsChanged);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, rowsChanged);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, rowsChanged);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, rowsChanged);
+    connect(dbgGrid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { queueFitColumnsToTexts(); });
     m_link = new DatasetViewLink(dbgGrid, m_model);
 
     dbgGrid->viewport()->installEventFilter(this);
@@ -411,10 +428,9 @@ void TfrmDBG::setAutoFillColumns(bool on)
     // a stretch made (or waiting) for a grid that was not laid out yet would
     // otherwise stay, squeezing a list wider than its grid to a few pixels.
     if (stretched) {
-        QHeaderView *header = dbgGrid->horizontalHeader();
-        const QList<GridColumn> &columns = m_model->columns();
-        for (int i = 0; i < columns.size() && i < header->count(); ++i)
-            header->resizeSection(i, columns.at(i).width);
+        const QHeaderView *header = dbgGrid->horizontalHeader();
+        for (int i = 0; i < m_widths.size() && i < header->count(); ++i)
+            resizeColumn(i, m_widths.at(i));
     }
 }
 
@@ -539,11 +555,20 @@ bool TfrmDBG::eventFilter(QObject *watched, QEvent *event)
     if (watched == dbgGrid->viewport()) {
         if (event->type() == QEvent::Paint)
             UpdateRecordCounter();
-        else if ((event->type() == QEvent::Resize || event->type() == QEvent::Show)
-                 && (m_autoFill || m_fillPending))
+        else if (event->type() == QEvent::Show && m_fitPending)
+            fitColumnsToTexts(); // fills the columns too when it widens one
+        if ((event->type() == QEvent::Resize || event->type() == QEvent::Show)
+            && (m_autoFill || m_fillPending))
             fillColumns();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TfrmDBG::resizeColumn(int column, int width)
+{
+    const bool wasOwn = std::exchange(m_ownResize, true);
+    dbgGrid->horizontalHeader()->resizeSection(column, width);
+    m_ownResize = wasOwn;
 }
 
 void TfrmDBG::applyColumns(const QList<GridColumn> &columns)
@@ -555,16 +580,109 @@ void TfrmDBG::applyColumns(const QList<GridColumn> &columns)
         if (header->visualIndex(logical) != logical)
             header->moveSection(header->visualIndex(logical), logical);
     }
+    m_widths.clear();
+    for (const GridColumn &c : columns)
+        m_widths.append(std::max(0, c.width));
+    m_sizedByHand = QList<bool>(columns.size(), false);
+    m_titleNeeds.clear();
     for (int i = 0; i < columns.size(); ++i)
-        header->resizeSection(i, columns.at(i).width);
+        resizeColumn(i, m_widths.at(i));
     if (m_autoFill)
         fillColumns();
+    m_fitEveryRowInSight = true;
+    fitColumnsToTexts();
     m_link->syncFromDataset();
+}
+
+void TfrmDBG::queueFitColumnsToTexts()
+{
+    if (!m_fitToTexts)
+        return;
+    m_fitStale = true;
+    if (m_fitQueued)
+        return;
+    m_fitQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_fitQueued = false;
+            // Measured meanwhile (the grid was shown): nothing new to see.
+            if (m_fitStale)
+                fitColumnsToTexts();
+        },
+        Qt::QueuedConnection);
+}
+
+// A column is as wide as its list says, or as its title and the widest text
+// it has shown need, whichever is more; it never narrows while the window is
+// open, so it does not jump when another field's records are shown. A text
+// needs the width the item delegate asks for it (the text as the style lays
+// it out and its margins) and the grid line. Only rows in sight are measured, each
+// once while it stays in sight: a list of thousands of rows costs no more than
+// a short one, and a step through the list measures the one row that comes
+// into sight. A stored layout's widths are the user's and are not touched;
+// neither is a column the user sized by hand.
+void TfrmDBG::fitColumnsToTexts()
+{
+    if (!m_fitToTexts)
+        return;
+    // A hidden grid is measured when it is shown: a record card's eight
+    // hidden lists change with every field.
+    if (!dbgGrid->viewport()->isVisible()) {
+        m_fitPending = true;
+        return;
+    }
+    m_fitPending = false;
+    m_fitStale = false;
+    const bool everyRow = std::exchange(m_fitEveryRowInSight, false);
+    QHeaderView *header = dbgGrid->horizontalHeader();
+    const QHeaderView *rowHeader = dbgGrid->verticalHeader();
+    const int columns = std::min(int(m_widths.size()), header->count());
+    if (m_titleNeeds.size() != columns) {
+        m_titleNeeds.clear();
+        for (int i = 0; i < columns; ++i)
+            m_titleNeeds.append(header->sectionSizeHint(i));
+    }
+    QList<int> needs = m_titleNeeds;
+    const int rows = rowHeader->count();
+    const int top = std::max(0, rowHeader->visualIndexAt(0));
+    int bottom = rowHeader->visualIndexAt(dbgGrid->viewport()->height());
+    if (bottom < 0)
+        bottom = rows - 1;
+    if (rows > 0) {
+        // The width the item delegate gives a cell is the one it draws the
+        // text in whole; the grid line comes on top.
+        const int gridLine = dbgGrid->showGrid() ? 1 : 0;
+        for (int visual = top; visual <= bottom; ++visual) {
+            if (!everyRow && visual >= m_fittedTop && visual <= m_fittedBottom)
+                continue; // in sight before and unchanged since
+            const int row = rowHeader->logicalIndex(visual);
+            if (row < 0 || rowHeader->isSectionHidden(row))
+                continue;
+            for (int i = 0; i < columns; ++i) {
+                const QModelIndex index = m_model->index(row, i);
+                if (!index.data(Qt::DisplayRole).toString().isEmpty())
+                    needs[i] = std::max(needs[i], dbgGrid->sizeHintForIndex(index).width() + gridLine);
+            }
+        }
+    }
+    m_fittedTop = top;
+    m_fittedBottom = bottom;
+    bool wider = false;
+    for (int i = 0; i < columns; ++i) {
+        if (m_sizedByHand.at(i) || header->isSectionHidden(i) || needs.at(i) <= m_widths.at(i))
+            continue;
+        m_widths[i] = needs.at(i);
+        wider = true;
+        if (!m_autoFill)
+            resizeColumn(i, needs.at(i));
+    }
+    if (wider && m_autoFill)
+        fillColumns();
 }
 
 void TfrmDBG::fillColumns()
 {
-    QHeaderView *header = dbgGrid->horizontalHeader();
     const QList<GridColumn> &columns = m_model->columns();
     // A grid that was never laid out has no width of its own yet: it is
     // filled once it is shown, unless filling is switched off meanwhile.
@@ -576,25 +694,26 @@ void TfrmDBG::fillColumns()
     const int available = dbgGrid->viewport()->width();
     if (columns.isEmpty() || available <= 0)
         return;
+    const int count = std::min(int(columns.size()), int(m_widths.size()));
     int total = 0;
-    for (const GridColumn &c : columns)
-        total += std::max(0, c.width);
+    for (int i = 0; i < count; ++i)
+        total += m_widths.at(i);
     if (total <= 0)
         return;
-    // A list's widths are what its texts need: a grid narrower than its list
+    // The widths are what the texts need: a grid narrower than their sum
     // keeps them and scrolls, as squeezed columns would cut their texts off.
     if (available < total) {
-        for (int i = 0; i < columns.size(); ++i)
-            header->resizeSection(i, std::max(0, columns.at(i).width));
+        for (int i = 0; i < count; ++i)
+            resizeColumn(i, m_widths.at(i));
         return;
     }
-    // Stretch the list's widths in proportion; the last column takes the rest.
+    // Stretch the widths in proportion; the last column takes the rest.
     int used = 0;
-    for (int i = 0; i < columns.size(); ++i) {
-        int width = int(qint64(std::max(0, columns.at(i).width)) * available / total);
-        if (i == columns.size() - 1)
+    for (int i = 0; i < count; ++i) {
+        int width = int(qint64(m_widths.at(i)) * available / total);
+        if (i == count - 1)
             width = std::max(0, available - used);
-        header->resizeSection(i, width);
+        resizeColumn(i, width);
         used += width;
     }
 }
@@ -632,6 +751,8 @@ void SetupGridColumns(TfrmDBG *frame, DataSource *dataSource, const QString &lis
         }
         frame->m_listColumns = columns;
         frame->m_model->setDataset(dataset);
+        // Until a stored layout says otherwise, the columns fit their texts.
+        frame->m_fitToTexts = true;
         frame->applyColumns(columns);
     } else {
         frame->m_model->setDataset(dataset);
@@ -651,8 +772,11 @@ void LoadGridLayout(TfrmDBG *frame, const QString &layoutKey, const QString &ini
         return;
     const QString value = ReadGridLayout(iniPath, layoutKey);
     frame->setAutoFillColumns(fillFlag && value.isEmpty());
-    if (!value.isEmpty())
+    if (!value.isEmpty()) {
         frame->m_fillPending = false; // the stored widths win
+        frame->m_fitToTexts = false;
+        frame->m_fitPending = false;
+    }
     if (value.isEmpty()) {
         frame->dbgGrid->viewport()->update();
         return;

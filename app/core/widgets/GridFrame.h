@@ -206,10 +206,32 @@ private:
 
     void applyColumns(const QList<GridColumn> &columns);
     void fillColumns();
+    // Widens the columns to their titles and to the texts of the rows in
+    // sight (see the definition).
+    void fitColumnsToTexts();
+    // The same once control is back in the event loop: the signals of a
+    // dataset come one per row while a save or a load runs, and one per step
+    // while the list scrolls.
+    void queueFitColumnsToTexts();
+    // A width set by the frame, not by the user's hand.
+    void resizeColumn(int column, int width);
 
     GridColumnsModel *m_model;
     DatasetViewLink *m_link;
     QList<GridColumn> m_listColumns; // as the grid list set them up
+    // Per column the width before stretching: the list's width, widened to
+    // the texts the column has shown while no stored layout rules its widths.
+    QList<int> m_widths;
+    QList<bool> m_sizedByHand; // the user dragged the column: it keeps its width
+    bool m_fitToTexts = false; // no stored layout: columns widen to their texts
+    bool m_fitPending = false; // the grid was hidden when its rows changed
+    bool m_fitQueued = false;  // a fit waits for the event loop
+    bool m_fitStale = false;   // rows changed or scrolled since the columns were last fitted
+    bool m_fitEveryRowInSight = false; // the rows changed: measure all in sight again
+    QList<int> m_titleNeeds;   // per column the width its title needs
+    int m_fittedTop = 0;       // rows in sight (visual indexes) when last fitted
+    int m_fittedBottom = -1;
+    bool m_ownResize = false;
     bool m_defaultDrawing = true;
     bool m_importMarks = false;
     bool m_autoFill = false;
@@ -231,6 +253,9 @@ void SetupGridColumns(TfrmDBG *frame, DataSource *dataSource, const QString &lis
 // Restores the layout stored under `layoutKey` in the parameter file. Columns
 // are stretched to the grid's width only when `fillFlag` is on and no layout
 // is stored. Nothing is read when `iniPath` is empty.
+// While no layout is stored, a column is as wide as its title and the widest
+// text it has shown need, never narrower than its list's width; a stored
+// layout keeps its own widths.
 void LoadGridLayout(TfrmDBG *frame, const QString &layoutKey, const QString &iniPath, bool fillFlag);
 // Stores the current layout (display order, titles, alignment, widths).
 // Nothing is written when `iniPath` is empty. When the parameter file cannot be

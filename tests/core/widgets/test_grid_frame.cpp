@@ -11,7 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <QFile>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -75,6 +80,48 @@ struct GridFixture : ::testing::Test {
     Dataset *query = nullptr;
     DataSource *source = nullptr;
 };
+
+// What of a grid a user cannot read whole: every title and cell text wider
+// than its column leaves room for (the margins the style draws them with),
+// and every column narrower than its list's width.
+QStringList CutOrNarrowed(const TfrmDBG *frame, const QList<int> &listWidths)
+{
+    QStringList cut;
+    const QTableView *view = frame->dbgGrid;
+    const QHeaderView *header = view->horizontalHeader();
+    const QAbstractItemModel *model = view->model();
+    const int cellMargin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1) + 1;
+    const int titleMargin = 2 * view->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const QFontMetrics cells(view->font());
+    const QFontMetrics titles(header->font());
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const QString title = model->headerData(c, Qt::Horizontal).toString();
+        const int width = header->sectionSize(c);
+        if (width < listWidths.value(c))
+            cut << QStringLiteral("\"%1\" %2 wide, its list gives %3").arg(title).arg(width).arg(listWidths.value(c));
+        if (titles.horizontalAdvance(title) + titleMargin > width)
+            cut << QStringLiteral("title \"%1\" in %2").arg(title).arg(width);
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QString text = model->index(r, c).data().toString();
+            // As the style lays the text out (the delegate's measure), and
+            // never less than its advance and margins.
+            const int needs = std::max(cells.horizontalAdvance(text) + cellMargin,
+                                       view->sizeHintForIndex(model->index(r, c)).width() + 1);
+            if (!text.isEmpty() && needs > width)
+                cut << QStringLiteral("\"%1\" in %2 (\"%3\")").arg(text).arg(width).arg(title);
+        }
+    }
+    return cut;
+}
+
+QList<int> Widths(const TfrmDBG *frame)
+{
+    QList<int> widths;
+    const QHeaderView *header = frame->dbgGrid->horizontalHeader();
+    for (int i = 0; i < header->count(); ++i)
+        widths << header->sectionSize(i);
+    return widths;
+}
 
 TEST(GridLayoutCodec, ValueIsFieldTitleAlignmentWidthPerColumn)
 {
@@ -256,8 +303,9 @@ TEST_F(GridFixture, AFailedLayoutWriteKeepsTheFileAndIsReportedOncePerSave)
 }
 
 // A grid stretched at creation whose filling is switched off when its layout
-// loads (no layout stored) opens with the widths of its column list: a
-// stretch for a grid that was never laid out does not stay.
+// loads (no layout stored) opens with the widths of its column list, widened
+// only where a title or a text needs more: a stretch for a grid that was
+// never laid out does not stay.
 TEST_F(GridFixture, ColumnsStretchedAtCreationTakeTheirListWidthsWhenFillingIsSwitchedOff)
 {
     db.open(dbs.withSchema("INSERT INTO nmin (idSchlag, NminDatum) VALUES (1, '2024-03-01');"));
@@ -280,10 +328,12 @@ TEST_F(GridFixture, ColumnsStretchedAtCreationTakeTheirListWidthsWhenFillingIsSw
     QApplication::processEvents();
     QHeaderView *header = frame->dbgGrid->horizontalHeader();
     const QList<int> listWidths{80, 90, 90, 90, 100, 120};
-    QList<int> widths;
-    for (int i = 0; i < header->count(); ++i)
-        widths.append(header->sectionSize(i));
-    EXPECT_EQ(widths, listWidths);
+    EXPECT_EQ(CutOrNarrowed(frame, listWidths).join(QLatin1Char('\n')).toStdString(), "");
+    // Not stretched over the 900 pixels: no column half again as wide as
+    // its list says.
+    const QList<int> widths = Widths(frame);
+    for (int i = 0; i < widths.size(); ++i)
+        EXPECT_LT(widths.at(i), listWidths.at(i) * 3 / 2) << i;
 
     // Kept as the user leaves it afterwards.
     header->resizeSection(0, 40);
@@ -397,3 +447,96 @@ TEST_F(GridFixture, AClickThatALockRefusesWaitsForTheLockOnce)
 }
 
 } // namespace
+
+
+// Without a stored layout a column is as wide as its title and the texts it
+// shows, whatever a user's records hold, and never narrower than its list
+// says; texts that come later widen it too. A column the user sizes keeps
+// its width, and a stored layout keeps its own.
+TEST_F(GridFixture, WithoutAStoredLayoutColumnsFitTheirTitlesAndTexts)
+{
+    // The harvest list is not stretched, the fertilising list is; a long
+    // crop and machine name, and titles wider than their list's widths.
+    struct Case {
+        const char *table, *listKey, *layoutKey;
+        bool fill;
+        const char *rows, *laterRow;
+        QList<int> listWidths;
+    };
+    const Case cases[] = {
+        {"ernte", "KERNGRID", "KErn", false,
+         "INSERT INTO ernte (idSchlag, ErnDatum, ErnFrucht, ErnAussenP, ErnLager) VALUES "
+         "(1, '2025-07-30', 'Wintergerste (zweizeilig) Sorte Sandra', 12.5, 'Halle 2');",
+         "INSERT INTO ernte (idSchlag, ErnDatum, ErnFrucht, ErnLager) VALUES "
+         "(1, '2025-08-02', 'W', 'Flachlager Hofstelle Nord, Zelle 14 (gekühlt)');",
+         {80, 80, 60, 60, 60, 70, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60}},
+        {"duengung", "KDGGRID", "KDg", true,
+         "INSERT INTO duengung (idSchlag, DgTechnik, DgAnwender, DungName, DgMenge, DgDatum) VALUES "
+         "(1, '7 Güllefass 15 m³ Schleppschuh', 'Lohnunternehmen Petersen', 'Rindergülle', 25, '2025-03-12');",
+         "INSERT INTO duengung (idSchlag, DgTechnik, DungName, DgDatum) VALUES "
+         "(1, '9 Kreiselstreuer', 'Kalkammonsalpeter mit Schwefel 24+6', '2025-04-02');",
+         {120, 120, 110, 80, 50, 90, 80}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.listKey);
+        window.reset();
+        db.close();
+        db.open(dbs.withSchema(c.rows, QLatin1String(c.table) + QStringLiteral(".db3")));
+        TfrmDBG *frame = openFrame(QLatin1String(c.table), QLatin1String(c.listKey), QLatin1String(c.layoutKey), c.fill);
+        window->show();
+        QApplication::processEvents();
+        EXPECT_EQ(CutOrNarrowed(frame, c.listWidths).join(QLatin1Char('\n')).toStdString(), "");
+
+        // A record with longer texts comes in: its columns widen.
+        db.execute(QString::fromUtf8(c.laterRow));
+        RunSql(*query, QStringLiteral("SELECT * FROM ") + QLatin1String(c.table), true);
+        QApplication::processEvents();
+        EXPECT_EQ(query->recordCount(), 2);
+        EXPECT_EQ(CutOrNarrowed(frame, c.listWidths).join(QLatin1Char('\n')).toStdString(), "");
+
+        // The user narrows a column; it stays so while the rows change.
+        QHeaderView *header = frame->dbgGrid->horizontalHeader();
+        if (!c.fill) {
+            header->resizeSection(3, 40);
+            RunSql(*query, QStringLiteral("SELECT * FROM ") + QLatin1String(c.table), true);
+            QApplication::processEvents();
+            EXPECT_EQ(header->sectionSize(3), 40);
+        }
+
+        // A stored layout keeps its widths, however narrow.
+        SaveGridLayout(frame, QLatin1String(c.layoutKey), paraIni);
+        QString stored;
+        for (const GridColumnLayout &column : frame->CurrentLayout())
+            stored += QStringLiteral("%1#%2#%3#%4;").arg(column.field, column.title).arg(column.alignment).arg(30);
+        WriteGridLayout(paraIni, QLatin1String(c.layoutKey), stored);
+        frame = openFrame(QLatin1String(c.table), QLatin1String(c.listKey), QLatin1String(c.layoutKey), c.fill);
+        window->show();
+        QApplication::processEvents();
+        EXPECT_EQ(Widths(frame), QList<int>(c.listWidths.size(), 30));
+        QFile::remove(paraIni);
+    }
+}
+
+// A long list is measured around what is in sight, not row by row to its
+// end: a long text far down widens its column once it is scrolled into sight.
+TEST_F(GridFixture, ALongListIsMeasuredAroundTheRowsInSight)
+{
+    db.open(dbs.withSchema(R"sql(
+        WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)
+        INSERT INTO betrieb (Egnr, Nachname, Ort) SELECT i, 'Becker', 'Kiel' FROM n;
+        UPDATE betrieb SET Ort = 'Neuenkirchen bei Bassum (Landkreis Diepholz), Ortsteil Süd' WHERE Egnr = '2500';
+    )sql"));
+    TfrmDBG *frame = openFrame(QStringLiteral("betrieb"), QStringLiteral("BETGRID"), QStringLiteral("Betr"), false);
+    window->show();
+    QApplication::processEvents();
+    QTableView *grid = frame->dbgGrid;
+    ASSERT_EQ(grid->model()->rowCount(), 3000);
+    const int ort = 5;
+    EXPECT_EQ(grid->horizontalHeader()->sectionSize(ort), 180);
+
+    grid->scrollTo(grid->model()->index(2499, ort));
+    QApplication::processEvents();
+    const QString longest = grid->model()->index(2499, ort).data().toString();
+    const int cellMargin = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1) + 1;
+    EXPECT_GE(grid->horizontalHeader()->sectionSize(ort), QFontMetrics(grid->font()).horizontalAdvance(longest) + cellMargin);
+}
