@@ -32,7 +32,8 @@ TfmAZF::TfmAZF(QWidget *owner, Dataset *fields, qint64 farmKey, qint64 fieldKey,
     bbtnAZFSave->setEnabled(editable);
     for (QWidget *input : {static_cast<QWidget *>(deAZFAusDat), static_cast<QWidget *>(cbAZFErn),
                            static_cast<QWidget *>(fseAZFErtr)})
-        AsInputControl(input)->connectEdited(this, [this] { m_modified = true; });
+        m_inputs.append(input);
+    MarkInputsUntouched(m_inputs);
     connect(bbtnAZFSave, &QAbstractButton::clicked, this, [this] { RunGuarded(nullptr, [this] { SaveData(); }); });
     connect(bbtnAZFClose, &QAbstractButton::clicked, this, &QWidget::close);
 }
@@ -42,7 +43,7 @@ void TfmAZF::FormShow()
     LoadButtonIcons(this, QStringLiteral("BTNZFA"));
     if (m_fields && m_fields->isActive() && !m_fields->isEmpty())
         TransferFields(this, *m_fields, TransferDirection::Load, kAssignments);
-    m_modified = false;
+    MarkInputsUntouched(m_inputs);
 }
 
 void TfmAZF::SaveData()
@@ -60,10 +61,10 @@ void TfmAZF::SaveData()
     if (!fields->locate(QStringLiteral("idSchlag"), QVariant::fromValue(m_fieldKey)))
         throw DatabaseError::recordGone(QStringLiteral("schlag"));
     SaveRecordFromControls(this, *fields, kAssignments);
-    m_modified = false;
+    MarkInputsUntouched(m_inputs);
 }
 
 bool TfmAZF::ConfirmClose()
 {
-    return AskSaveBeforeClose(m_editable && m_modified, [this] { SaveData(); });
+    return AskSaveBeforeClose(m_editable && IsModified(), [this] { SaveData(); });
 }

@@ -10,6 +10,8 @@
 
 #include <QPointer>
 
+#include "core/widgets/InputControl.h"
+
 class Dataset;
 
 class TfmAZF : public TaskWindow, public Ui::TfmAZF {
@@ -27,7 +29,8 @@ public:
     // Writes the three values into the field (message 5 when the list cannot
     // be changed; nothing when farm or field are gone).
     void SaveData();
-    bool IsModified() const { return m_modified; }
+    // An entry an input refused and undid is no change.
+    bool IsModified() const { return AnyInputTouched(m_inputs); }
 
 protected:
     void FormShow() override;
@@ -41,7 +44,7 @@ private:
     qint64 m_farmKey = 0;
     qint64 m_fieldKey = 0;
     bool m_editable = false;
-    bool m_modified = false;
+    QList<QPointer<QWidget>> m_inputs; // the inputs the user may change
 };
 
 extern QPointer<TfmAZF> fmAZF;
