@@ -14,6 +14,19 @@ for arg in "$@"; do
   esac
 done
 
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
+}
+
+# Whether one of the desktops' file managers is there.
+has_file_manager() {
+  local manager
+  for manager in nautilus dolphin thunar nemo caja pcmanfm pcmanfm-qt konqueror; do
+    command -v "$manager" >/dev/null 2>&1 && return 0
+  done
+  return 1
+}
+
 PACKAGES=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -38,7 +51,7 @@ PACKAGES=(
 # The two conflict: installing libreoffice-calc (with libreoffice-core) makes
 # apt remove libreoffice-calc-nogui and libreoffice-core-nogui, and later runs
 # without --run then keep the office with its windows.
-if $run || dpkg-query -W -f='${Status}' libreoffice-core 2>/dev/null | grep -q "install ok installed"; then
+if $run || installed libreoffice-core; then
   PACKAGES+=(libreoffice-calc)
 else
   PACKAGES+=(libreoffice-calc-nogui)
@@ -51,9 +64,22 @@ fi
 if $run; then
   PACKAGES+=(xdg-utils file desktop-file-utils qpdfview qpdfview-translations libreoffice-l10n-de)
   # The web addresses (GIS, LEA) need a browser. A machine that has one keeps
-  # it as its browser; elsewhere Debian's Firefox ESR is installed.
-  if ! command -v x-www-browser >/dev/null 2>&1; then
-    PACKAGES+=(firefox-esr)
+  # it as its browser; elsewhere Debian's Firefox ESR is installed. The program
+  # starts the browser in its own language (German): Debian's browsers speak
+  # it with their German pack.
+  if ! command -v x-www-browser >/dev/null 2>&1 || installed firefox-esr; then
+    PACKAGES+=(firefox-esr firefox-esr-l10n-de)
+  fi
+  if installed chromium; then
+    PACKAGES+=(chromium-l10n)
+  fi
+  # The record card's "AUM" opens the farm's folder of documents, into which
+  # the user drops the papers of the agri-environment measures. Without a file
+  # manager the desktop's opener shows a folder in the browser, where nothing
+  # can be dropped: a machine without one gets PCManFM, small, and registered
+  # as the program for folders.
+  if ! has_file_manager; then
+    PACKAGES+=(pcmanfm)
   fi
 fi
 
@@ -84,9 +110,21 @@ if $benchmarks; then
 fi
 missing=()
 for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  installed "$p" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   apt_get update
   apt_get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# The programs the user meets (viewer, browser, office) are started with the
+# German locale for their menus; the programs built on the C library's locales
+# (the browser) need it generated, else they fall back to English.
+if $run && ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+  if grep -q '^# *de_DE.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
+    $SUDO sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  elif ! grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
+    echo 'de_DE.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+  fi
+  $SUDO locale-gen
 fi

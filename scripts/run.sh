@@ -6,7 +6,10 @@
 # first run a working copy of the sample database and a settings file
 # ZEDeza.ini pointing at it are put there, and the program folder gets a link
 # to that settings file. A database or a settings file that is there is never
-# overwritten, so deleting build-run/ for a clean rebuild loses nothing.
+# overwritten, so deleting build-run/ for a clean rebuild loses nothing. Its
+# messages (keys taken over from a file an editor put in place of the link, a
+# link into another user's data folder, where the records live after the
+# first run) are the last lines before the program starts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -1,6 +1,7 @@
 #include "exchange/A2CMain.h"
 
 #include "core/data/DBFunc.h"
+#include "core/data/DataModule.h"
 #include "core/data/DataSource.h"
 #include "core/data/Database.h"
 #include "core/data/Dataset.h"
@@ -434,7 +435,7 @@ void TfmA2C::bbtnA2CLeaClick()
                             + S("Die Adresse der Seite ist nicht eingerichtet. Tragen Sie sie in die Datei %1 "
                                 "im Abschnitt [Gis] unter dem Schlüssel Lea ein, zum Beispiel:\n[Gis]\n"
                                 "Lea=https://www.example.de/agrarfoerderung/schlaginfo/")
-                                  .arg(QDir::toNativeSeparators(ProgramFolder() + S("ZEDeza.ini"))),
+                                  .arg(QDir::toNativeSeparators(SettingsFileToEdit(ProgramFolder() + S("ZEDeza.ini")))),
                         MessageKind::Info);
         return;
     }

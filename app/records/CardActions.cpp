@@ -76,7 +76,7 @@ void TfmKart::bbtnKSchlagInfoClick()
         report.SetTotalsStore([this](qint64 field) { m_model->storeAllTotals(field); });
         if (m_fieldGrid->SelectedRowCount() < 2) {
             PreviewSchlagInfo(shown);
-        } else if (AskYes(Msg::AskPrintSelected)) {
+        } else if (report.TakePrinterOrTell() && AskYes(Msg::AskPrintSelected)) {
             restore.moved = true;
             PrintSelectedSchlagInfo();
         }

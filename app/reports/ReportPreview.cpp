@@ -439,7 +439,7 @@ void TReportPreview::save()
     const QString pdf = Filter(kPreviewPdfFilter);
     const QString csv = Filter(kPreviewCsvFilter);
     const PreviewSaveChoice choice = m_hooks.chooseSaveFile(
-        this, QDir(FileDialogStartFolder(QString())).filePath(SuggestedFileName(m_document.name)), {pdf, csv});
+        this, QDir(SaveDialogStartFolder()).filePath(SuggestedFileName(m_document.name)), {pdf, csv});
     if (choice.path.isEmpty())
         return;
 
@@ -471,7 +471,11 @@ void TReportPreview::print()
     if (m_document.isEmpty())
         return;
     if (!m_hooks.printerInstalled()) {
-        ShowMessageKind(QStringLiteral("Es ist kein Drucker eingerichtet."), MessageKind::Error);
+        ShowMessageKind(QStringLiteral("Es ist kein Drucker eingerichtet.\n\nSo geht es weiter: einen Drucker "
+                                       "einrichten (in den Druckereinstellungen des Systems) und dann noch einmal "
+                                       "„Drucken“ wählen, oder den Bericht hier mit „Speichern“ als PDF-Datei "
+                                       "speichern; sie lässt sich später drucken oder weitergeben."),
+                        MessageKind::Info);
         return;
     }
     const std::unique_ptr<QPrinter> printer = m_hooks.choosePrinter(this, int(m_document.pages.size()));

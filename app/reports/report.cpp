@@ -387,8 +387,28 @@ void TfmRep::ShowUebersichtReport()
 
 void TfmRep::AskPrintAllSchlagInfo()
 {
-    if (AskYes(Msg::AskPrintAll))
+    if (TakePrinterOrTell() && AskYes(Msg::AskPrintAll))
         PrintAllSchlagInfo();
+}
+
+namespace {
+
+const char *const kNoPrinterText =
+    "Es ist kein Drucker eingerichtet: Die Schlaginformationen können nicht gedruckt werden.\n\n"
+    "So geht es weiter: einen Drucker einrichten (in den Druckereinstellungen des Systems) und dann noch "
+    "einmal drucken, oder die Schlaginformation eines Schlages in der Vorschau öffnen (Menü „Schläge / "
+    "Bearbeiten“, den Schlag wählen, „Schlaginfo“) und dort mit „Speichern“ als PDF-Datei speichern.";
+
+} // namespace
+
+bool TfmRep::TakePrinterOrTell()
+{
+    if (!m_takenPrinter && ReportOutputs().printer)
+        m_takenPrinter = ReportOutputs().printer();
+    if (m_takenPrinter)
+        return true;
+    ShowMessageKind(QString::fromUtf8(kNoPrinterText), MessageKind::Info);
+    return false;
 }
 
 void TfmRep::BeginPrintRun()
@@ -438,9 +458,11 @@ bool TfmRep::PrintSchlagInfo(Dataset &fields, bool skipTotals)
         }
     } endOwnRun{this, ownRun};
     if (!m_printRun->printer) {
-        std::unique_ptr<QPrinter> printer = ReportOutputs().printer ? ReportOutputs().printer() : nullptr;
+        std::unique_ptr<QPrinter> printer = std::move(m_takenPrinter);
+        if (!printer && ReportOutputs().printer)
+            printer = ReportOutputs().printer();
         if (!printer)
-            throw ReportError(S("Es ist kein Drucker eingerichtet. Die Schlaginformationen wurden nicht gedruckt."));
+            throw ReportError(QString::fromUtf8(kNoPrinterText));
         m_printRun->printer = std::make_unique<SheetPrinter>(std::move(printer));
     }
     m_printRun->printer->add(m_schlagRep.prepared());

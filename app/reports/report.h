@@ -88,8 +88,14 @@ public:
 
     void ShowSchlagInfoReport(qint64 fieldKey);
     void ShowUebersichtReport();
-    // Message 17; on Yes PrintAllSchlagInfo.
+    // Without a printer says so (and how to go on) and asks nothing; else
+    // message 17, on Yes PrintAllSchlagInfo.
     void AskPrintAllSchlagInfo();
+    // Takes the printer that prints without a dialog for the next print run;
+    // without one, tells the user the ways on (a printer to set up, a sheet
+    // saved as PDF from the preview) and is false. Called before a print is
+    // asked for, so that nothing is asked that cannot be done.
+    bool TakePrinterOrTell();
     // Prints the sheet of every field of the current farm and selected crop
     // year (fields of "000" crops included) as one print job. Cancel in the
     // progress display ends the run; a sheet that fails is skipped and the
@@ -133,6 +139,7 @@ private:
     std::unique_ptr<QProgressDialog> m_progress;
     struct PrintRun;
     std::unique_ptr<PrintRun> m_printRun;
+    std::unique_ptr<QPrinter> m_takenPrinter; // TakePrinterOrTell's, for the next run
     int m_printRunDepth = 0;
     std::function<void(qint64)> m_storeTotals;
     QString m_labelPrefix; // where a print run stands, before each sheet's label

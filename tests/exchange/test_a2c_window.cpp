@@ -701,6 +701,27 @@ TEST_F(A2CWindowTest, LeaOpensTheFieldInformationPageOfTheSetting)
     EXPECT_TRUE(messages.at(0).text.contains(S("\n") + page + S("\n") + refusal)) << messages.at(0).text.toStdString();
 }
 
+// The program folder's settings file is the start script's link into the
+// data folder: the message names the file to edit, the link's target (an
+// editor saving through the link may replace it by a file that the next
+// rebuild drops).
+TEST_F(A2CWindowTest, LeaWithoutItsSettingNamesTheDataFoldersFileBehindTheLink)
+{
+    TfmA2C &w = open();
+    const QString link = PrgConf.ProgramFolder + S("ZEDeza.ini");
+    const QString target = PrgConf.DataFolder + S("/ZEDeza.ini");
+    sandbox::writeBytes(target, "[Datei]\nDB=" + PrgConf.DataFolder.toUtf8() + "/Feldra.db3\n");
+    QFile::remove(link);
+    ASSERT_TRUE(QFile::link(target, link));
+
+    Click(w.bbtnA2CLea);
+
+    ASSERT_EQ(messages.size(), 1);
+    const QString text = messages.at(0).text;
+    EXPECT_TRUE(text.contains(target)) << text.toStdString();
+    EXPECT_FALSE(text.contains(link)) << text.toStdString();
+}
+
 // "Anbauplanung / Übernahme ANDI" opens the window for the current farm with
 // its fields of the crop year; without a farm the window opens without
 // "Import".

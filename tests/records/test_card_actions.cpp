@@ -118,6 +118,25 @@ TEST_F(CardActionTest, OneFieldIsPreviewedSeveralArePrintedAndTheCardStaysOnItsF
     EXPECT_FALSE(QFile::exists(printFile()));
 }
 
+// Several fields and no printer: said before the question, with the ways on.
+TEST_F(CardActionTest, WithoutAPrinterSeveralFieldsAreNotAskedForAndTheWaysOnAreNamed)
+{
+    ReportOutputs().printer = [] { return std::unique_ptr<QPrinter>(); };
+    clickField(0);
+    clickField(2, Qt::ControlModifier);
+    clickField(1, Qt::ControlModifier);
+    ASSERT_EQ(card->FieldGrid()->SelectedRowCount(), 3);
+    messages.clear();
+    Click(card->bbtnKSchlagInfo);
+    EXPECT_FALSE(messages.numbers().contains(32)) << "asked although nothing can be printed";
+    ASSERT_EQ(messages.size(), 1);
+    const QString text = messages.at(0).text;
+    EXPECT_TRUE(text.startsWith(S("Es ist kein Drucker eingerichtet"))) << text.toStdString();
+    for (const QString &part : {S("Drucker einrichten"), S("Vorschau"), S("PDF")})
+        EXPECT_TRUE(text.contains(part)) << text.toStdString();
+    EXPECT_FALSE(QFile::exists(printFile()));
+}
+
 TEST_F(CardActionTest, TheMapLinkOpensOnlyAWebAddress)
 {
     const QString ini = box.programFolder() + S("/ZEDeza.ini");

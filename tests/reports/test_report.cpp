@@ -270,11 +270,19 @@ TEST_F(ReportTest, PrintingAllSheetsMakesOneJobAndCancelEndsIt)
     EXPECT_FALSE(QFile::exists(printFile()));
 }
 
+// Without a printer "Drucken SchlagInfo (Alle)" says so before it asks
+// whether to print, and names the ways on: a printer to set up, or a sheet
+// saved as PDF from the preview.
 TEST_F(ReportTest, WithoutAPrinterNothingCountsAsPrintedAndThePreviewStillWorks)
 {
     noPrinter = true;
     fmMain->umUeberSchlag->trigger();
-    EXPECT_TRUE(messages.errors().contains(S("Es ist kein Drucker eingerichtet"))) << messages.errors().toStdString();
+    EXPECT_FALSE(messages.numbers().contains(17)) << "asked although nothing can be printed";
+    ASSERT_EQ(messages.size(), 1);
+    const QString text = messages.at(0).text;
+    EXPECT_TRUE(text.startsWith(S("Es ist kein Drucker eingerichtet"))) << text.toStdString();
+    for (const QString &part : {S("Drucker einrichten"), S("Vorschau"), S("„Speichern“"), S("PDF")})
+        EXPECT_TRUE(text.contains(part)) << text.toStdString();
     EXPECT_FALSE(QFile::exists(printFile()));
     EXPECT_FALSE(fmRep);
     messages.clear();

@@ -8,6 +8,7 @@
 #include "reports/ReportRenderer.h"
 
 #include "messages.h"
+#include "scoped_settings.h"
 #include "typing.h"
 #include "write_failure.h"
 
@@ -264,13 +265,23 @@ TEST_F(ReportPreviewTest, SavesAsTheChosenFilterSaysAndAddsAMissingExtension)
     EXPECT_TRUE(messages.isEmpty()) << messages.errors().toStdString();
 }
 
-TEST_F(ReportPreviewTest, SaveDialogOpensWhereTheProgramsOtherFileDialogsOpen)
+// The first "Speichern" starts in the user's documents folder (or the home
+// folder), never in the hidden data folder; after a choice, where the last
+// file dialog was closed.
+TEST_F(ReportPreviewTest, SaveDialogStartsInTheDocumentsFolderThenWhereTheLastFileDialogClosed)
 {
     QTemporaryDir data;
+    QTemporaryDir home;
     QTemporaryDir elsewhere;
     const QString previousData = PrgConf.DataFolder;
     PrgConf.DataFolder = data.path();
-    const auto restore = qScopeGuard([previousData] { PrgConf.DataFolder = previousData; });
+    const auto restore = qScopeGuard([previousData] {
+        PrgConf.DataFolder = previousData;
+        RememberFileDialogFolder(QString());
+    });
+    const ScopedEnvironmentVariable homeVariable("HOME", QFile::encodeName(home.path()));
+    const ScopedEnvironmentVariable configVariable("XDG_CONFIG_HOME", QByteArray());
+    RememberFileDialogFolder(QString());
     open(ThreePages(), true);
 
     // Clicks "Speichern", notes where its dialog stands and what it suggests,
@@ -297,9 +308,23 @@ TEST_F(ReportPreviewTest, SaveDialogOpensWhereTheProgramsOtherFileDialogsOpen)
         return shown;
     };
 
-    // The data folder, with the document's name filled in.
+    // No documents folder named: the home folder, with the document's name
+    // filled in.
     Shown shown = save({});
-    EXPECT_EQ(shown.folder, QDir(data.path()).absolutePath());
+    EXPECT_EQ(shown.folder, QDir(home.path()).absolutePath());
+    EXPECT_EQ(shown.fileName, QStringLiteral("Feldblatt.pdf"));
+
+    // The documents folder of the user's folder settings.
+    const QString documents = QDir(home.path()).filePath(QStringLiteral("Dokumente"));
+    QDir().mkpath(documents);
+    QDir().mkpath(home.filePath(QStringLiteral(".config")));
+    QFile dirs(home.filePath(QStringLiteral(".config/user-dirs.dirs")));
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
+               "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
+    dirs.close();
+    shown = save({});
+    EXPECT_EQ(shown.folder, documents);
     EXPECT_EQ(shown.fileName, QStringLiteral("Feldblatt.pdf"));
 
     // Saved elsewhere: the next file dialog, this one or another, starts there.
@@ -403,8 +428,12 @@ TEST_F(ReportPreviewTest, CancelOrNoPrinterWritesAndPrintsNothing)
     Click(find("btnPrint"));
     EXPECT_EQ(printerAskedFor, 0) << "no print dialog without a printer";
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages.at(0).text, QStringLiteral("Es ist kein Drucker eingerichtet."));
-    EXPECT_EQ(messages.at(0).kind, MessageKind::Error);
+    // What to do instead: set up a printer, or save the report as PDF here.
+    const QString text = messages.at(0).text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Es ist kein Drucker eingerichtet."))) << text.toStdString();
+    for (const QString &part : {QStringLiteral("Drucker einrichten"), QStringLiteral("„Speichern“"), QStringLiteral("PDF")})
+        EXPECT_TRUE(text.contains(part)) << text.toStdString();
+    EXPECT_EQ(messages.at(0).kind, MessageKind::Info);
 
     EXPECT_EQ(filesWritten(), QStringList());
     EXPECT_TRUE(preview->isVisible());

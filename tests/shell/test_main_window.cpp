@@ -269,6 +269,31 @@ INSTANTIATE_TEST_SUITE_P(Settings, StartUpBroken,
                              return "Unknown";
                          });
 
+// The start script's settings file is a link into the data folder: a missing
+// database names the file to edit (the link's target), and where the records
+// come back from (the user's backup) or a start is made (the sample, the
+// empty template).
+TEST(MainWindow, AMissingDatabaseNamesTheFileToEditTheBackupAndTheSample)
+{
+    ProgramSandbox box;
+    MessageLog messages;
+    const QString database = box.dataFolder() + QStringLiteral("/Feldra.db3");
+    const QString target = box.dataFolder() + QStringLiteral("/ZEDeza.ini");
+    sandbox::writeBytes(target, "[Datei]\nDB=" + database.toUtf8() + "\n");
+    ASSERT_TRUE(QFile::link(target, box.settingsFile()));
+
+    StartProgram(box.programFolder(), [] { return QDate(2025, 3, 1); });
+
+    ASSERT_EQ(messages.shown.size(), 1);
+    const QString text = messages.shown.first().text;
+    for (const QString &part : {QStringLiteral("Datenbank nicht gefunden"), database, target,
+                                QStringLiteral("Sicherungskopie"), QStringLiteral("USB-Stick"),
+                                box.programFolder() + QStringLiteral("/sample/Feldra.db3"),
+                                box.programFolder() + QStringLiteral("/Feldra.db3")})
+        EXPECT_TRUE(text.contains(part)) << text.toStdString();
+    EXPECT_FALSE(text.contains(box.settingsFile())) << text.toStdString();
+}
+
 TEST(MainWindow, DatabaseThatCanOnlyBeReadIsToldOnceAtStartAndItsFarmsAreShown)
 {
     ProgramSandbox box;

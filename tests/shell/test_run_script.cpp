@@ -3,6 +3,7 @@
 // folder for a clean rebuild loses nothing. The script's data part runs on a
 // fake build folder with a home of its own; the program then starts on that
 // build folder as it would after the build.
+#include "core/services/IniFile.h"
 #include "shell/MainWindow.h"
 #include "shell/Startup.h"
 
@@ -16,12 +17,20 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <cstdio>
+
 using sandbox::MessageLog;
 using sandbox::ProgramSandbox;
 
 namespace {
 
 const QString kPrepareScript = QStringLiteral(DIDUD_TEST_SOURCE_DIR "/scripts/prepare-data.sh");
+
+// What the script said, and how it ended.
+struct ScriptRun {
+    int exitCode = -1;
+    QString output;
+};
 
 // What the program found when started on a build folder.
 struct Started {
@@ -42,7 +51,7 @@ protected:
     // set, else below ~/.local/share.
     QString dataFolder() const
     {
-        return (xdgDataHome_.isEmpty() ? box_.home() + QStringLiteral("/.local/share") : xdgDataHome_)
+        return (xdgDataHome_.isEmpty() ? home_ + QStringLiteral("/.local/share") : xdgDataHome_)
                + QStringLiteral("/didud");
     }
     QString database() const { return dataFolder() + QStringLiteral("/Feldra.db3"); }
@@ -59,11 +68,12 @@ protected:
     }
     void deleteBuildFolder() { ASSERT_TRUE(QDir(bin()).removeRecursively()); }
 
-    void runScript()
+    // Runs the script's data part as the user of home_ (and xdgDataHome_).
+    ScriptRun runScriptAs()
     {
         QProcess script;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), box_.home());
+        environment.insert(QStringLiteral("HOME"), home_);
         if (xdgDataHome_.isEmpty())
             environment.remove(QStringLiteral("XDG_DATA_HOME"));
         else
@@ -71,10 +81,30 @@ protected:
         script.setProcessEnvironment(environment);
         script.setProcessChannelMode(QProcess::MergedChannels);
         script.start(QStringLiteral("bash"), {kPrepareScript, bin()});
-        ASSERT_TRUE(script.waitForFinished(60000));
-        ASSERT_EQ(script.exitStatus(), QProcess::NormalExit);
-        ASSERT_EQ(script.exitCode(), 0) << script.readAll().toStdString();
+        ScriptRun run;
+        EXPECT_TRUE(script.waitForFinished(60000));
+        EXPECT_EQ(script.exitStatus(), QProcess::NormalExit);
+        run.exitCode = script.exitCode();
+        run.output = QString::fromUtf8(script.readAll());
+        return run;
     }
+    // A run that must succeed; what it said.
+    QString runScript()
+    {
+        const ScriptRun run = runScriptAs();
+        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+        return run.output;
+    }
+    // What an editor that saves by writing a new file and renaming it over
+    // the old one does to the program folder's settings link.
+    void saveAsAnEditorDoes(const QByteArray &text)
+    {
+        const QString scratch = bin() + QStringLiteral("/.ZEDeza.ini.swp");
+        sandbox::writeBytes(scratch, text);
+        ASSERT_EQ(std::rename(QFile::encodeName(scratch).constData(), QFile::encodeName(programSettings()).constData()), 0);
+        ASSERT_FALSE(QFileInfo(programSettings()).isSymLink());
+    }
+    QString programSettings() const { return bin() + QStringLiteral("/ZEDeza.ini"); }
 
     // Starts the program on the build folder, notes what it found and ends it
     // again, so that the build folder can go.
@@ -106,6 +136,7 @@ protected:
     }
 
     ProgramSandbox box_;
+    QString home_ = box_.home();
     QString xdgDataHome_;
 };
 
@@ -121,7 +152,7 @@ protected:
 
 TEST_P(StartScriptDataHome, FirstRunPutsTheSampleIntoTheDataFolderAndTheProgramWorksThere)
 {
-    runScript();
+    const QString said = runScript();
 
     EXPECT_EQ(sandbox::readBytes(database()), sandbox::readBytes(sample()));
     EXPECT_EQ(sandbox::readBytes(userSettings()), "[Datei]\nDB=" + database().toUtf8() + "\n");
@@ -134,6 +165,14 @@ TEST_P(StartScriptDataHome, FirstRunPutsTheSampleIntoTheDataFolderAndTheProgramW
     EXPECT_TRUE(started.errors.isEmpty()) << started.errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(started.dataFolder, dataFolder());
     EXPECT_EQ(started.farms, 2);
+
+    // The first run tells in one line where the records now live and how to
+    // back them up; later runs say nothing of it.
+    const QStringList told = said.split(QLatin1Char('\n')).filter(database());
+    ASSERT_EQ(told.size(), 1) << said.toStdString();
+    EXPECT_TRUE(told.first().contains(QStringLiteral("Sicherung"))) << said.toStdString();
+    EXPECT_TRUE(told.first().contains(dataFolder())) << said.toStdString();
+    EXPECT_EQ(runScript(), QString());
 }
 
 TEST_P(StartScriptDataHome, RecordsSurviveDeletingAndRebuildingTheBuildFolder)
@@ -220,6 +259,91 @@ TEST_F(StartScript, RecordsKeptInTheBuildFolderByEarlierRunsMoveIntoTheDataFolde
     EXPECT_TRUE(started.errors.isEmpty()) << started.errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(started.dataFolder, dataFolder());
     EXPECT_EQ(started.farms, 3);
+}
+
+// An editor that saves by writing a new file and renaming it replaces the
+// program folder's link by a file of its own: the keys typed there go into
+// the data folder's file (which the next clean rebuild links to again), and
+// none of the data folder's keys is overwritten.
+TEST_F(StartScript, KeysTypedIntoAFileThatReplacedTheLinkGoIntoTheDataFolder)
+{
+    runScript();
+    saveAsAnEditorDoes("[Datei]\nDB=" + database().toUtf8() + "\n[Gis]\nLea=lea.example.org\nsla=https://gis.example.org/\n");
+
+    const QString said = runScript();
+
+    EXPECT_EQ(sandbox::readBytes(userSettings()), "[Datei]\nDB=" + database().toUtf8()
+                                                      + "\n[Gis]\nLea=lea.example.org\nsla=https://gis.example.org/\n");
+    // Nothing of the file is lost now: the link is back.
+    EXPECT_EQ(QFileInfo(programSettings()).symLinkTarget(), userSettings());
+    for (const QString &part : {programSettings(), userSettings(), QStringLiteral("[Gis] Lea"), QStringLiteral("[Gis] sla")})
+        EXPECT_TRUE(said.contains(part)) << said.toStdString();
+
+    deleteBuildFolder();
+    makeBuildFolder();
+    runScript();
+    EXPECT_EQ(IniValue(programSettings(), false, QStringLiteral("Gis"), QStringLiteral("Lea")),
+              QStringLiteral("lea.example.org"));
+    const Started started = start();
+    EXPECT_TRUE(started.errors.isEmpty()) << started.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(started.farms, 2);
+}
+
+// A key whose value differs between the two files keeps the data folder's
+// value there; the program folder's file, which the program reads, stays
+// until the user has settled it, and the script says which key and what to do.
+TEST_F(StartScript, AFileThatReplacedTheLinkWithAnotherValueStaysAndTheKeyIsNamed)
+{
+    runScript();
+    sandbox::writeBytes(userSettings(), "[Datei]\r\nDB=" + database().toUtf8() + "\r\n\r\n[Gis]\r\nLea=lea.example.org\r\n");
+    const QString own = box_.home() + QStringLiteral("/Acker/Feldra.db3");
+    QDir().mkpath(QFileInfo(own).absolutePath());
+    testdb::createFromSchema(own);
+    const QByteArray typed = "[gis]\nSla=https://gis.example.org/\n[Datei]\nDB = " + own.toUtf8() + "\n";
+    saveAsAnEditorDoes(typed);
+
+    const QString said = runScript();
+
+    EXPECT_EQ(sandbox::readBytes(userSettings()), "[Datei]\r\nDB=" + database().toUtf8()
+                                                      + "\r\n\r\n[Gis]\r\nLea=lea.example.org\r\nSla=https://gis.example.org/\r\n");
+    EXPECT_EQ(sandbox::readBytes(programSettings()), typed);
+    EXPECT_FALSE(QFileInfo(programSettings()).isSymLink());
+    for (const QString &part : {programSettings(), userSettings(), QStringLiteral("[gis] Sla"), QStringLiteral("[Datei] DB")})
+        EXPECT_TRUE(said.contains(part)) << said.toStdString();
+    const Started started = start();
+    EXPECT_EQ(started.dataFolder, box_.home() + QStringLiteral("/Acker"));
+}
+
+// A second user on the same build folder (another home, or another
+// XDG_DATA_HOME) would work in the first user's records through the link:
+// the script stops before the program starts, changes nothing, makes no data
+// folder and says what to do.
+TEST_F(StartScript, ALinkIntoAnotherDataFolderStopsTheScriptAndSaysWhatToDo)
+{
+    runScript();
+    addFarm(database(), 6);
+    const QString firstSettings = userSettings();
+    const QByteArray records = sandbox::readBytes(database());
+
+    struct SecondUser {
+        const char *name;
+        QString home;
+        QString xdgDataHome;
+    };
+    const QString other = QDir::cleanPath(box_.home() + QStringLiteral("/../zweiter"));
+    for (const SecondUser &user : {SecondUser{"another home", other, {}},
+                                   SecondUser{"another XDG_DATA_HOME", box_.home(), other + QStringLiteral("/daten")}}) {
+        SCOPED_TRACE(user.name);
+        home_ = user.home;
+        xdgDataHome_ = user.xdgDataHome;
+        const ScriptRun run = runScriptAs();
+        EXPECT_NE(run.exitCode, 0);
+        for (const QString &part : {programSettings(), firstSettings, dataFolder(), bin() + QStringLiteral("/didud")})
+            EXPECT_TRUE(run.output.contains(part)) << run.output.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(dataFolder()));
+        EXPECT_EQ(QFileInfo(programSettings()).symLinkTarget(), firstSettings);
+    }
+    EXPECT_EQ(sandbox::readBytes(firstSettings.section(QLatin1Char('/'), 0, -2) + QStringLiteral("/Feldra.db3")), records);
 }
 
 } // namespace

@@ -214,6 +214,17 @@ TdmDidud::~TdmDidud()
         dmDidud = nullptr;
 }
 
+QString SettingsFileToEdit(const QString &settingsPath)
+{
+    const QFileInfo info(settingsPath);
+    if (!info.isSymLink())
+        return settingsPath;
+    // Followed through every link to the file itself: the start script's link
+    // may lead to a link of the user's own.
+    const QString target = info.canonicalFilePath();
+    return target.isEmpty() ? info.symLinkTarget() : target;
+}
+
 QString TdmDidud::SettingsFilePath() const
 {
     return joinPath(PrgConf.ProgramFolder, QLatin1String(kSettingsFileName));
@@ -241,6 +252,8 @@ void TdmDidud::DataModuleCreate(const QString &programFolder)
     PrgConf.ProgramFolder = folder;
 
     const QString settings = SettingsFilePath();
+    // Messages name the file the user should edit.
+    const QString shownSettings = SettingsFileToEdit(settings);
     const QString databasePath = IniValue(settings, false, QStringLiteral("Datei"), QStringLiteral("DB"));
     ucFeldra->setPath(databasePath);
     PrgConf.DataFolder = DataFolderOf(databasePath);
@@ -255,11 +268,11 @@ void TdmDidud::DataModuleCreate(const QString &programFolder)
         if (!QFileInfo::exists(settings))
             throw DatabaseError(QStringLiteral("Die Einstellungsdatei \"%1\" wurde nicht gefunden. Sie nennt "
                                                "im Abschnitt [Datei] unter DB die Datenbank (Feldra.db3).")
-                                    .arg(settings));
+                                    .arg(shownSettings));
         if (TrimBlanks(databasePath).isEmpty())
             throw DatabaseError(QStringLiteral("Keine Datenbank angegeben: Die Einstellungsdatei \"%1\" "
                                                "nennt im Abschnitt [Datei] unter DB keinen Datenbankpfad.")
-                                    .arg(settings));
+                                    .arg(shownSettings));
         // Without a parameter file no layout is read or written: the grids
         // keep their default layouts, and no window reports the file again.
         if (!CheckParaFileAndSchema(*ucFeldra, PrgConf.ParaIniPath))
@@ -267,10 +280,21 @@ void TdmDidud::DataModuleCreate(const QString &programFolder)
         ucFeldra->open();
     } catch (const DatabaseError &e) {
         // Name the settings file, so the user knows where the path came from.
-        if (e.message().contains(settings))
+        if (e.message().contains(shownSettings))
             throw;
-        throw DatabaseError(e.message() + QStringLiteral("\r\n(Einstellungsdatei \"%1\", [Datei] DB=%2)")
-                                              .arg(settings, databasePath),
+        QString text = e.message();
+        // A database that is gone comes back from the user's backup; a start
+        // is made from the sample or the empty template beside the program.
+        if (!QFileInfo::exists(databasePath) && !QFileInfo(databasePath).isSymLink())
+            text += QStringLiteral("\r\n\r\nHaben Sie eine Sicherungskopie der Datenbank (etwa auf einem "
+                                   "USB-Stick, siehe Handbuch „Datensicherung“), kopieren Sie sie bei geschlossenem "
+                                   "Programm unter dem Namen Feldra.db3 an diese Stelle. Zum Ausprobieren liegt die "
+                                   "Beispieldatenbank unter \"%1\", für einen neuen Anfang die leere Vorlage unter "
+                                   "\"%2\": Kopieren Sie eine davon dorthin.")
+                        .arg(joinPath(PrgConf.ProgramFolder, QStringLiteral("sample/Feldra.db3")),
+                             joinPath(PrgConf.ProgramFolder, QStringLiteral("Feldra.db3")));
+        throw DatabaseError(text + QStringLiteral("\r\n(Einstellungsdatei \"%1\", [Datei] DB=%2)")
+                                       .arg(shownSettings, databasePath),
                             e.sqliteCode());
     }
     if (ucFeldra->isReadOnly())

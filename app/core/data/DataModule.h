@@ -50,6 +50,13 @@ Q_SIGNALS:
     void farmListReady(DataSource *farms);
 };
 
+// The settings file to name where the user is told to edit one: when
+// `settingsPath` is a link (the start script links the program folder's file
+// to the data folder's), the file it leads to, since an editor that saves by
+// writing a new file and renaming it would replace the link by a file the
+// next rebuild drops; else `settingsPath` itself.
+QString SettingsFileToEdit(const QString &settingsPath);
+
 // The data module, set by the start-up.
 extern QPointer<TdmDidud> dmDidud;
 

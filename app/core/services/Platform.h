@@ -3,6 +3,7 @@
 // has its own implementation file (PlatformLinux.cpp now); the rest of the
 // program calls only these functions.
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -70,6 +71,23 @@ ProgramRun RunProgram(const QString &program, const QStringList &arguments, bool
 
 // The user's home folder; empty when the system names none (never the root).
 QString HomeFolder();
+
+// The user's documents folder: on Linux XDG_DOCUMENTS_DIR of the user-dirs
+// settings (${XDG_CONFIG_HOME:-~/.config}/user-dirs.dirs) when it names a
+// folder that exists, else the home folder; empty when there is neither.
+QString DocumentsFolder();
+
+// The language of the program's texts, as the locale a started program is
+// given ("de_DE").
+inline constexpr const char *ProgramLocale = "de_DE";
+
+// The environment of every program started for the user (the desktop's
+// opener and what it starts, a program run directly, the office): this
+// process's, with the program's language for the menus and dialogs the user
+// meets there (LANGUAGE and LC_MESSAGES name ProgramLocale; LC_ALL, which
+// would override them, is handed on as LANG, so the user's formats stay).
+// This process's own environment is not changed.
+QProcessEnvironment UserProgramEnvironment();
 
 // A value of the user's own environment settings, as read (not trimmed);
 // empty when there is none. On Windows these are the values of the per-user

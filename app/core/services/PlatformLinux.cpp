@@ -245,8 +245,17 @@ Child StartChild(const QStringList &command)
 #endif
     posix_spawnattr_setflags(&attributes, flags);
 
+    // What the user meets there speaks the program's language.
+    QList<QByteArray> variables;
+    for (const QString &variable : UserProgramEnvironment().toStringList())
+        variables << QFile::encodeName(variable);
+    std::vector<char *> envp;
+    for (QByteArray &variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+
     pid_t pid = 0;
-    const int error = ::posix_spawnp(&pid, argv.front(), &actions, &attributes, argv.data(), environ);
+    const int error = ::posix_spawnp(&pid, argv.front(), &actions, &attributes, argv.data(), envp.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(errorPipe[1]);
@@ -548,6 +557,7 @@ ProgramRun RunProgram(const QString &program, const QStringList &arguments, bool
     ProgramRun run;
     if (!wait) {
         QProcess detached;
+        detached.setProcessEnvironment(UserProgramEnvironment());
         detached.setProgram(program);
         detached.setArguments(arguments);
         detached.setStandardInputFile(QProcess::nullDevice());
@@ -560,6 +570,7 @@ ProgramRun RunProgram(const QString &program, const QStringList &arguments, bool
     // Heap-allocated: if the application quits while we wait, the program must
     // outlive this call (destroying a running QProcess would kill it).
     auto *process = new QProcess;
+    process->setProcessEnvironment(UserProgramEnvironment());
     process->setProgram(program);
     process->setArguments(arguments);
     process->setStandardInputFile(QProcess::nullDevice());
@@ -603,6 +614,55 @@ QString HomeFolder()
     if (home.isEmpty() || QDir(home) == QDir::root())
         return {};
     return home;
+}
+
+QString DocumentsFolder()
+{
+    const QString home = HomeFolder();
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!config.startsWith(QLatin1Char('/')))
+        config = home.isEmpty() ? QString() : home + QStringLiteral("/.config");
+    QFile dirs(config + QStringLiteral("/user-dirs.dirs"));
+    if (!config.isEmpty() && dirs.open(QIODevice::ReadOnly)) {
+        // Lines of the form XDG_DOCUMENTS_DIR="$HOME/Dokumente" (or an absolute
+        // path); a value that is the home folder itself means "none".
+        while (!dirs.atEnd()) {
+            const QString line = QString::fromUtf8(dirs.readLine()).trimmed();
+            static const QString key = QStringLiteral("XDG_DOCUMENTS_DIR=");
+            if (!line.startsWith(key))
+                continue;
+            QString value = line.mid(key.size());
+            if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+                value = value.mid(1, value.size() - 2);
+            if (value.startsWith(QLatin1String("$HOME")))
+                value = home.isEmpty() ? QString() : home + value.mid(5);
+            else if (!value.startsWith(QLatin1Char('/')))
+                value.clear();
+            value = QDir::cleanPath(value);
+            if (!value.isEmpty() && QFileInfo(value).isDir() && QDir(value) != QDir(home))
+                return value;
+        }
+    }
+    return home;
+}
+
+QProcessEnvironment UserProgramEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString everything = environment.value(QStringLiteral("LC_ALL"));
+    if (!everything.isEmpty()) {
+        environment.remove(QStringLiteral("LC_ALL"));
+        environment.insert(QStringLiteral("LANG"), everything);
+    }
+    const QString locale = QString::fromLatin1(ProgramLocale);
+    const QString lang = environment.value(QStringLiteral("LANG"));
+    // The untranslated locales carry no character set for umlauts in file
+    // names and texts.
+    if (lang.isEmpty() || lang == QLatin1String("C") || lang == QLatin1String("POSIX"))
+        environment.insert(QStringLiteral("LANG"), locale + QStringLiteral(".UTF-8"));
+    environment.insert(QStringLiteral("LC_MESSAGES"), locale + QStringLiteral(".UTF-8"));
+    environment.insert(QStringLiteral("LANGUAGE"), locale + QLatin1Char(':') + locale.left(2));
+    return environment;
 }
 
 QString UserEnvironmentValue(const QString &name)

@@ -3,6 +3,7 @@
 #include "core/services/FileServices.h"
 #include "core/services/IniFile.h"
 #include "core/services/Messages.h"
+#include "core/services/Platform.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -45,6 +46,8 @@ HelperRun RunHelper(const LibreOfficeSettings &settings, const QStringList &argu
 {
     HelperRun run;
     QProcess process;
+    // The office the helper starts shows its dialogs in the program's language.
+    process.setProcessEnvironment(Platform::UserProgramEnvironment());
     process.setProgram(settings.interpreter);
     process.setArguments(QStringList{settings.helperScript} + arguments);
     process.setStandardInputFile(QProcess::nullDevice());

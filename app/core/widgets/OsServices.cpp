@@ -56,6 +56,17 @@ QString FileDialogStartFolder(const QString &wanted)
     return QDir::rootPath();
 }
 
+QString SaveDialogStartFolder()
+{
+    for (const QString &candidate : {LastUsedFolder(), Platform::DocumentsFolder()}) {
+        const QString path = TrimBlanks(candidate);
+        if (!path.isEmpty() && QFileInfo(path).isDir())
+            return QDir(path).absolutePath();
+    }
+    const QString home = Platform::HomeFolder();
+    return home.isEmpty() ? FileDialogStartFolder(QString()) : QDir(home).absolutePath();
+}
+
 void FitFileDialogColumns(QFileDialog *dialog)
 {
     auto *files = dialog ? dialog->findChild<QFileSystemModel *>() : nullptr;

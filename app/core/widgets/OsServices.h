@@ -39,6 +39,11 @@ QString ChooseFileOrFolder(bool folder, const QString &filter, const QString &in
 // folder last chosen in a file dialog of this program, else the data folder,
 // else the home folder.
 QString FileDialogStartFolder(const QString &wanted);
+// Where a dialog that saves a document for the user (a report as PDF or CSV)
+// opens: the folder last chosen in a file dialog of this program, else the
+// user's documents folder, else the home folder; never the data folder, which
+// is hidden from the user's file manager.
+QString SaveDialogStartFolder();
 // Notes `folder` as the one last chosen in a file dialog (dialogs of their own,
 // such as a save dialog, call it when the user chose a file).
 void RememberFileDialogFolder(const QString &folder);

@@ -396,6 +396,67 @@ TEST(FileServices, AProgramThatCannotStartIsToldApartFromNoProgram)
     }
 }
 
+// Under a system language other than German, the programs the user meets in
+// the middle of a German task (the viewer the desktop's opener starts, the
+// viewer started directly without a session bus, a program run directly)
+// show their menus in the program's language; the user's formats (LC_ALL)
+// stay, and the program's own environment is left as it was.
+TEST(FileServices, ProgramsStartedForTheUserSpeakTheProgramsLanguage)
+{
+    const ScopedEnvironmentVariable all("LC_ALL", "en_US.UTF-8");
+    const ScopedEnvironmentVariable language("LANGUAGE", "en_US:en");
+    const ScopedEnvironmentVariable messages("LC_MESSAGES", "en_GB.UTF-8");
+    QTemporaryDir dir;
+    const QString manual = MakeFile(dir, QStringLiteral("Feldrahilfe.pdf"));
+    const QString noted = dir.filePath(QStringLiteral("language"));
+    const QByteArray noteLanguage = "printf '%s|%s|%s|%s' \"$LANGUAGE\" \"$LC_MESSAGES\" \"${LC_ALL-ohne}\" \"$LANG\" > '"
+                                    + QFile::encodeName(noted) + "'";
+    const QString program = dir.filePath(QStringLiteral("programm.sh"));
+    {
+        QFile script(program);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n" + noteLanguage + "\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const auto languageSeen = [&noted] {
+        QElapsedTimer clock;
+        clock.start();
+        QFile file(noted);
+        while (!file.exists() && clock.elapsed() < 5000)
+            QThread::msleep(20);
+        QThread::msleep(50);
+        const std::string text = file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+        QFile::remove(noted);
+        return text;
+    };
+    const std::string german = "de_DE:de|de_DE.UTF-8|ohne|en_US.UTF-8";
+    MessageRecorder presenter;
+    {
+        SCOPED_TRACE("the desktop's opener");
+        const StandInOpener opener(noteLanguage + "\nexit 0");
+        TryOpenDocument(manual);
+        EXPECT_EQ(languageSeen(), german);
+    }
+    {
+        SCOPED_TRACE("the viewer started directly");
+        const DesktopWithoutSessionBus desktop(noteLanguage);
+        const StandInOpener opener("exit 4", NoBusText);
+        TryOpenDocument(manual);
+        EXPECT_EQ(languageSeen(), german);
+    }
+    {
+        SCOPED_TRACE("a program run directly");
+        EXPECT_TRUE(RunOrOpen(true, program));
+        EXPECT_EQ(languageSeen(), german);
+        EXPECT_TRUE(RunOrOpen(false, program));
+        EXPECT_EQ(languageSeen(), german);
+    }
+    EXPECT_TRUE(presenter.isEmpty()) << presenter.at(0).text.toStdString();
+    EXPECT_EQ(qgetenv("LC_ALL"), "en_US.UTF-8");
+    EXPECT_EQ(qgetenv("LANGUAGE"), "en_US:en");
+}
+
 TEST(FileServices, WebAddressesGoToTheDesktopsOpener)
 {
     const StandInOpener opener("exit 0");

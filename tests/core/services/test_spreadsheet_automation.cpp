@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -139,6 +140,22 @@ TEST(LibreOfficeCalc, HelperIsToldThePipeTheEncodedUrlTheSheetAndTheRanges)
                            "file:///home/hof/Meine%20Daten/DVO/AnwDvo2024.xlsm", "--sheet", "Bedarf Herbst",
                            "--range", "A10:F500", "--range", "H10:J500", "--range", "M10:M500", "--range",
                            "O10:P500", "--range", "U10:X500", "--range", "AD10:AD500"}));
+}
+
+// The office the helper starts shows its own dialogs in the program's
+// language, whatever the system's language is.
+TEST(LibreOfficeCalc, HelperAndItsOfficeSpeakTheProgramsLanguage)
+{
+    const ScopedEnvironmentVariable all("LC_ALL", QByteArray());
+    const ScopedEnvironmentVariable lang("LANG", "en_US.UTF-8");
+    const ScopedEnvironmentVariable language("LANGUAGE", "en_US:en");
+    StandInHelper helper("printf '%s\\n' \"$LANGUAGE\" \"$LC_MESSAGES\" \"$LANG\" > \"$(dirname \"$0\")/language\"");
+    LibreOfficeCalc calc(helper.settings());
+    calc.OpenWorkbookAndClear(QStringLiteral("/daten/AnwDvo2024.xlsm"), QStringLiteral("Bedarf Herbst"), false,
+                              QString(), QString());
+    QFile noted(QFileInfo(helper.settings().helperScript).absolutePath() + QStringLiteral("/language"));
+    ASSERT_TRUE(noted.open(QIODevice::ReadOnly));
+    EXPECT_EQ(noted.readAll().toStdString(), "de_DE:de\nde_DE.UTF-8\nen_US.UTF-8\n");
 }
 
 TEST(LibreOfficeCalc, WithoutClearingOnlyOpensAndReadsNoCellList)
