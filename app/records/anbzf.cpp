@@ -33,7 +33,8 @@ TfmAZF::TfmAZF(QWidget *owner, Dataset *fields, qint64 farmKey, qint64 fieldKey,
     bbtnAZFSave->setEnabled(editable);
     for (QWidget *input : {static_cast<QWidget *>(deAZFAusDat), static_cast<QWidget *>(cbAZFErn),
                            static_cast<QWidget *>(fseAZFErtr)})
-        AsInputControl(input)->connectEdited(this, [this] { m_modified = true; });
+        m_inputs.append(input);
+    MarkInputsUntouched(m_inputs);
     connect(bbtnAZFSave, &QAbstractButton::clicked, this, [this] { RunGuarded(nullptr, [this] { SaveData(); }); });
     connect(bbtnAZFClose, &QAbstractButton::clicked, this, &QWidget::close);
 }
@@ -54,7 +55,7 @@ void TfmAZF::FormShow()
     LoadButtonIcons(this, QStringLiteral("BTNZFA"));
     if (m_fields && m_fields->isActive() && !m_fields->isEmpty())
         TransferFields(this, *m_fields, TransferDirection::Load, kAssignments);
-    m_modified = false;
+    MarkInputsUntouched(m_inputs);
 }
 
 void TfmAZF::SaveData()
@@ -72,7 +73,7 @@ void TfmAZF::SaveData()
     if (!fields->locate(QStringLiteral("idSchlag"), QVariant::fromValue(m_fieldKey)))
         throw DatabaseError::recordGone(QStringLiteral("schlag"));
     SaveRecordFromControls(this, *fields, kAssignments);
-    m_modified = false;
+    MarkInputsUntouched(m_inputs);
 }
 
 void TfmAZF::reject() { close(); }
@@ -81,7 +82,7 @@ void TfmAZF::closeEvent(QCloseEvent *event)
 {
     // Typed values are not dropped without a word: Yes saves them first, and a
     // save that fails keeps the dialog open with them.
-    if (m_editable && m_modified && AskYes(Msg::AskSaveChanges)) {
+    if (m_editable && IsModified() && AskYes(Msg::AskSaveChanges)) {
         try {
             SaveData();
         } catch (const ActionStopped &) {
@@ -93,7 +94,7 @@ void TfmAZF::closeEvent(QCloseEvent *event)
             return;
         }
     }
-    m_modified = false;
+    MarkInputsUntouched(m_inputs);
     event->accept();
     QDialog::done(QDialog::Rejected);
 }

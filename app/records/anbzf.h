@@ -9,6 +9,8 @@
 #include <QDialog>
 #include <QPointer>
 
+#include "core/widgets/InputControl.h"
+
 class Dataset;
 
 class TfmAZF : public QDialog, public Ui::TfmAZF {
@@ -26,7 +28,8 @@ public:
     // Writes the three values into the field (message 5 when the list cannot
     // be changed; nothing when farm or field are gone).
     void SaveData();
-    bool IsModified() const { return m_modified; }
+    // An entry an input refused and undid is no change.
+    bool IsModified() const { return AnyInputTouched(m_inputs); }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -40,7 +43,7 @@ private:
     qint64 m_farmKey = 0;
     qint64 m_fieldKey = 0;
     bool m_editable = false;
-    bool m_modified = false;
+    QList<QPointer<QWidget>> m_inputs; // the inputs the user may change
     bool m_shown = false;
 };
 

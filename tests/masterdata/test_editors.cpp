@@ -653,3 +653,59 @@ TEST_F(Editors, MenuOpensEveryEditorAndOnlyFourKeepTheirColumnLayout)
 }
 
 } // namespace
+
+// A stored postcode or crop code the mask would refuse is shown whole, with
+// the mask stepped aside. Once the user types into it, what is typed meets
+// the input's rules: the stored text may stay or be replaced, never be
+// extended by characters the input refuses.
+TEST_F(Editors, AForeignStoredCodeMayStayOrBeReplacedButNeverBeExtended)
+{
+    box.exec(QStringLiteral("UPDATE betrieb SET Plz = 'DK-6400' WHERE idBetrieb = 1"));
+    box.exec(QStringLiteral("UPDATE kultur SET KultCode = 'A1' WHERE idKultur = 1"));
+    data.dm.uqBetr->refresh(); // the farm list was read before
+    // Replaces the last character of what the input shows by `text`.
+    const auto typeAtEnd = [](QWidget *input, const QString &text) {
+        // The window typed into is the active one: leaving the input moves
+        // the focus within it.
+        QWidget *window = input->window();
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        input->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(input, Qt::Key_End);
+        QTest::keyClick(input, Qt::Key_Backspace);
+        TypeKeys(input, text);
+        QTest::keyClick(input, Qt::Key_Tab);
+    };
+    {
+        auto fm = Open<TfmBetr>();
+        ASSERT_EQ(fm->meBetrPlz->text(), QStringLiteral("DK-6400"));
+        for (const QString &typed : {QStringLiteral("Q"), QStringLiteral("%")}) {
+            log.shown.clear();
+            typeAtEnd(fm->meBetrPlz, typed);
+            EXPECT_EQ(fm->meBetrPlz->text(), QStringLiteral("DK-6400")) << typed.toStdString();
+            EXPECT_FALSE(log.shown.isEmpty());
+        }
+        log.shown.clear();
+        TypeInto(fm->meBetrPlz, QStringLiteral("xyz!"));
+        QTest::keyClick(fm->meBetrPlz, Qt::Key_Tab);
+        EXPECT_EQ(fm->meBetrPlz->text(), QStringLiteral("DK-6400"));
+        EXPECT_FALSE(log.shown.isEmpty());
+        Click(fm->bbtnBetrSave);
+        EXPECT_EQ(box.value(QStringLiteral("SELECT Plz FROM betrieb WHERE idBetrieb = 1")), QVariant(QStringLiteral("DK-6400")));
+        TypeInto(fm->meBetrPlz, QStringLiteral("24768"));
+        Click(fm->bbtnBetrSave);
+        EXPECT_EQ(box.value(QStringLiteral("SELECT Plz FROM betrieb WHERE idBetrieb = 1")), QVariant(QStringLiteral("24768")));
+    }
+    auto fm = Open<TfmKult>();
+    const int rows = fm->GridFrame()->dbgGrid->model()->rowCount();
+    for (int row = 0; row < rows && fm->meKultCode->text() != QStringLiteral("A1"); ++row)
+        ClickRow(*fm, row);
+    ASSERT_EQ(fm->meKultCode->text(), QStringLiteral("A1"));
+    log.shown.clear();
+    typeAtEnd(fm->meKultCode, QStringLiteral("1QR%"));
+    EXPECT_EQ(fm->meKultCode->text(), QStringLiteral("A1"));
+    EXPECT_FALSE(log.shown.isEmpty());
+    Click(fm->bbtnKultSave);
+    EXPECT_EQ(box.value(QStringLiteral("SELECT KultCode FROM kultur WHERE idKultur = 1")), QVariant(QStringLiteral("A1")));
+}

@@ -362,7 +362,14 @@ QString NormalizeDateText(const QString &text)
 {
     if (IsEmptyMaskDate(text) || IsEmptyText(text))
         return {};
-    return ExpandTwoDigitYear(text);
+    const QString expanded = ExpandTwoDigitYear(text);
+    // A date the database keeps as no date (a year before 1000, or one of
+    // the sentinels) would be stored as the empty date: it is no entry.
+    QDateTime value;
+    if (expanded.isEmpty() || !TryParseDate(expanded, QStringLiteral("DE"), &value) || IsEmptyDateValue(value)
+        || value.date() < EmptyDateValue(QStringLiteral("DE")).date())
+        return {};
+    return expanded;
 }
 
 QString DateToStorageText(const QDateTime &value)

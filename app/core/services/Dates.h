@@ -48,7 +48,8 @@ bool IsEmptyMaskDate(const QString &text);
 QString ExpandTwoDigitYear(const QString &text);
 
 // The exit check of a date input: empty for the empty mask or a blank text,
-// otherwise ExpandTwoDigitYear(text). Shows no message.
+// otherwise ExpandTwoDigitYear(text); empty too for a date the database keeps
+// as no date (before 01.01.1000, or a sentinel). Shows no message.
 QString NormalizeDateText(const QString &text);
 
 // The database's text of a date: "YYYY-MM-DD", or "YYYY-MM-DD HH:MM:SS" when the

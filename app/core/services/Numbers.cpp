@@ -4,6 +4,8 @@
 #include "core/services/FormatSettings.h"
 #include "core/services/Texts.h"
 
+#include <QRegularExpression>
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -572,4 +574,10 @@ private:
 std::optional<double> EvaluateExpression(const QString &expression)
 {
     return ExpressionParser(expression).parse();
+}
+
+bool IsNumberDraft(const QString &text)
+{
+    static const QRegularExpression draft(QStringLiteral("^ *[+-]?[\\d.,]* *$"));
+    return draft.match(text).hasMatch();
 }

@@ -57,6 +57,16 @@ QString FormatFloatFixed(quint16 decimals, double value);
 // of the input controls).
 QString NormalizeNumberText(const QString &text, quint16 decimals, bool decimalMode, bool &invalid);
 
+// What a number input may hold while it is typed or pasted: an optional
+// sign, digits and decimal marks, blanks only around them (a tab or a line
+// break is no part of a number). Keys the input does not take (a minus
+// without negatives, a decimal mark without decimals) are refused as they are
+// typed; a pasted text with them ("1.234,5", "-1") stands until the input is
+// left, and the entry check refuses it with the message, rather than the
+// input dropping a character without a word and making another value of it,
+// a thousand times smaller.
+bool IsNumberDraft(const QString &text);
+
 // The text an invalid number entry is replaced by.
 QString ZeroNumberText(bool decimalMode);
 

@@ -1,5 +1,7 @@
 #include "core/widgets/CalculatorPopup.h"
 
+#include "core/widgets/InputControls.h"
+
 #include "core/services/Numbers.h"
 #include "core/services/Texts.h"
 
@@ -161,16 +163,15 @@ void CalculatorPopup::calculate()
 
 void CalculatorPopup::accept()
 {
+    // The edit's gate decides what it takes of the result (its sign, its
+    // range) and tells what it refuses; an expression that gives no number
+    // (a division by zero) is told here and can be corrected.
     const std::optional<double> value = EvaluateExpression(m_display->text());
-    const double limit = double(NumberInputLimit);
-    const CheckedNumberEntry result =
-        value ? CheckNumberEntry(FormatFloatFixed(quint16(m_decimals), *value), quint16(m_decimals), true, -limit, limit)
-              : CheckedNumberEntry{};
-    if (result.result != NumberEntryCheck::Accepted) {
-        QApplication::beep();
+    if (!value) {
+        ShowInvalidEntryMessage();
         return;
     }
-    const QString text = result.text;
+    const QString text = FormatFloatFixed(quint16(m_decimals), *value);
     close();
     Q_EMIT accepted(text);
 }

@@ -3,8 +3,9 @@
 // decimal comma, the four operations, "=", "C", OK and Cancel. Its keys are
 // its own, so a value whose edit takes whole units only (a key list of
 // digits) still gets its cents here. OK hands over the result rounded to the
-// edit's decimals, as the program rounds a typed number; Cancel, Escape or a
-// click beside the popup hand over nothing.
+// edit's decimals, as the program rounds a typed number, and the edit's gate
+// takes it or refuses it as a typed value; Cancel, Escape or a click beside
+// the popup hand over nothing.
 
 #include <QWidget>
 
@@ -23,7 +24,7 @@ public:
     QAbstractButton *button(const QString &caption) const;
 
 Q_SIGNALS:
-    // OK with a valid result: the text for the edit.
+    // OK with a number: the text for the edit's gate.
     void accepted(const QString &text);
 
 protected:

@@ -54,10 +54,12 @@ void EditController::wireInputs()
         if (widget != scope && !scope->isAncestorOf(widget))
             continue;
         // What the user changes is unsaved input; values the program sets
-        // while showing a record (recomputed amounts, reloaded totals) are not.
-        if (InputControl *input = AsInputControl(widget))
-            input->connectEdited(this, [this] { markModified(); });
+        // while showing a record (recomputed amounts, reloaded totals) are
+        // not, nor an entry the input refused and undid.
+        if (AsInputControl(widget))
+            m_inputs.append(widget);
     }
+    MarkInputsUntouched(m_inputs);
 }
 
 void EditController::wireGrid()
@@ -157,7 +159,7 @@ void EditController::realignList() noexcept
         // inputs show the list's record, the one the highlight names, so that
         // a Delete or Save that follows takes the record the user sees. Input
         // typed with no record shown stays.
-        if (!onShownRecord() && (!m_modified || !held))
+        if (!onShownRecord() && (!isModified() || !held))
             showRecord(false);
         // Also when the cursor already stands on the record shown (a failed
         // save found it there): the click that led here highlighted the row
@@ -196,6 +198,7 @@ void EditController::showRecord(bool clear)
     recordShown(loaded);
     // A show leaves nothing to save.
     m_modified = false;
+    MarkInputsUntouched(m_inputs);
 }
 
 void EditController::loadCurrentRecord()
@@ -404,7 +407,7 @@ void EditController::listReplaced()
 void EditController::askSaveIfModified()
 {
     checkPendingEntry();
-    if (m_modified && AskYes(Msg::AskSaveChanges))
+    if (isModified() && AskYes(Msg::AskSaveChanges))
         save();
 }
 

@@ -40,6 +40,7 @@
 // overrides the steps (how a new record starts, how it is written).
 
 #include "core/widgets/DbNavigator.h"
+#include "core/widgets/InputControl.h"
 
 #include <QObject>
 #include <QPointer>
@@ -87,8 +88,8 @@ public:
     // True from New until the next Save or Break.
     bool isNew() const { return m_new; }
     // True from the user's first change of an input until the record is
-    // shown again or saved.
-    bool isModified() const { return m_modified; }
+    // shown again or saved (or from markModified on).
+    bool isModified() const { return m_modified || AnyInputTouched(m_inputs); }
     // The key of the record shown; 0 after the inputs were emptied.
     qint64 shownKey() const { return m_shownKey; }
 
@@ -140,6 +141,7 @@ public:
     {
         setNew(false);
         m_modified = false;
+        MarkInputsUntouched(m_inputs);
     }
 
 Q_SIGNALS:
@@ -198,6 +200,7 @@ private:
     std::function<void()> m_emptyInputs;
     std::function<QString(qint64)> m_deleteRefusal;
     bool m_new = false;
-    bool m_modified = false;
+    bool m_modified = false;           // set by the window: markModified
+    QList<QPointer<QWidget>> m_inputs; // the inputs the user may change
     qint64 m_shownKey = 0;
 };

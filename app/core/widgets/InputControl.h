@@ -6,10 +6,13 @@
 
 #include "core/services/struktur.h"
 
+#include <QList>
 #include <QMetaObject>
+#include <QPointer>
 #include <QString>
 
 #include <QVariant>
+#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -87,20 +90,49 @@ public:
     // shows that text, a save writes the noted value instead of converting
     // the text. Emptying the control forgets it: a new record never takes a
     // value that belonged to another.
+    // Once the user has changed the input, what it shows is what is saved,
+    // also when it reads as the text shown at the load: typing "0" over a
+    // stored value shown as "0" stores 0.
     void noteLoaded(const Field &field);
     void forgetLoaded() { m_loaded.reset(); }
-    // Writes the noted value of `field` when the control still shows it;
-    // false when the control's own rule must convert what it shows.
+    // Writes the noted value of `field` when the control still shows it and
+    // the user has not changed it; false when the control's own rule must
+    // convert what it shows.
     bool saveLoadedIfShown(Field &field) const;
 
+    // Whether the user changed the input since markUntouched() (or since it
+    // was first watched). An entry the input refused and undid leaves the
+    // input as it was before that entry: a refused typo is no change.
+    bool isTouched() const { return m_touched; }
+    void markUntouched();
+
+    // The steps of a checked entry, called by the input itself: the user
+    // starts typing an entry; the entry was accepted; the entry was refused
+    // and the text before it is shown again.
+    void entryStarts();
+    void entryRefused();
+
 private:
+    void watchEdits();
+    void noteEdited();
+
     struct Loaded {
         QString field;  // the field's name
         QVariant value; // as the record held it
         QString shown;  // the control's text right after the load
+        bool touched = false;        // changed by the user since the load
+        bool touchedAtEntry = false; // as it was when the entry started
     };
     std::optional<Loaded> m_loaded;
+    bool m_touched = false;
+    bool m_touchedAtEntry = false;
+    bool m_watching = false;
 };
+
+// Whether the user changed any of the inputs; and marking them all untouched,
+// as a show or a save of their record leaves them.
+bool AnyInputTouched(const QList<QPointer<QWidget>> &inputs);
+void MarkInputsUntouched(const QList<QPointer<QWidget>> &inputs);
 
 // The input control a widget is, or null.
 InputControl *AsInputControl(QWidget *widget);

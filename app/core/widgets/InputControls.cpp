@@ -99,6 +99,18 @@ bool maskKeeps(const QString &mask, const QString &text)
 }
 } // namespace
 
+QString TypingMaskOf(const QLineEdit &edit)
+{
+    const QVariant noted = edit.property(kTypingMask);
+    return noted.isValid() ? noted.toString() : edit.inputMask();
+}
+
+int TypingLengthOf(const QLineEdit &edit)
+{
+    const QVariant noted = edit.property(kTypingLength);
+    return noted.isValid() ? noted.toInt() : edit.maxLength();
+}
+
 void ShowWholeText(QLineEdit &edit, const QString &text)
 {
     if (!edit.property(kTypingLength).isValid()) {
@@ -134,22 +146,34 @@ QString amountText(const Field &field, qint16 decimals)
 // value the user never touched goes back unchanged; no integer reads as 0.
 qint64 integerOf(const QString &text) { return ParseInteger(TrimBlanks(text)).value_or(0); }
 
-// What a number input does with a typed entry (see InputControls.h).
-QString checkedNumber(const QString &typed, const QString &previous, quint16 decimals, bool decimalMode,
-                      double minimum, double maximum)
+// The gate of a number input (see InputControls.h): the number's shown form;
+// for an emptied input zero, with the message; nothing, with the message,
+// for a text that is no number ("1.234,5") or a number out of range.
+std::optional<QString> checkedNumber(const QString &typed, quint16 decimals, bool decimalMode, double minimum,
+                                     double maximum)
 {
     const CheckedNumberEntry checked = CheckNumberEntry(typed, decimals, decimalMode, minimum, maximum);
-    switch (checked.result) {
-    case NumberEntryCheck::Accepted:
+    if (checked.result == NumberEntryCheck::Accepted)
         return checked.text;
-    case NumberEntryCheck::Invalid:
-        ShowInvalidEntryMessage();
-        return ZeroNumberText(decimalMode);
-    case NumberEntryCheck::OutOfRange:
-        break;
-    }
     ShowInvalidEntryMessage();
-    return previous;
+    if (checked.result == NumberEntryCheck::Invalid && IsEmptyText(typed))
+        return ZeroNumberText(decimalMode);
+    return std::nullopt;
+}
+
+// The gate of an amount typed as text (a number masked edit, a calculator
+// edit): a minus only where the input's key list has one. A negative value is
+// refused with the hint of the list, as its minus key is.
+std::optional<QString> checkedAmount(const QWidget &input, const QString &typed, quint16 decimals)
+{
+    const std::optional<QString> allowed = AllowedKeysOf(&input);
+    const bool negatives = !allowed || allowed->contains(QLatin1Char('-'));
+    const double limit = double(NumberInputLimit);
+    if (!negatives && IsValidFloat(typed) && ParseFloatRounded(typed, decimals) < 0) {
+        ShowAllowedKeys(*allowed);
+        return std::nullopt;
+    }
+    return checkedNumber(typed, decimals, decimals > 0, negatives ? -limit : 0.0, limit);
 }
 
 // Small pictograms for the buttons inside the edits, drawn here so that no
@@ -185,19 +209,6 @@ QIcon calculatorIcon()
     return QIcon(pixmap);
 }
 
-// Decimal text of the program's form while it is typed: optional sign,
-// digits, one decimal mark ("," or "."), no exponent. A minus only where the
-// input takes negatives.
-bool isNumberDraft(const QString &text, bool allowDecimals, bool allowMinus)
-{
-    // Blanks only around it: a tab or a line break is no part of a number.
-    static const QRegularExpression withDecimals(QStringLiteral("^ *[+-]?\\d*([.,]\\d*)? *$"));
-    static const QRegularExpression integer(QStringLiteral("^ *[+-]?\\d* *$"));
-    if (!allowMinus && text.contains(QLatin1Char('-')))
-        return false;
-    return (allowDecimals ? withDecimals : integer).match(text).hasMatch();
-}
-
 } // namespace
 
 bool IsAssignmentKind(const QString &kind) { return kKinds.contains(kind); }
@@ -229,11 +240,16 @@ void InputControl::saveField(Field &, const AssignmentRow &row) const
                             .toStdString());
 }
 
-void InputControl::noteLoaded(const Field &field) { m_loaded = Loaded{field.name(), field.value(), inputText()}; }
+void InputControl::noteLoaded(const Field &field)
+{
+    watchEdits();
+    m_loaded = Loaded{field.name(), field.value(), inputText()};
+}
 
 bool InputControl::saveLoadedIfShown(Field &field) const
 {
-    if (!m_loaded || m_loaded->shown != inputText() || m_loaded->field.compare(field.name(), Qt::CaseInsensitive) != 0)
+    if (!m_loaded || m_loaded->touched || m_loaded->shown != inputText()
+        || m_loaded->field.compare(field.name(), Qt::CaseInsensitive) != 0)
         return false;
     const QVariant &stored = m_loaded->value;
     // The record it came from holds it still: nothing to write.
@@ -245,6 +261,61 @@ bool InputControl::saveLoadedIfShown(Field &field) const
     // time would lose it, a text in a number column its letters.
     field.setStoredValue(stored);
     return true;
+}
+
+void InputControl::watchEdits()
+{
+    if (m_watching)
+        return;
+    // Every control is a QObject too; the connection lives as long as it.
+    if (auto *object = dynamic_cast<QObject *>(this)) {
+        m_watching = true;
+        connectEdited(object, [this] { noteEdited(); });
+    }
+}
+
+void InputControl::noteEdited()
+{
+    m_touched = true;
+    if (m_loaded)
+        m_loaded->touched = true;
+}
+
+void InputControl::markUntouched()
+{
+    watchEdits();
+    m_touched = false;
+    m_touchedAtEntry = false;
+}
+
+void InputControl::entryStarts()
+{
+    watchEdits();
+    m_touchedAtEntry = m_touched;
+    if (m_loaded)
+        m_loaded->touchedAtEntry = m_loaded->touched;
+}
+
+void InputControl::entryRefused()
+{
+    m_touched = m_touchedAtEntry;
+    if (m_loaded)
+        m_loaded->touched = m_loaded->touchedAtEntry;
+}
+
+bool AnyInputTouched(const QList<QPointer<QWidget>> &inputs)
+{
+    for (const QPointer<QWidget> &widget : inputs)
+        if (const InputControl *input = AsInputControl(widget.data()); input && input->isTouched())
+            return true;
+    return false;
+}
+
+void MarkInputsUntouched(const QList<QPointer<QWidget>> &inputs)
+{
+    for (const QPointer<QWidget> &widget : inputs)
+        if (InputControl *input = AsInputControl(widget.data()))
+            input->markUntouched();
 }
 
 InputControl *AsInputControl(QWidget *widget) { return dynamic_cast<InputControl *>(widget); }
@@ -283,19 +354,24 @@ void SpinEdit::saveField(Field &field, const AssignmentRow &row) const
         field.setAsString(PadString(text(), QLatin1Char('0'), row.b, true));
 }
 
-QString SpinEdit::checkTyped(const QString &typed, const QString &previous)
+std::optional<QString> SpinEdit::checkTyped(const QString &typed)
 {
     // The int range of the spin box itself is no limit of the window's: an
     // integer input takes numbers beyond 32 bits up to the input limit.
     const double maximum = designMaximum() == INT_MAX ? double(NumberInputLimit) : designMaximum();
-    return checkedNumber(typed, previous, 0, false, designMinimum(), maximum);
+    // A decimal text is no whole number: "1.234" must not become 1.
+    if (typed.contains(QLatin1Char(',')) || typed.contains(QLatin1Char('.'))) {
+        ShowInvalidEntryMessage();
+        return std::nullopt;
+    }
+    return checkedNumber(typed, 0, false, designMinimum(), maximum);
 }
 
 QValidator::State SpinEdit::validate(QString &input, int &) const
 {
     if (m_held && input == *m_held)
         return QValidator::Acceptable;
-    if (!isNumberDraft(input, false, negativesAllowed()))
+    if (!IsNumberDraft(input))
         return QValidator::Invalid;
     m_held.reset(); // the user has changed the held text
     bool ok = false;
@@ -386,16 +462,21 @@ void FloatSpinEdit::saveField(Field &field, const AssignmentRow &row) const
     }
 }
 
-QString FloatSpinEdit::checkTyped(const QString &typed, const QString &previous)
+std::optional<QString> FloatSpinEdit::checkTyped(const QString &typed)
 {
-    return checkedNumber(typed, previous, decimals(), decimals() > 0, designMinimum(), designMaximum());
+    // Without decimals a decimal text is no entry: "1.234" must not become 1.
+    if (decimals() == 0 && (typed.contains(QLatin1Char(',')) || typed.contains(QLatin1Char('.')))) {
+        ShowInvalidEntryMessage();
+        return std::nullopt;
+    }
+    return checkedNumber(typed, decimals(), decimals() > 0, designMinimum(), designMaximum());
 }
 
 QValidator::State FloatSpinEdit::validate(QString &input, int &) const
 {
     if (m_held && input == *m_held)
         return QValidator::Acceptable;
-    if (!isNumberDraft(input, true, negativesAllowed()))
+    if (!IsNumberDraft(input))
         return QValidator::Invalid;
     m_held.reset();
     if (!IsValidFloat(input))
@@ -429,9 +510,9 @@ void FloatSpinEdit::fixup(QString &) const
 MaskEdit::MaskEdit(QWidget *parent)
     : CheckedInput(parent)
 {
+    watchTyping(this);
     connect(this, &QLineEdit::textChanged, this, &MaskEdit::changed);
     connect(this, &QLineEdit::textEdited, this, &MaskEdit::edited);
-    watchTyping(this);
     GuardOneLineInput(this);
 }
 
@@ -448,13 +529,32 @@ void MaskEdit::saveField(Field &field, const AssignmentRow &row) const
         field.setAsFixed4(toFixed4(ParseFloatRounded(text(), places(row.b))));
 }
 
-QString MaskEdit::checkTyped(const QString &typed, const QString &previous)
+std::optional<QString> MaskEdit::checkTyped(const QString &typed)
 {
-    if (m_numberDecimals < 0)
-        return typed; // a text, not a number
-    const double limit = double(NumberInputLimit);
-    return checkedNumber(typed, previous, static_cast<quint16>(m_numberDecimals), m_numberDecimals > 0, -limit,
-                         limit);
+    if (m_numberDecimals >= 0)
+        return checkedAmount(*this, typed, static_cast<quint16>(m_numberDecimals));
+    // A text meets the key list, the mask and the length limit the window
+    // gave for typing, also where a stored text stepped them aside: the
+    // stored text may stay or be replaced, never be extended by what the
+    // input refuses.
+    if (const std::optional<QString> allowed = AllowedKeysOf(this);
+        allowed && !TakesOnlyAllowedKeys(*allowed, typed)) {
+        ShowAllowedKeys(*allowed);
+        return std::nullopt;
+    }
+    const QString mask = TypingMaskOf(*this);
+    if (!mask.isEmpty() && !maskKeeps(mask, typed)) {
+        if (const std::optional<QString> digits = MaskCharacters(mask))
+            ShowAllowedKeys(*digits);
+        else
+            ShowInvalidEntryMessage();
+        return std::nullopt;
+    }
+    if (typed.size() > TypingLengthOf(*this)) {
+        ShowInvalidEntryMessage();
+        return std::nullopt;
+    }
+    return typed;
 }
 
 bool MaskEdit::isEmptyMask() const { return !inputMask().isEmpty() && TrimBlanks(text()).isEmpty(); }
@@ -673,9 +773,9 @@ void ComboBox::paintEvent(QPaintEvent *event)
 DateEdit::DateEdit(QWidget *parent)
     : CheckedInput(parent)
 {
+    watchTyping(this);
     connect(this, &QLineEdit::textChanged, this, &DateEdit::changed);
     connect(this, &QLineEdit::textEdited, this, &DateEdit::edited);
-    watchTyping(this);
     GuardOneLineInput(this);
     m_pick = addAction(calendarIcon(), QLineEdit::TrailingPosition);
     m_pick->setToolTip(QStringLiteral("Kalender"));
@@ -700,11 +800,8 @@ void DateEdit::showCalendar()
     const QDate shown = QDate::fromString(text().trimmed(), QStringLiteral("dd.MM.yyyy"));
     calendar->setSelectedDate(shown.isValid() ? shown : QDate::currentDate());
     const auto pick = [this, calendar](QDate date) {
-        const QString text = date.toString(QStringLiteral("dd.MM.yyyy"));
-        const bool changes = text != this->text();
-        setText(text);
         calendar->close();
-        if (changes)
+        if (enterText(date.toString(QStringLiteral("dd.MM.yyyy"))))
             Q_EMIT edited();
     };
     connect(calendar, &QCalendarWidget::activated, this, pick);
@@ -734,16 +831,17 @@ void DateEdit::saveField(Field &field, const AssignmentRow &) const
         field.setAsDateTime(date);
 }
 
-QString DateEdit::checkTyped(const QString &typed, const QString &previous)
+std::optional<QString> DateEdit::checkTyped(const QString &typed)
 {
     if (IsEmptyText(typed) || IsEmptyMaskDate(typed))
         return QString(); // emptied on purpose
-    // A text that is no date is refused, never stored as no date: the input
-    // shows again what it showed before.
+    // A text that is no date, or a date the database keeps as no date, is
+    // refused, never stored as no date: the input shows again what it
+    // showed before.
     const QString date = NormalizeDateText(typed);
     if (date.isEmpty()) {
         ShowInvalidEntryMessage();
-        return previous;
+        return std::nullopt;
     }
     return date;
 }
@@ -919,9 +1017,9 @@ void RadioGroup::saveField(Field &field, const AssignmentRow &) const
 CalcEdit::CalcEdit(QWidget *parent)
     : CheckedInput(parent)
 {
+    watchTyping(this);
     connect(this, &QLineEdit::textChanged, this, &CalcEdit::changed);
     connect(this, &QLineEdit::textEdited, this, &CalcEdit::edited);
-    watchTyping(this);
     GuardOneLineInput(this);
     QAction *calc = addAction(calculatorIcon(), QLineEdit::TrailingPosition);
     calc->setToolTip(QStringLiteral("Rechnen"));
@@ -933,10 +1031,10 @@ void CalcEdit::showCalculator()
     if (isReadOnly() || !isEnabled())
         return;
     auto *calculator = new CalculatorPopup(this, text(), m_decimals);
+    // The result meets the gate of a typed entry: a sign or a size the input
+    // refuses is refused from the calculator too.
     connect(calculator, &CalculatorPopup::accepted, this, [this](const QString &result) {
-        const bool changes = result != text();
-        ShowWholeText(*this, result);
-        if (changes)
+        if (enterText(result))
             Q_EMIT edited();
     });
     calculator->adjustSize();
@@ -949,8 +1047,7 @@ bool CalcEdit::calculate()
     const auto value = EvaluateExpression(text());
     if (!value)
         return false;
-    ShowWholeText(*this, FormatFloatFixed(static_cast<quint16>(m_decimals), *value));
-    return true;
+    return enterText(FormatFloatFixed(static_cast<quint16>(m_decimals), *value));
 }
 
 void CalcEdit::loadField(const Field &field, const AssignmentRow &row)
@@ -974,7 +1071,7 @@ void CalcEdit::keyPressEvent(QKeyEvent *event)
     CheckedInput::keyPressEvent(event);
 }
 
-QString CalcEdit::checkTyped(const QString &typed, const QString &previous)
+std::optional<QString> CalcEdit::checkTyped(const QString &typed)
 {
     // An expression left in the edit is worked out before the check.
     QString entry = typed;
@@ -982,8 +1079,7 @@ QString CalcEdit::checkTyped(const QString &typed, const QString &previous)
         if (const auto value = EvaluateExpression(entry))
             entry = FormatFloatFixed(static_cast<quint16>(m_decimals), *value);
     }
-    const double limit = double(NumberInputLimit);
-    return checkedNumber(entry, previous, static_cast<quint16>(m_decimals), true, -limit, limit);
+    return checkedAmount(*this, entry, static_cast<quint16>(m_decimals));
 }
 
 // ----------------------------------------------------------------- ListBox

@@ -17,26 +17,38 @@
 //   program (the windows' modified flag and the change handlers that the
 //   record card relies on while loading hang on it);
 // - the background shows the tooltip colour while the control has the focus;
-// - number controls check what the user typed when the user leaves them or
-//   presses Enter: a number within the control's range is shown formatted; an
-//   invalid or empty entry becomes "0" or "0,00" and an entry out of range
-//   gives way to the value before it, both with the message "Eingabe FALSCH
-//   oder FEHLEND!"; the sign of a typed number is never changed, and where
-//   the range has no negatives the minus key is refused with the hint
-//   "Nur folgende Eingaben erlaubt: …". A date edit expands a two-digit year
-//   and refuses a text that is not a date with "Eingabe FALSCH oder
-//   FEHLEND!", showing again the date before; an emptied date stays empty;
+// - one gate per kind decides what an input takes (checkTyped), whatever way
+//   the text came in: typed, pasted or dropped (checked when the user leaves
+//   the input, presses Enter, or a save or the question about unsaved input
+//   runs the pending check), from the calculator or the calendar, or entered
+//   by the program in the user's place (enterText). A number within the
+//   control's range is shown formatted; an emptied number input becomes "0"
+//   or "0,00" with the message "Eingabe FALSCH oder FEHLEND!"; a text that is
+//   no number ("1.234,5") or a number out of range is refused with it, and
+//   the input shows the value before again. The sign of a number is never
+//   changed; where the input takes no negatives (its range, or the key list
+//   of an amount typed as text) the minus key and a negative value are
+//   refused with the hint "Nur folgende Eingaben erlaubt: …", and so is a
+//   decimal mark where it shows no decimals. A date edit expands a two-digit
+//   year and refuses a text that is not a date, or a date the database keeps
+//   as no date (before the year 1000), showing again the date before; an
+//   emptied date stays empty. A masked or key-listed text meets its mask, key
+//   list and length limit also where a stored text set them aside. A refused
+//   entry leaves the input as untouched as it was before it;
 // - a text the program sets (a stored value, a calculated result) is shown
 //   whole, whatever the input's length limit or mask (ShowWholeText), and a
 //   combo shows a stored text as stored unless an item gives it back;
 // - number controls and combos ignore the mouse wheel unless they have the
 //   focus: scrolling over a window must not change its values.
 
+#include "core/services/Numbers.h"
 #include "core/widgets/InputControl.h"
 #include "core/widgets/InterfaceFunc.h"
 #include "core/widgets/KeyFilter.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFocusEvent>
@@ -68,6 +80,11 @@ void ShowInvalidEntryMessage();
 // user types, never what is shown. A text they would cut or change is shown
 // as it is, the limit widened and the mask off while it stands there.
 void ShowWholeText(QLineEdit &edit, const QString &text);
+
+// The mask and the length limit the window gave a one-line input for typing,
+// also while a text the program showed whole has stepped them aside.
+QString TypingMaskOf(const QLineEdit &edit);
+int TypingLengthOf(const QLineEdit &edit);
 
 // The change wiring every input control shares: connectChanged and
 // connectEdited hang a handler on the control's own changed() and edited()
@@ -168,14 +185,33 @@ public:
         m_inCheck = true;
         auto *control = static_cast<Control *>(this);
         const QString typed = control->inputText();
-        const QString checked = control->checkTyped(typed, m_accepted);
+        const std::optional<QString> checked = control->checkTyped(typed);
         m_typed.reset();
         // Shown as the program shows a value, also when it reads as typed: a
         // spin box then holds a number beyond its own int range instead of
-        // correcting it when it takes the focus out.
-        control->setInputText(checked);
+        // correcting it when it takes the focus out. A refused entry gives
+        // way to the text before it, and leaves the input as it was then.
+        control->setInputText(checked.value_or(m_accepted));
+        if (!checked)
+            control->entryRefused();
         m_accepted = control->inputText();
         m_inCheck = false;
+    }
+
+    // The gate of a value that comes in one piece from the program or a tool
+    // of the input (the calculator, the calendar): it meets the check of a
+    // typed entry. Refused, the input keeps its text and the check has shown
+    // why. Returns whether the input's text changed.
+    bool enterText(const QString &text)
+    {
+        auto *control = static_cast<Control *>(this);
+        const std::optional<QString> checked = control->checkTyped(text);
+        if (!checked || *checked == control->inputText())
+            return false;
+        control->setInputText(*checked);
+        m_typed.reset();
+        m_accepted = control->inputText();
+        return true;
     }
 
 protected:
@@ -184,7 +220,13 @@ protected:
     {
         m_edit = edit;
         m_accepted = edit->text();
-        QObject::connect(edit, &QLineEdit::textEdited, this, [this](const QString &text) { m_typed = text; });
+        // Connected before the control's edited(): the entry starts before
+        // the change counts.
+        QObject::connect(edit, &QLineEdit::textEdited, this, [this](const QString &text) {
+            if (!m_typed)
+                static_cast<Control *>(this)->entryStarts();
+            m_typed = text;
+        });
         QObject::connect(edit, &QLineEdit::textChanged, this, [this](const QString &text) {
             // A change the user did not type is the program's, and accepted.
             if (!m_typed || *m_typed != text) {
@@ -313,6 +355,14 @@ protected:
 
     void stepBy(int steps) override
     {
+        // A stored value beyond the window's range widened the control's
+        // own: a step never lands outside the window's range, where typing
+        // the value would be refused.
+        const Value target = this->value() + Value(steps) * this->singleStep();
+        if (target < designMinimum() || target > designMaximum()) {
+            ShowInvalidEntryMessage();
+            return;
+        }
         const QString before = this->lineEdit()->text();
         m_held.reset();
         Base::stepBy(steps);
@@ -330,16 +380,40 @@ protected:
     // A minus sign only where the window's range has negatives.
     bool negativesAllowed() const { return designMinimum() < 0; }
 
+    bool decimalsAllowed() const
+    {
+        if constexpr (std::is_same_v<Value, double>)
+            return this->decimals() > 0;
+        return false;
+    }
+
     void keyPressEvent(QKeyEvent *event) override
     {
-        // A minus where the range has no negatives is refused as any key the
-        // input does not take: with the hint, never quietly.
-        if (!negativesAllowed() && event->text() == QStringLiteral("-") && InsertsText(*event)) {
-            QString allowed = QStringLiteral("0123456789");
-            if constexpr (std::is_same_v<Value, double>) {
-                if (this->decimals() > 0)
-                    allowed += QLatin1Char(',');
+        // A minus where the range has no negatives, and a decimal mark where
+        // the input shows no decimals, are refused as any key the input does
+        // not take: with the hint, never quietly ("1.234" must not be taken
+        // as 1234, nor as 1).
+        // A pasted text that is no number (letters, a line break inside) is
+        // refused with the message, not dropped without a word by the
+        // spin box's own check.
+        if (event->matches(QKeySequence::Paste)) {
+            const QString pasted = QGuiApplication::clipboard()->text().trimmed();
+            if (!pasted.isEmpty() && !IsNumberDraft(pasted)) {
+                ShowInvalidEntryMessage();
+                event->accept();
+                return;
             }
+        }
+        const QString key = event->text();
+        const bool refusedMinus = !negativesAllowed() && key == QStringLiteral("-");
+        const bool refusedMark =
+            !decimalsAllowed() && (key == QStringLiteral(",") || key == QStringLiteral("."));
+        if ((refusedMinus || refusedMark) && InsertsText(*event)) {
+            QString allowed = QStringLiteral("0123456789");
+            if (negativesAllowed())
+                allowed += QLatin1Char('-');
+            if (decimalsAllowed())
+                allowed += QLatin1Char(',');
             ShowAllowedKeys(allowed);
             event->accept();
             return;
@@ -399,7 +473,9 @@ public:
     void saveField(Field &field, const AssignmentRow &row) const override;
     void checkEntry() override { runEntryCheck(); }
 
-    QString checkTyped(const QString &typed, const QString &previous);
+    // The gate of the input: the text to show for an entry, or nothing when
+    // it is refused (the hint or the message was shown).
+    std::optional<QString> checkTyped(const QString &typed);
 
 Q_SIGNALS:
     void changed();
@@ -433,7 +509,9 @@ public:
     void saveField(Field &field, const AssignmentRow &row) const override;
     void checkEntry() override { runEntryCheck(); }
 
-    QString checkTyped(const QString &typed, const QString &previous);
+    // The gate of the input: the text to show for an entry, or nothing when
+    // it is refused (the hint or the message was shown).
+    std::optional<QString> checkTyped(const QString &typed);
 
 Q_SIGNALS:
     void changed();
@@ -471,7 +549,9 @@ public:
     void saveField(Field &field, const AssignmentRow &row) const override;
     void checkEntry() override { runEntryCheck(); }
 
-    QString checkTyped(const QString &typed, const QString &previous);
+    // The gate of the input: the text to show for an entry, or nothing when
+    // it is refused (the hint or the message was shown).
+    std::optional<QString> checkTyped(const QString &typed);
 
 Q_SIGNALS:
     void changed();
@@ -590,7 +670,9 @@ public:
     void saveField(Field &field, const AssignmentRow &row) const override;
     void checkEntry() override { runEntryCheck(); }
 
-    QString checkTyped(const QString &typed, const QString &previous);
+    // The gate of the input: the text to show for an entry, or nothing when
+    // it is refused (the hint or the message was shown).
+    std::optional<QString> checkTyped(const QString &typed);
 
 Q_SIGNALS:
     void changed();
@@ -707,7 +789,9 @@ public:
     void saveField(Field &field, const AssignmentRow &row) const override;
     void checkEntry() override { runEntryCheck(); }
 
-    QString checkTyped(const QString &typed, const QString &previous);
+    // The gate of the input: the text to show for an entry, or nothing when
+    // it is refused (the hint or the message was shown).
+    std::optional<QString> checkTyped(const QString &typed);
 
 Q_SIGNALS:
     void changed();

@@ -345,10 +345,33 @@ void GuardOneLineInput(QLineEdit *edit)
         new OneLineGuard(edit);
 }
 
+namespace {
+const char *const kKeyList = "didudKeyList";
+} // namespace
+
+std::optional<QString> AllowedKeysOf(const QWidget *control)
+{
+    const QVariant listKey = control ? control->property(kKeyList) : QVariant();
+    if (!listKey.isValid() || listKey.toString().isEmpty())
+        return std::nullopt;
+    return GetDefinition(listKey.toString());
+}
+
+bool TakesOnlyAllowedKeys(const QString &allowed, const QString &text)
+{
+    for (const QChar ch : text) {
+        const QString upper = UpperAscii(QString(ch));
+        if (upper.isEmpty() || !allowed.contains(upper))
+            return false;
+    }
+    return true;
+}
+
 void InstallKeyFilter(QWidget *control, const QString &listKey, const QString &defaultText, int position)
 {
     if (!control)
         return;
+    control->setProperty(kKeyList, listKey);
     auto *filter = new KeyFilterObject(control, listKey, defaultText, position);
     control->installEventFilter(filter);
     // Keys may reach the inner line edit of a spin or combo box directly.

@@ -8,6 +8,8 @@
 #include <QChar>
 #include <QString>
 
+#include <optional>
+
 class QKeyEvent;
 class QLineEdit;
 class QWidget;
@@ -45,6 +47,13 @@ void FilterEditKey(const QString &defaultText, QWidget *control, QChar &key, int
 // holds (typed before, or set by the program) is never filtered again.
 void InstallKeyFilter(QWidget *control, const QString &listKey, const QString &defaultText = {},
                       int position = 0);
+
+// The characters of the key list InstallKeyFilter gave the control, if any:
+// the gate of the input holds a value to them, whatever way it came in.
+std::optional<QString> AllowedKeysOf(const QWidget *control);
+
+// Whether every character of `text` (a to z in upper case) is one of `allowed`.
+bool TakesOnlyAllowedKeys(const QString &allowed, const QString &text);
 
 // Guards a one-line input: text that reaches it in one piece (the paste
 // shortcut, the context menu's paste, the selection's middle click, a drop,

@@ -234,6 +234,11 @@ void transferResolved(QWidget *form, Dataset &dataset, bool saving, ResolvedList
 void TransferFieldsByList(QWidget *form, Dataset &dataset, TransferDirection direction, const QString &listText)
 {
     const bool saving = direction == TransferDirection::Save;
+    // What was typed and not checked yet (a save reached by a shortcut that
+    // takes no focus) meets the inputs' gate first: a refused entry never
+    // reaches the record, whichever window saves.
+    if (saving && form)
+        CheckPendingEntries(form);
     try {
         // Held by this call too: a handler run by a load may not take the
         // rows from under it.
@@ -253,6 +258,8 @@ void TransferFieldsByList(QWidget *form, Dataset &dataset, TransferDirection dir
 
 RecordValues CaptureFieldValues(QWidget *form, Dataset &entry, const QString &listKey)
 {
+    if (form)
+        CheckPendingEntries(form);
     const QString listText = GetFieldAssignments(listKey);
     QStringList written;
     for (const TFeldArr &fields : SplitTable(listText, 7)) {

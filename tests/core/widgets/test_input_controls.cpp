@@ -106,7 +106,9 @@ TEST_F(InputControlsTest, SpinEditTypedNumberPassesTheExitCheckSilently)
     EXPECT_TRUE(messages.isEmpty());
 }
 
-TEST_F(InputControlsTest, FloatSpinEditLeftInvalidBecomesZeroCommaZeroZero)
+// An emptied amount becomes zero; a text that is no number is refused and
+// the value before it stays. Both are told.
+TEST_F(InputControlsTest, FloatSpinEditLeftEmptyBecomesZeroAndLeftInvalidKeepsTheValueBefore)
 {
     auto *fse = add<FloatSpinEdit>(QStringLiteral("fseX"));
     add<MaskEdit>(QStringLiteral("meNext"));
@@ -117,10 +119,15 @@ TEST_F(InputControlsTest, FloatSpinEditLeftInvalidBecomesZeroCommaZeroZero)
     clearByKeys(fse);
     QTest::keyClicks(fse, QStringLiteral(","));
     QTest::keyClick(fse, Qt::Key_Tab);
-    EXPECT_EQ(fse->text(), QStringLiteral("0,00"));
+    EXPECT_EQ(fse->text(), QStringLiteral("5,00"));
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages.at(0).text, kWrongInput);
     EXPECT_EQ(messages.at(0).kind, MessageKind::Error);
+    enter(fse);
+    clearByKeys(fse);
+    QTest::keyClick(fse, Qt::Key_Tab);
+    EXPECT_EQ(fse->text(), QStringLiteral("0,00"));
+    EXPECT_EQ(messages.size(), 2);
 }
 
 TEST_F(InputControlsTest, FloatSpinEditTakesADecimalPointAndRoundsOnExit)
@@ -319,21 +326,23 @@ TEST_F(InputControlsTest, LettersAreRefusedByNumberEditsAsTheyAreTyped)
     EXPECT_EQ(se->text(), QStringLiteral("12"));
 }
 
-TEST_F(InputControlsTest, NumberMaskEditAndCalcEditLeftInvalidBecomeZeroCommaZeroZero)
+TEST_F(InputControlsTest, NumberMaskEditAndCalcEditLeftInvalidKeepTheValueBefore)
 {
     auto *me = add<MaskEdit>(QStringLiteral("meX"));
     me->setNumberDecimals(2);
     auto *ce = add<CalcEdit>(QStringLiteral("ceX"));
     auto *plain = add<MaskEdit>(QStringLiteral("mePlain"));
+    me->setInputText(QStringLiteral("1,50"));
+    ce->setInputText(QStringLiteral("2,00"));
     show();
     enter(me);
     QTest::keyClicks(me, QStringLiteral("abc"));
     QTest::keyClick(me, Qt::Key_Tab);
-    EXPECT_EQ(me->text(), QStringLiteral("0,00"));
+    EXPECT_EQ(me->text(), QStringLiteral("1,50"));
     EXPECT_EQ(messages.size(), 1);
     QTest::keyClicks(ce, QStringLiteral("zwei"));
     QTest::keyClick(ce, Qt::Key_Tab);
-    EXPECT_EQ(ce->text(), QStringLiteral("0,00"));
+    EXPECT_EQ(ce->text(), QStringLiteral("2,00"));
     EXPECT_EQ(messages.size(), 2);
     // A plain text edit is not checked.
     QTest::keyClicks(plain, QStringLiteral("abc"));
@@ -770,8 +779,8 @@ TEST_F(InputControlsTest, CalculatorPutsItsRoundedResultIntoTheEdit)
          QStringLiteral("3,3333333333"), QStringLiteral("3,33")},
         {{QStringLiteral(","), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("5")}, QStringLiteral("0,125"),
          QStringLiteral("0,12")},
-        {{QStringLiteral("2"), QStringLiteral("-"), QStringLiteral("7"), QStringLiteral(","), QStringLiteral("5")},
-         QStringLiteral("2-7,5"), QStringLiteral("-5,50")},
+        {{QStringLiteral("7"), QStringLiteral(","), QStringLiteral("5"), QStringLiteral("-"), QStringLiteral("2")},
+         QStringLiteral("7,5-2"), QStringLiteral("5,50")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.keys.join(QLatin1Char(' ')).toStdString());
@@ -787,10 +796,10 @@ TEST_F(InputControlsTest, CalculatorPutsItsRoundedResultIntoTheEdit)
     }
     CalculatorPopup *calculator = open();
     ASSERT_TRUE(calculator);
-    EXPECT_EQ(calculator->display(), QStringLiteral("-5,50"));
+    EXPECT_EQ(calculator->display(), QStringLiteral("5,50"));
     press(calculator, {QStringLiteral("9"), QStringLiteral("Abbrechen")});
     EXPECT_FALSE(calculator->isVisible());
-    EXPECT_EQ(ce->text(), QStringLiteral("-5,50"));
+    EXPECT_EQ(ce->text(), QStringLiteral("5,50"));
     EXPECT_TRUE(messages.isEmpty());
 }
 

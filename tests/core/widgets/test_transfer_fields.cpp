@@ -646,3 +646,24 @@ TEST_F(TransferFieldsTest, ALaterTransferFindsTheControlsTheWindowHasNow)
     replacement->setParent(&elsewhere);
     EXPECT_THROW(load(list), TransferError);
 }
+
+// A save checks what was typed and not yet checked (a save reached by a
+// shortcut that takes no focus): a refused entry never reaches the record,
+// whichever window's save writes it.
+TEST_F(TransferFieldsTest, ASaveChecksTheTypedEntryFirstAndARefusedOneNeverReachesTheRecord)
+{
+    const QString list = QStringLiteral("de|B|deDate|DeDate|0|0|0|;fse|B|fseAmt|FseAmt|0|2|0|;");
+    openWith(QStringLiteral("DeDate, FseAmt"), QStringLiteral("'2026-10-12', 3"));
+    load(list);
+    for (const auto &[input, typed] : {std::pair<QWidget *, const char *>{w.deDate, "05.03.206"},
+                                       std::pair<QWidget *, const char *>{w.fseAmt, "1.234,5"}}) {
+        input->setFocus();
+        QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(input, QString::fromLatin1(typed));
+    }
+    messages.clear();
+    save(list);
+    EXPECT_EQ(messages.size(), 2);
+    EXPECT_EQ(stored(QStringLiteral("DeDate")), QVariant(QStringLiteral("2026-10-12")));
+    EXPECT_EQ(stored(QStringLiteral("FseAmt")), QVariant(3.0));
+}
