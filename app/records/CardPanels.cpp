@@ -72,26 +72,17 @@ EditSetup panelSetup(TfmKart &card, CardPanel panel)
             .grid = card.PanelGrid(panel)};
 }
 
-// The message of a save into several fields that stopped at one of them: the
-// field and why, a field that is gone and left the selection, and every field
-// the input is still missing from (they stay selected for the next Save).
-DatabaseError stoppedAt(const QString &what, const FieldsWritten &outcome, const CardModel &model)
+// After a write into several fields: when the save happened but fields were
+// gone, the user hears which; when it did not, the one message stops what
+// was to follow the save.
+void tellOutcome(const QString &what, const FieldsWritten &outcome, const QHash<qint64, QString> &titles)
 {
-    QString text = QStringLiteral("%1 wurde für Schlag %2 nicht gespeichert: %3").arg(what, outcome.failedField, outcome.error);
-    if (!outcome.gone.isEmpty())
-        text += QStringLiteral("\nDer Schlag %1 ist nicht mehr vorhanden und wurde aus der Auswahl genommen.")
-                    .arg(outcome.failedField);
-    if (!outcome.notDone.isEmpty()) {
-        QStringList missing;
-        for (const qint64 field : outcome.notDone)
-            missing.append(model.fieldTitle(field));
-        text += QStringLiteral("\nEs fehlt noch in den Schlägen %1; Speichern schreibt es in diese noch gewählten "
-                               "Schläge.")
-                    .arg(missing.join(QStringLiteral(", ")));
-    }
-    if (outcome.done.isEmpty() && outcome.gone.isEmpty())
-        text += QStringLiteral("\nEs wurde nichts gespeichert.");
-    return DatabaseError(text);
+    if (outcome.complete())
+        return;
+    const QString told = FieldsWrittenMessage(what, outcome, titles);
+    if (!outcome.saved())
+        throw DatabaseError(told);
+    ShowMessageKind(told, MessageKind::Warning);
 }
 
 } // namespace
@@ -114,10 +105,10 @@ CardHeadController::CardHeadController(TfmKart &card, QObject *parent)
             continue;
         if (InputControl *input = AsInputControl(widget))
             input->connectEdited(this, [this] {
-                if (!m_sowingTargets && m_card.pcKart->currentWidget() == m_card.tsKartA) {
+                if (!m_sowing.holdsFields() && m_card.pcKart->currentWidget() == m_card.tsKartA) {
                     const QList<qint64> selected = m_card.SelectedFieldKeys();
                     if (selected.size() > 1)
-                        m_sowingTargets = selected;
+                        m_sowing.begin(selected);
                 }
             });
     }
@@ -127,7 +118,7 @@ void CardHeadController::recordShown(bool loaded)
 {
     // The input shown now is the field's own: no sowing input is missing
     // from any field any more.
-    m_sowingTargets.reset();
+    m_sowing.clear();
     // A field without a harvest year shows the year after the crop year; the
     // record gets it only when the head is saved.
     if (loaded && TrimBlanks(dataset()->fieldByName(S("Erntejahr")).asString()).isEmpty())
@@ -136,15 +127,23 @@ void CardHeadController::recordShown(bool loaded)
 
 void CardHeadController::highlightAfterFailure()
 {
-    if (!m_sowingTargets)
-        m_card.SelectShownField();
+    // Fields an input is still missing from stay selected: the head's
+    // sowing input, or a page's new entry.
+    if (m_sowing.holdsFields())
+        return;
+    for (size_t at = 0; at < kFieldRecordKindCount; ++at) {
+        const CardPanelController *panel = m_card.Panel(static_cast<CardPanel>(at));
+        if (panel && panel->isNew() && panel->entryFields().holdsFields())
+            return;
+    }
+    m_card.SelectShownField();
 }
 
 void CardHeadController::writeShownRecord()
 {
     CardModel &model = m_card.Model();
     const qint64 shown = shownKey();
-    if (!m_sowingTargets) {
+    if (!m_sowing.holdsFields()) {
         // Every head value into the field it was typed for.
         if (shown == 0)
             throw DatabaseError(S("Es wird kein Schlag angezeigt; es wurde nichts gespeichert."));
@@ -152,26 +151,32 @@ void CardHeadController::writeShownRecord()
         return;
     }
     // Several fields: the sowing values alone go into each of them.
-    const QList<qint64> targets = *m_sowingTargets;
-    const FieldsWritten outcome =
-        model.saveSowing(targets, CaptureFieldValues(&m_card, model.fieldEntry(), S("ZUW_S_SCHLAG")));
-    if (!outcome.complete()) {
-        // The input stays for the fields it is still missing from: they stay
-        // selected, and the next save (or a Yes to the question) writes them.
-        // The head keeps showing its field, and the list stands there too.
-        // When only the field shown is left, the input is that field's own:
-        // the head takes the look of one field, and a save writes all of it.
-        if (outcome.notDone.isEmpty() || outcome.notDone == QList<qint64>{shown})
-            m_sowingTargets.reset();
-        else
-            m_sowingTargets = outcome.notDone;
-        model.showField(shown);
-        m_card.SelectFields(outcome.notDone);
-        throw stoppedAt(S("Die Aussaat"), outcome, model);
+    const QHash<qint64, QString> titles = FieldTitles(model.fields(), m_sowing.fields());
+    RecordValues values;
+    std::exception_ptr notBegun;
+    try {
+        values = CaptureFieldValues(&m_card, model.fieldEntry(), S("ZUW_S_SCHLAG"));
+    } catch (...) {
+        notBegun = std::current_exception();
     }
-    m_sowingTargets.reset();
-    // The head then shows the last of them.
-    model.showField(targets.last());
+    const FieldsWritten outcome = notBegun ? m_sowing.notBegun(notBegun) : model.saveSowing(m_sowing, values);
+    // The fields the input is still missing from stay selected, and the next
+    // save (or a Yes to the question) writes them, whatever fails from here.
+    // When only the field shown is left, the input is that field's own: the
+    // head takes the look of one field, and a save writes all of it.
+    const QList<qint64> stillMissing = m_sowing.fields();
+    if (stillMissing == QList<qint64>{shown})
+        m_sowing.clear();
+    m_card.SelectFields(stillMissing);
+    // The head keeps showing its field after a stop, and the list stands
+    // there too; after a complete save it shows the last field written.
+    try {
+        model.showField(outcome.missing.isEmpty() && !outcome.done.isEmpty() ? outcome.done.last() : shown);
+    } catch (...) {
+        // A list another program keeps from being read now is read with the
+        // next move; what was written is told below.
+    }
+    tellOutcome(S("Die Aussaat"), outcome, titles);
 }
 
 // ---------------------------------------------------------------- the panels
@@ -187,6 +192,13 @@ CardPanelController::CardPanelController(TfmKart &card, CardPanel panel, QObject
                  .breakButton = QStringLiteral("bbtn") + key + QStringLiteral("Break")});
     // A record is deleted with the list's navigator, after message 6.
     card.PanelGrid(panel)->dbnGrid->setDeleteQuestion([] { return AskYes(Msg::AskDelete); });
+    // A new entry is for the fields selected when New was pressed (the list
+    // takes no other choice meanwhile); given up or saved, for none.
+    connect(this, &EditController::newStateChanged, this, [this](bool isNew) {
+        m_entryFields.clear();
+        if (isNew)
+            m_entryFields.begin(m_card.SelectedFieldKeys());
+    });
     // The answers the window is made with, before any record is shown.
     for (RadioGroup *group : RequireNamed(&card, S(kind().inputPanel))->findChildren<RadioGroup *>())
         m_firstAnswers.append({group, group->itemIndex()});
@@ -256,27 +268,39 @@ RecordValues CardPanelController::typedValues()
 
 void CardPanelController::writeNewRecord()
 {
-    // One copy of the entry for every field selected when the user saved,
-    // each with its totals in a transaction of its own.
-    const QList<qint64> targets = m_card.SelectedFieldKeys();
-    if (targets.isEmpty())
+    // One copy of the entry for every field it is for, each with its totals
+    // in a transaction of its own.
+    m_entryFields.begin(m_card.SelectedFieldKeys());
+    if (!m_entryFields.holdsFields())
         throw DatabaseError(S("Es ist kein Schlag gewählt; die Aufzeichnung wurde nicht gespeichert. Wählen Sie "
                               "in der Liste unten die Schläge, für die sie gilt, und speichern Sie erneut."));
     const BusyScope busy;
     CardModel &model = m_card.Model();
-    const RecordValues values = typedValues();
     const qint64 shownField = m_card.FieldKey();
-    const FieldsWritten outcome = model.appendRecord(m_panel, targets, values);
+    const QHash<qint64, QString> titles = FieldTitles(model.fields(), m_entryFields.fields());
+    RecordValues values;
+    std::exception_ptr notBegun;
+    try {
+        values = typedValues();
+    } catch (...) {
+        notBegun = std::current_exception();
+    }
+    const FieldsWritten outcome =
+        notBegun ? m_entryFields.notBegun(notBegun) : model.appendRecord(m_panel, m_entryFields, values);
+    // The fields the entry is still missing from stay selected.
+    if (!outcome.complete())
+        m_card.SelectFields(m_entryFields.fields());
     // The card goes on showing its field, with that field's copy.
-    if (model.showField(shownField)) {
-        if (const qint64 copy = model.copyKey(shownField))
-            dataset()->locate(S(kind().record().keyField), QVariant::fromValue<qint64>(copy));
-        m_card.ShowFieldTotals();
+    try {
+        if (model.showField(shownField)) {
+            if (const qint64 copy = model.copyKey(shownField))
+                dataset()->locate(S(kind().record().keyField), QVariant::fromValue<qint64>(copy));
+            m_card.ShowFieldTotals();
+        }
+    } catch (...) {
+        // Read with the next move; what was written is told below.
     }
-    if (!outcome.complete()) {
-        m_card.SelectFields(outcome.notDone);
-        throw stoppedAt(S("Die Aufzeichnung"), outcome, model);
-    }
+    tellOutcome(S("Die Aufzeichnung"), outcome, titles);
 }
 
 void CardPanelController::writeShownRecord()

@@ -7,18 +7,18 @@
 // to the model, told which field and record it writes and the values the
 // inputs held when the user saved: the field the inputs were shown or typed
 // for, never the field the list has moved to meanwhile. A save into several
-// fields takes the fields selected when the user saved; those the save could
-// not write stay selected, so the next Save completes them, once.
+// fields is for the fields chosen when typing began (FieldsInput.h); those the
+// save could not write stay selected, so the next save completes them, once.
 
 #include "core/data/RecordValues.h"
 #include "core/widgets/EditController.h"
 #include "records/core/FieldRecords.h"
+#include "records/core/FieldsInput.h"
 
 #include <QList>
 #include <QString>
 
 #include <array>
-#include <optional>
 
 class RadioGroup;
 class TfmKart;
@@ -54,11 +54,13 @@ public:
 
     // The next save writes the sowing values into these fields instead of
     // the head into the field shown (the head page's Save with several
-    // fields selected, or input typed for them). A save that stops part-way
+    // fields selected), unless the input is for fields already (typed while
+    // several were selected on the head page). A save that stops part-way
     // keeps the fields the input is still missing from; a save that completes
     // and every show of the head clear them.
-    void setSowingTargets(const QList<qint64> &fieldKeys) { m_sowingTargets = fieldKeys; }
-    bool writesSowingOnly() const { return m_sowingTargets.has_value(); }
+    void setSowingTargets(const QList<qint64> &fieldKeys) { m_sowing.begin(fieldKeys); }
+    bool writesSowingOnly() const { return m_sowing.holdsFields(); }
+    const QList<qint64> &sowingFields() const { return m_sowing.fields(); }
 
 protected:
     void writeShownRecord() override;
@@ -69,7 +71,7 @@ protected:
 
 private:
     TfmKart &m_card;
-    std::optional<QList<qint64>> m_sowingTargets;
+    FieldsInput m_sowing; // the fields the sowing input is for; none: the head of the field shown
 };
 
 // One page.
@@ -83,6 +85,8 @@ public:
     // The field whose record the inputs show, or for which a new entry is
     // typed.
     qint64 fieldKey() const { return m_fieldKey; }
+    // The fields a new entry is for (none while no entry is typed).
+    const FieldsInput &entryFields() const { return m_entryFields; }
 
 protected:
     void emptyInputs() override;
@@ -96,5 +100,6 @@ private:
     TfmKart &m_card;
     CardPanel m_panel;
     qint64 m_fieldKey = 0; // the field whose record (or new entry) the inputs hold
+    FieldsInput m_entryFields; // the fields a new entry is for: selected at New, or still missing it
     QList<std::pair<RadioGroup *, int>> m_firstAnswers; // each question's answer in a new entry (-1: none)
 };

@@ -13,6 +13,7 @@
 #include "core/widgets/Components.h"
 #include "core/widgets/GridFrame.h"
 #include "core/widgets/GuardedCall.h"
+#include "core/widgets/InputControl.h"
 #include "core/widgets/InterfaceFunc.h"
 #include "core/widgets/KartFunc.h"
 #include "core/widgets/KeyFilter.h"
@@ -28,7 +29,6 @@
 #include <QCloseEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
-#include <QScopedValueRollback>
 #include <QSet>
 
 #include <memory>
@@ -86,37 +86,39 @@ AnbEditController::AnbEditController(TfmAnb &form, QObject *parent)
 void AnbEditController::recordShown(bool loaded)
 {
     Q_UNUSED(loaded);
+    // The inputs show one field's own values now: no input is for any field.
+    m_input.clear();
     m_form.UpdateCatchCropButton();
+}
+
+void AnbEditController::typingBegan(const QList<qint64> &chosenFields)
+{
+    if (!isNew() && chosenFields.size() > 1)
+        m_input.begin(chosenFields);
 }
 
 void AnbEditController::saveChosen(const QList<qint64> &chosenFields)
 {
     guarded([&] {
-        // Only this save writes into several fields: the fields chosen when
-        // the button was pressed, whatever the list does meanwhile.
-        m_chosenFields = chosenFields;
-        try {
-            save();
-        } catch (...) {
-            m_chosenFields.clear();
-            throw;
-        }
-        m_chosenFields.clear();
+        // The fields chosen when the button was pressed, unless the input is
+        // for fields already.
+        if (!isNew() && !chosenFields.isEmpty())
+            m_input.begin(chosenFields);
+        save();
     });
 }
 
 void AnbEditController::highlightAfterFailure()
 {
-    if (m_form.StillMissing().isEmpty())
-        EditController::highlightAfterFailure();
+    if (m_input.holdsFields())
+        m_form.ShowChosen(m_input.fields());
     else
-        m_form.KeepChosen(m_form.StillMissing());
+        EditController::highlightAfterFailure();
 }
 
 void AnbEditController::writeNewRecord()
 {
     Dataset &fields = *dataset();
-    m_chosenFields.clear();
     AppendRecord(fields);
     fields.fieldByName(S("idBetrieb")).setAsInteger(m_form.FarmKey());
     fields.fieldByName(S("Jahr")).setAsString(m_form.Year());
@@ -125,11 +127,10 @@ void AnbEditController::writeNewRecord()
 
 void AnbEditController::writeShownRecord()
 {
-    const QList<qint64> chosen = std::exchange(m_chosenFields, {});
     if (!dmDidud || !dmDidud->uqBetr->locate(S("idBetrieb"), QVariant::fromValue(m_form.FarmKey())))
         throw DatabaseError::recordGone(S("betrieb"));
-    if (!chosen.isEmpty()) {
-        saveIntoFields(chosen);
+    if (m_input.holdsFields()) {
+        saveIntoFields();
         return;
     }
     // The field on display, wherever the list's cursor went meanwhile; input
@@ -141,18 +142,54 @@ void AnbEditController::writeShownRecord()
     saveRow();
 }
 
-void AnbEditController::saveIntoFields(const QList<qint64> &fieldKeys)
+void AnbEditController::saveIntoFields()
 {
     Dataset &fields = *dataset();
-    const RecordValues values = CaptureFieldValues(&m_form, fieldEntry(), kSeveralFields);
-    const PlanningWritten outcome = WriteIntoFields(fields, fieldKeys, values);
-    // The inputs go on showing their field, and the list stands there too.
-    fields.locate(S("idSchlag"), QVariant::fromValue(shownKey()));
-    updateButtons(EditMode::Browse);
-    if (!outcome.complete()) {
-        m_form.KeepChosen(outcome.notDone);
-        throw PlanningStopped(fields, outcome);
+    const QHash<qint64, QString> titles = FieldTitles(fields, m_input.fields());
+    RecordValues values;
+    std::exception_ptr notBegun;
+    try {
+        values = CaptureFieldValues(&m_form, fieldEntry(), kSeveralFields);
+    } catch (...) {
+        notBegun = std::current_exception();
     }
+    // The soil analyses do not follow the list from field to field; they
+    // catch up with the field on display afterwards.
+    Dataset &soil = *m_form.SoilAnalyses();
+    soil.setFollowsMaster(false);
+    const FieldsWritten outcome =
+        notBegun ? m_input.notBegun(notBegun) : WriteIntoFields(fields, m_input, values);
+    // Whatever fails from here on (another program keeps the lists from
+    // being read now: they are read with the next move), what was written
+    // is told below and the fields still missing the input stay chosen.
+    try {
+        // Fields that are gone leave the list.
+        QVariantList gone;
+        for (const qint64 field : outcome.gone)
+            gone.append(QVariant::fromValue(field));
+        if (!gone.isEmpty())
+            fields.refreshRows(gone);
+    } catch (...) {
+    }
+    try {
+        // The inputs go on showing their field, and the list stands there too.
+        fields.locate(S("idSchlag"), QVariant::fromValue(shownKey()));
+    } catch (...) {
+    }
+    try {
+        soil.setFollowsMaster(true);
+    } catch (...) {
+    }
+    m_form.ShowChosen(m_input.fields());
+    updateButtons(EditMode::Browse);
+    if (outcome.complete())
+        return;
+    const QString told = FieldsWrittenMessage(S("Die Eingabe"), outcome, titles);
+    if (!outcome.saved())
+        throw DatabaseError(told);
+    // Every field that is still there has the input: the save is done, and
+    // the user hears which fields were not there.
+    ShowMessageKind(told, MessageKind::Warning);
 }
 
 void AnbEditController::saveRow()
@@ -206,20 +243,24 @@ TfmAnb::TfmAnb(QWidget *owner)
     m_editor->bindButtons({.newButton = S("bbtnAnbNeu"), .deleteButton = S("bbtnAnbDel")});
     connect(bbtnAnbSave, &QAbstractButton::clicked, this, [this] { m_editor->saveChosen(ChosenFields()); });
     connect(m_editor, &EditController::saved, this, [this] {
-        m_stillMissing.clear();
         m_grid->ClearSelection();
         UpdateChosenFields();
     });
+    // Input typed while several fields are chosen is for those fields,
+    // whatever the selection becomes before it is saved: a click asks
+    // first, and "Ja" saves it there.
+    for (QWidget *widget : OwnedComponents(this)) {
+        if (!pAnbL->isAncestorOf(widget))
+            continue;
+        if (InputControl *input = AsInputControl(widget))
+            input->connectEdited(this, [this] { m_editor->typingBegan(SelectedFieldKeys()); });
+    }
 
     // Whatever changes the selection (a click, Ctrl- or Shift-click, keys,
-    // the program) decides at once what can be typed; a selection the user
-    // changes replaces the one a stopped save left.
+    // the program) decides at once what can be typed.
     m_oneFieldInputs = InputsOnlySavedBy(this, kOneField, kSeveralFields);
-    connect(m_grid->dbgGrid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (!m_keepingChosen)
-            m_stillMissing.clear();
-        UpdateChosenFields();
-    });
+    connect(m_grid->dbgGrid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { UpdateChosenFields(); });
     connect(m_editor, &EditController::newStateChanged, this, [this] { UpdateChosenFields(); });
     connect(bbtnAnbClose, &QAbstractButton::clicked, this, &QWidget::close);
     connect(bbtnAnbZF, &QAbstractButton::clicked, this, [this] { RunGuarded(nullptr, [this] { OpenCatchCrop(); }); });
@@ -258,23 +299,19 @@ QList<qint64> TfmAnb::ChosenFields() const
 {
     if (!m_editor || m_editor->isNew())
         return {};
+    if (m_editor->input().holdsFields())
+        return m_editor->input().fields();
     const QList<qint64> selected = SelectedFieldKeys();
-    // One field left by a stopped save is still chosen (its input is not
-    // yet there), however the list was sorted meanwhile.
-    const auto asSet = [](const QList<qint64> &keys) { return QSet<qint64>(keys.begin(), keys.end()); };
-    if (selected.size() > 1 || (!m_stillMissing.isEmpty() && asSet(selected) == asSet(m_stillMissing)))
-        return selected;
-    return {};
+    return selected.size() > 1 ? selected : QList<qint64>();
 }
 
-void TfmAnb::KeepChosen(const QList<qint64> &fieldKeys)
+void TfmAnb::ShowChosen(const QList<qint64> &fieldKeys)
 {
-    const QScopedValueRollback keeping(m_keepingChosen, true);
-    m_stillMissing = fieldKeys;
     const int column = m_fields->fieldIndex(S("idSchlag"));
+    const QSet<qint64> chosen(fieldKeys.begin(), fieldKeys.end());
     QList<Bookmark> marks;
     for (int row = 0; row < m_fields->recordCount(); ++row)
-        if (fieldKeys.contains(m_fields->valueAt(row, column).toLongLong()))
+        if (chosen.contains(m_fields->valueAt(row, column).toLongLong()))
             marks.append(m_fields->bookmarkAt(row));
     m_grid->SelectBookmarks(marks);
     UpdateChosenFields();

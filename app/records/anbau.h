@@ -7,12 +7,15 @@
 // field's subsidy sum (value per entitlement × activated entitlements) is
 // kept with it.
 //
-// What must stay true: input goes into the field it was typed for. Only the
-// Save button writes into several fields, and only into those the user had
-// chosen (selected) when pressing it; every other save (message 7 after a
-// move, before New, Übersicht, ZF or closing) writes the field on display.
-// While several fields are chosen, the inputs such a save does not write
-// cannot be typed into, so nothing typed is dropped.
+// What must stay true: input goes into the fields it was typed for, each
+// once. Typed while several fields are chosen (selected), it is for those
+// fields (FieldsInput.h): every way out that saves it (Speichern, "Ja" after
+// a click or a key, before New, Übersicht, ZF or closing) writes main crop,
+// variety and value per entitlement into each of them, and after a save that
+// stopped part-way into those still missing them, which stay chosen. Typed
+// for one field, it goes into the field on display. While several fields are
+// chosen, the inputs such a save does not write cannot be typed into, so
+// nothing typed is dropped.
 //
 // The window also carries the data of the take-over of the previous year,
 // which the menu runs without showing it.
@@ -22,6 +25,7 @@
 #include "core/data/DataSource.h"
 #include "core/data/Dataset.h"
 #include "core/widgets/EditController.h"
+#include "records/core/FieldsInput.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -30,36 +34,40 @@ class TfrmDBG;
 class TfmAnb;
 
 // The editing cycle of crop planning: a new field gets the farm and the crop
-// year; a save writes into the field on display, or, from the Save button
-// with several fields chosen, the three planning values into each of them.
+// year; a save writes into the field on display, or, while the input is for
+// several fields, the three planning values into each of them.
 class AnbEditController : public EditController {
     Q_OBJECT
 public:
     AnbEditController(TfmAnb &form, QObject *parent);
 
-    // The Save button: with two or more fields (or the fields a stopped save
-    // left) the planning values go into each of `chosenFields`; with none,
-    // the field on display is saved. Errors are shown.
+    // The Save button: the input is for `chosenFields` unless it is for
+    // fields already (typed while they were chosen, or left by a stopped
+    // save); with none, the field on display is saved. Errors are shown.
     void saveChosen(const QList<qint64> &chosenFields);
+    // The fields the input is for (none: the field on display).
+    const FieldsInput &input() const { return m_input; }
+    // Typing began: with several fields chosen the input is for them.
+    void typingBegan(const QList<qint64> &chosenFields);
 
 protected:
     void recordShown(bool loaded) override;
     void writeNewRecord() override;
     void writeShownRecord() override;
-    // The fields a stopped save left chosen stay highlighted.
+    // The fields the input is still missing from stay chosen.
     void highlightAfterFailure() override;
 
 private:
     // The field the list stands on, through the one-field list, with its
     // subsidy sum, in a transaction of its own.
     void saveRow();
-    void saveIntoFields(const QList<qint64> &fieldKeys);
+    void saveIntoFields();
     // Where the typed values are converted for the table before a write into
     // several fields.
     Dataset &fieldEntry();
 
     TfmAnb &m_form;
-    QList<qint64> m_chosenFields; // for the save running now; empty: the field on display
+    FieldsInput m_input; // the fields the input is for; none: the field on display
     Dataset *m_fieldEntry = nullptr;
 };
 
@@ -90,15 +98,13 @@ public:
 
     // The keys of the fields selected in the list, in listed order.
     QList<qint64> SelectedFieldKeys() const;
-    // The fields a save from the Save button writes the planning values
-    // into: the selected ones when two or more are selected, or the ones a
-    // stopped save left selected; empty when the field on display is saved.
+    // The fields a save writes the planning values into: those the input is
+    // for, else the selected ones when two or more are selected; empty when
+    // the field on display is saved.
     QList<qint64> ChosenFields() const;
-    // After a save into several fields stopped: exactly these fields are
-    // selected, and the next Save writes into them.
-    void KeepChosen(const QList<qint64> &fieldKeys);
-    // The fields a stopped save left chosen (empty when there are none).
-    const QList<qint64> &StillMissing() const { return m_stillMissing; }
+    // Exactly these fields are selected (those the input is still missing
+    // from, after a save that stopped).
+    void ShowChosen(const QList<qint64> &fieldKeys);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -130,8 +136,6 @@ private:
     // The inputs a save into several fields does not write: those of the
     // one-field assignment list that the several-field list lacks.
     QList<QWidget *> m_oneFieldInputs;
-    QList<qint64> m_stillMissing; // the fields a stopped save left selected
-    bool m_keepingChosen = false;
     bool m_shown = false;
     bool m_closed = false;
 };

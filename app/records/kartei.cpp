@@ -433,9 +433,12 @@ void TfmKart::SaveHead()
 {
     const bool headPage = pcKart->currentWidget() == tsKartA;
     const QList<qint64> selected = SelectedFieldKeys();
-    if (headPage && selected.size() > 1) {
-        // The fields selected now, whatever the list does meanwhile.
+    // The fields selected now, whatever the list does meanwhile, unless the
+    // sowing input is for fields already (typed for them, or still missing
+    // from them after a save that stopped).
+    if (headPage && selected.size() > 1)
         m_head->setSowingTargets(selected);
+    if (m_head->writesSowingOnly()) {
         try {
             m_head->save();
         } catch (...) {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <unistd.h>
 #include <tuple>
 
 namespace {
@@ -187,6 +188,19 @@ TEST(UnzipAll, RefusesEntriesNoExportHasAndSaysWhy)
              return ReadAll(scratch);
          },
          "276031234567890.xml", "zweimal"},
+        // It would take the place of the work folder's mark.
+        {"an entry named like the program's own mark",
+         [&](const QString &scratch) {
+             EXPECT_TRUE(ZipBuilder().file("276031234567890.xml", "<x/>").file(".didud-arbeitsordner", "").write(scratch));
+             return ReadAll(scratch);
+         },
+         ".didud-arbeitsordner", "den Namen einer Datei, die das Programm selbst anlegt"},
+        {"a folder named like the program's own, in other letters",
+         [&](const QString &scratch) {
+             EXPECT_TRUE(ZipBuilder().file(".DIDUD-Arbeitsordner/x.txt", "").write(scratch));
+             return ReadAll(scratch);
+         },
+         ".DIDUD-Arbeitsordner/x.txt", "den Namen einer Datei, die das Programm selbst anlegt"},
     };
     for (const auto &c : cases) {
         const Sandbox box;
@@ -520,10 +534,12 @@ TEST(WorkFolder, MakesTheWantedFolderAndRemovesItWithItsContents)
     const QTemporaryDir output;
     const QString wanted = output.filePath("1234567890");
     {
-        const WorkFolder work(wanted);
+        WorkFolder work(wanted);
         EXPECT_EQ(work.path(), wanted);
-        ASSERT_TRUE(QDir(wanted).mkdir("geometrien"));
-        WriteFile(wanted + "/geometrien/teilschlaege.shp", "shp");
+        ASSERT_TRUE(work.makeFolder(wanted + "/geometrien"));
+        const int handle = work.makeFile(wanted + "/geometrien/teilschlaege.shp");
+        ASSERT_GE(handle, 0);
+        ::close(handle);
     }
     EXPECT_EQ(Listing(output.path()), QStringList());
 }
@@ -536,43 +552,34 @@ TEST(WorkFolder, AFolderThatExistedBeforeKeepsItsContents)
     QDir(output.path()).mkdir("1234567890_1");
     WriteFile(wanted + "/1234567890_work_2018.xml", "applicant's own");
     {
-        const WorkFolder work(wanted);
+        WorkFolder work(wanted);
         EXPECT_EQ(work.path(), wanted + "_2");
         EXPECT_TRUE(QFileInfo(work.path()).isDir());
-        WriteFile(work.path() + "/276031234567890.xml", "<x/>");
+        const int handle = work.makeFile(work.path() + "/276031234567890.xml");
+        ASSERT_GE(handle, 0);
+        ::close(handle);
     }
     EXPECT_EQ(Listing(output.path()),
               QStringList({"1234567890/", "1234567890/1234567890_work_2018.xml", "1234567890_1/"}));
 }
 
-TEST(WorkFolder, ALaterRunRemovesTheLeftoversOfKilledRunsAndNothingElse)
+TEST(WorkFolder, RemovesOnlyWhatTheRunMadeInIt)
 {
     const QTemporaryDir output;
-    const QString parent = output.path();
-    // Left by a run that ended without removing it: its mark is held by no one.
-    const auto leftover = [&](const QString &name) {
-        ASSERT_TRUE(QDir(parent).mkdir(name));
-        WriteFile(parent + "/" + name + "/276031234567890.xml", "the applicant's data");
-        const FolderMark mark(parent + "/" + name);
-    };
-    leftover("1234567890");
-    leftover("1234567890_1");
-    leftover("9876543210");
-    // The user's folder, one of a run still at work, and a link to a leftover.
-    ASSERT_TRUE(QDir(parent).mkpath("1234567890_2/geometrien"));
-    WriteFile(parent + "/1234567890_2/.didud-arbeitsordner", "a file the user named so");
-    const WorkFolder running(parent + "/laufend");
-    const QTemporaryDir elsewhere;
-    ASSERT_TRUE(QDir(elsewhere.path()).mkdir("1234567890"));
-    { const FolderMark mark(elsewhere.path() + "/1234567890"); }
-    ASSERT_TRUE(QFile::link(elsewhere.path() + "/1234567890", parent + "/verweis"));
-
-    RemoveLeftoverFolders(parent);
-
-    EXPECT_EQ(QDir(parent).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
-              QStringList({"1234567890_2", "laufend", "verweis"}));
-    EXPECT_TRUE(QFileInfo::exists(elsewhere.path() + "/1234567890/.didud-arbeitsordner"));
-    EXPECT_EQ(ReadAll(parent + "/1234567890_2/.didud-arbeitsordner"), "a file the user named so");
+    const QString wanted = output.filePath("1234567890");
+    ZipBuilder zip;
+    zip.file("276031234567890.xml", "<x/>").file("geometrien/teilschlaege.shp", "shp");
+    const Sandbox box;
+    ASSERT_TRUE(zip.write(box.archive()));
+    {
+        WorkFolder work(wanted);
+        UnzipAll(box.archive(), work.path(), &work);
+        // Added while the run works: the user's, never the run's.
+        WriteFile(wanted + "/auswertung.ods", "mine");
+        WriteFile(wanted + "/geometrien/eigene.dbf", "mine");
+    }
+    EXPECT_EQ(Listing(output.path()), QStringList({"1234567890/", "1234567890/auswertung.ods",
+                                                   "1234567890/geometrien/", "1234567890/geometrien/eigene.dbf"}));
 }
 
 TEST(WorkFolder, ThrowsWhenNoFolderCanBeMade)

@@ -7,12 +7,14 @@
 #include "core/data/Dataset.h"
 #include "core/services/os/FileServices.h"
 #include "core/services/FormatSettings.h"
+#include "core/services/ScratchFiles.h"
 #include "core/services/os/OsFolders.h"
 #include "exchange/core/AndiExchange.h"
 #include "exchange/core/AndiLists.h"
 #include "exchange/core/AndiSheet.h"
 
 #include "exchange_fixture.h"
+#include "killed_run.h"
 #include "scoped_settings.h"
 #include "write_failure.h"
 #include "xlsx_reader.h"
@@ -416,19 +418,23 @@ TEST(CutToCellLimit, CutsAtTheLimitWithoutSplittingACharacter)
     }
 }
 
-TEST(AndiListRun, RemovesScratchWorkbooksOfKilledRunsOnly)
+TEST(AndiListRun, RemovesScratchWorkbooksOfKilledRunsAndNothingOfTheUsers)
 {
+    const ScopedJournalHome home;
     ListFixture f;
     f.add({{"SchlagNr", "'1'"}, {"TSchlagName", "'A'"}});
-    const QString leftover = f.file(S(".1234567890_2024.xlsx.Ab12Cd"));
-    const QString otherApplicant = f.file(S(".9876543210_2024.xlsx.Ab12Cd"));
-    const QString running = f.file(S(".1234567890_GRS_2024.xlsx.xY34zW"));
-    for (const QString &path : {leftover, otherApplicant, running})
-        xtest::writeFile(path, "half a workbook");
-    // One still being written by a run: held open.
-    QFile held(running);
-    ASSERT_TRUE(held.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(HoldScratchFile(held.handle()));
+    // Named as scratch files are, but the user's: a name is no proof.
+    for (const char *name : {".1234567890_2024.xlsx.Ab12Cd", ".9876543210_2024.xlsx.Ab12Cd",
+                             ".1234567890_2024.xlsx.backup"})
+        xtest::writeFile(f.file(S(name)), "the user's");
+    // A run killed while it wrote a workbook, and one still writing.
+    ASSERT_EQ(RunKilledAfter(0, [&] {
+                  ScratchFile &scratch = Abandoned<ScratchFile>(f.file(S("1234567890_2024.xlsx")));
+                  if (::write(scratch.handle(), "half a workbook", 15) != 15)
+                      throw std::runtime_error("write");
+              }),
+              Ended::Killed);
+    const ScratchFile running(f.file(S("1234567890_GRS_2024.xlsx")));
 
     WriteAndiListFiles(f.rows(), {.year = 2024,
                                   .regNr15 = kR15,
@@ -437,11 +443,10 @@ TEST(AndiListRun, RemovesScratchWorkbooksOfKilledRunsOnly)
                                   .programFolder = {},
                                   .choices = {.format = AndiListChoices::Format::Csv}});
 
-    EXPECT_FALSE(QFileInfo::exists(leftover));
-    EXPECT_TRUE(QFileInfo::exists(otherApplicant));
-    EXPECT_TRUE(QFileInfo::exists(running));
     EXPECT_EQ(QDir(f.output()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
-              QStringList({".1234567890_GRS_2024.xlsx.xY34zW", ".9876543210_2024.xlsx.Ab12Cd", "1234567890_2024.csv"}));
+              QStringList({".1234567890_2024.xlsx.Ab12Cd", ".1234567890_2024.xlsx.backup",
+                           QFileInfo(running.path()).fileName(), ".9876543210_2024.xlsx.Ab12Cd",
+                           "1234567890_2024.csv"}));
 }
 
 TEST(AndiListRun, OpensTheRiparianFormWithTheOfficeItFound)

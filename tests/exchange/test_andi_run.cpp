@@ -5,6 +5,7 @@
 #include "exchange/core/AndiExchange.h"
 
 #include "andi_xml_fixture.h"
+#include "killed_run.h"
 #include "exchange_fixture.h"
 #include "zip_builder.h"
 
@@ -149,23 +150,39 @@ TEST(AndiRun, AnExportBeyondTheLimitsLeavesTheTableAsItWasAndNothingBehind)
     EXPECT_EQ(entriesBelow(output), QStringList()) << "the work folder goes";
 }
 
-TEST(AndiRun, ALaterRunRemovesTheWorkFolderAKilledRunLeft)
+TEST(AndiRun, AKillAtAnyStepLeavesNothingOfTheRunAfterTheNextOne)
 {
+    const ScopedJournalHome home;
     xtest::Sandbox sandbox;
     MessageRecorder messages;
     const QString output = sandbox.path(QStringLiteral("aus"));
-    QDir().mkpath(output + QStringLiteral("/1234567890/geometrien"));
-    xtest::writeFile(output + QStringLiteral("/1234567890/276031234567890.xml"), "the applicant's data");
-    { const FolderMark leftBehind(output + QStringLiteral("/1234567890")); }
-    // The user's own folder of that name elsewhere stays.
+    // The user's own folders of such names stay.
     QDir().mkpath(output + QStringLiteral("/1234567890_eigen"));
-    const QString source = placeXml(sandbox, 2017, standardXml(2017));
-
-    const AndiRunResult result = RunAndiImport(
-        sandbox.db(), {.year = 2017, .regNr15 = kRegNr15, .sourceFile = source, .outputFolder = output, .applicantName = {}});
-
-    EXPECT_TRUE(result.imported);
-    EXPECT_EQ(entriesBelow(output), QStringList{QStringLiteral("1234567890_eigen")});
+    xtest::writeFile(output + QStringLiteral("/.didud-entfernen-Sicherung/brief.odt"), "letter");
+    const QString source = sandbox.path(QStringLiteral("ab/Abgabe_%1.zip").arg(kRegNr15));
+    QDir().mkpath(sandbox.path(QStringLiteral("ab")));
+    ASSERT_TRUE(ZipBuilder()
+                    .file(QStringLiteral("geometrien/teilschlaege.shp"), "shp")
+                    .file(kRegNr15 + QStringLiteral(".xml"), standardXml(2021))
+                    .write(source));
+    const AndiRunInput input{
+        .year = 2021, .regNr15 = kRegNr15, .sourceFile = source, .outputFolder = output, .applicantName = {}};
+    bool finished = false;
+    for (int steps = 1; steps < 100 && !finished; ++steps) {
+        const Ended ended = RunKilledAfter(steps, [&] {
+            Database db;
+            OpenTransferDatabase(db, sandbox.dataFolder());
+            RunAndiImport(db, input);
+        });
+        ASSERT_NE(ended, Ended::Failed) << "step " << steps;
+        finished = ended == Ended::Finished;
+        EXPECT_TRUE(RunAndiImport(sandbox.db(), input).imported) << "step " << steps;
+        EXPECT_EQ(entriesBelow(output), QStringList({QStringLiteral(".didud-entfernen-Sicherung"),
+                                                     QStringLiteral(".didud-entfernen-Sicherung/brief.odt"),
+                                                     QStringLiteral("1234567890_eigen")}))
+            << "killed after step " << steps;
+    }
+    EXPECT_TRUE(finished);
 }
 
 TEST(AndiRun, ADamagedTransferDatabaseNamesItsRemedy)

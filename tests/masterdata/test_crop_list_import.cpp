@@ -268,3 +268,27 @@ TEST_F(CropImport, DatabaseErrorHalfWayRollsEverythingBack)
 }
 
 } // namespace
+
+// The NUL found where it stands: in the header, in a quoted cell after its
+// own line breaks, in a file saved as UTF-16. Nothing changes.
+TEST_F(CropImport, ANulByteIsToldWhereItStandsAlsoInQuotedAndHeaderCells)
+{
+    struct Case {
+        QByteArray file;
+        const char *where;
+    };
+    const Case cases[] = {
+        {QByteArray("Nr;Co\0de\r\n1;115;Weizen\r\n", 24), "Zeile 1, Spalte 2 "},
+        {kHeader + QByteArray("1;115;Weizen\r\n2;116;\"Rog\r\ng\ne\0n\";2020\r\n", 39), "Zeile 5, Spalte 3 "},
+        {QByteArray("\xFF\xFEN\0r\0;\0\r\0\n\0", 10), "Zeile 1, Spalte 1 "},
+    };
+    for (const Case &c : cases) {
+        try {
+            import(c.file);
+            ADD_FAILURE() << "no error: " << c.where;
+        } catch (const CropListError &e) {
+            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.where))) << e.message().toStdString();
+        }
+        expectUnchanged();
+    }
+}

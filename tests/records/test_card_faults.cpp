@@ -157,7 +157,9 @@ TEST_F(CardFaultTest, AnEntryForSeveralFieldsThatIsStoppedStaysToBeCompletedOnce
     }
 }
 
-TEST_F(CardFaultTest, ASaveAfterNewWithNoFieldSelectedSaysSoAndKeepsTheEntry)
+// A new entry is for the fields selected when New was pressed: a selection
+// that vanishes meanwhile neither drops it nor sends it elsewhere.
+TEST_F(CardFaultTest, ANewEntryGoesIntoTheFieldsSelectedAtNewWhateverTheSelectionBecame)
 {
     TfmKart &k = open();
     showPage(CardPanel::KDg);
@@ -166,10 +168,10 @@ TEST_F(CardFaultTest, ASaveAfterNewWithNoFieldSelectedSaysSoAndKeepsTheEntry)
     k.FieldGrid()->ClearSelection();
     const qint64 records = value(S("SELECT COUNT(*) FROM duengung")).toLongLong();
     Click(k.bbtnKDgSave);
-    EXPECT_FALSE(lastError().isEmpty());
-    EXPECT_TRUE(k.Panel(CardPanel::KDg)->isNew());
-    EXPECT_EQ(k.fseKDgMenge->text(), S("2,00"));
-    EXPECT_EQ(value(S("SELECT COUNT(*) FROM duengung")).toLongLong(), records);
+    EXPECT_EQ(messages.errors(), QString());
+    EXPECT_FALSE(k.Panel(CardPanel::KDg)->isNew());
+    EXPECT_EQ(value(S("SELECT COUNT(*) FROM duengung")).toLongLong(), records + 1);
+    EXPECT_EQ(value(S("SELECT idSchlag FROM duengung ORDER BY idDuengung DESC LIMIT 1")), QVariant(qint64(11)));
 }
 
 TEST_F(CardFaultTest, LeavingAPageWithUnsavedInputAsksWhileThePageIsStillShown)
@@ -248,7 +250,7 @@ TEST_F(CardFaultTest, ASaveWhoseRecordOrFieldIsGoneSaysSo)
         {"deleted tillage record", "DELETE FROM bodenbea WHERE idBodenbea = 1", false, Way::YesOnAnotherField,
          "Tabelle bodenbea nicht gefunden", ""},
         {"new tillage of a deleted field", "DELETE FROM schlag WHERE idSchlag = 11", true, Way::SaveButton,
-         "schlag", "1|11|flach|"},
+         "1 Koppel ist nicht mehr vorhanden", "1|11|flach|"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -332,8 +332,9 @@ TEST_F(CardGoneTest, AfterASaveTheFieldShownStaysSelectedAndTheNextEntryCanStart
 }
 
 // Three fields chosen for sowing input, the second deleted meanwhile: the
-// last one is left selected, and it is the one shown; the head looks as for
-// one field, and a Save writes all of its values there.
+// save names it and writes the others; the last one is left selected, and it
+// is the one shown; the head looks as for one field, and a Save writes all of
+// its values there.
 TEST_F(CardGoneTest, WithOneFieldLeftSelectedAfterAGoneOneTheHeadTakesTheOneFieldLook)
 {
     TfmKart &k = open();
@@ -341,8 +342,11 @@ TEST_F(CardGoneTest, WithOneFieldLeftSelectedAfterAGoneOneTheHeadTakesTheOneFiel
     ASSERT_EQ(k.FieldKey(), 13);
     TypeInto(k.meKABeize, S("Vereint"));
     other().lock("DELETE FROM schlag WHERE idSchlag = 12");
+    messages.clear();
     Click(k.bbtnKSave);
-    EXPECT_TRUE(lastError().contains(S("2 Heide"))) << lastError().toStdString();
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.at(0).text.contains(S("Der Schlag 2 Heide ist nicht mehr vorhanden")))
+        << messages.at(0).text.toStdString();
     ASSERT_EQ(selectedFields(), QList<qint64>{13});
     EXPECT_FALSE(sowingLabelsBlue());
     for (QWidget *input : {static_cast<QWidget *>(k.meKAGemeinde), static_cast<QWidget *>(k.seKABodenzahl)})

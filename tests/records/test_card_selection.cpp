@@ -144,8 +144,7 @@ TEST_F(CardSelectionTest, SowingInputStillMissingFromFieldsGoesIntoThemOnYesOrTh
 }
 
 // Another program deleted one of the selected fields: the save says which,
-// takes it out of the selection and keeps the others, and the next Save
-// completes them.
+// takes it out of the selection and completes the others.
 TEST_F(CardSelectionTest, AFieldDeletedMeanwhileLeavesTheSelectionAndSaveCompletesTheOthers)
 {
     enum class Entry { Sowing, Tillage };
@@ -164,13 +163,16 @@ TEST_F(CardSelectionTest, AFieldDeletedMeanwhileLeavesTheSelectionAndSaveComplet
         }
         testdb::exec(box.databaseFile(), S("DELETE FROM schlag WHERE idSchlag = 12"));
         QAbstractButton *save = entry == Entry::Sowing ? static_cast<QAbstractButton *>(k.bbtnKSave) : k.bbtnKBoBSave;
-        Click(save);
-        EXPECT_TRUE(lastError().contains(S("2 Heide"))) << lastError().toStdString();
-        EXPECT_EQ(selectedFields(), QList<qint64>{13});
-
         messages.clear();
         Click(save);
+        QString told;
+        for (qsizetype i = 0; i < messages.size(); ++i)
+            told += QString::number(messages.numbers().at(i)) + S(": ") + messages.at(i).text + QLatin1Char('\n');
+        EXPECT_TRUE(told.contains(S("Der Schlag 2 Heide ist nicht mehr vorhanden"))) << told.toStdString();
+        EXPECT_EQ(messages.size(), 1) << told.toStdString();
         EXPECT_EQ(messages.errors(), QString());
+        // The field shown stays selected: the last of them.
+        EXPECT_EQ(selectedFields(), QList<qint64>{13});
         if (entry == Entry::Sowing)
             EXPECT_EQ(dump(S("SELECT idSchlag, Beize FROM schlag WHERE idSchlag IN (11, 12, 13) ORDER BY 1")),
                       S("11|Vereint|13|Vereint|"));

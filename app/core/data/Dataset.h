@@ -207,6 +207,11 @@ public:
     // ---- editing --------------------------------------------------------
     DatasetState state() const { return state_; }
     bool isModified() const { return modified_; }
+    // In edit state: the record counts as changed although no value was set.
+    // Its post then logs an update that writes nothing but still finds out,
+    // in the apply's transaction, that its row (or the row it belongs to) is
+    // gone. A save of a record shown unchanged says so instead of a success.
+    void markModified();
     // Open, not read-only, on a connection that can write (Database::
     // isReadOnly), with an updating table and key fields.
     bool canModify() const;

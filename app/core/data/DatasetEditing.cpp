@@ -72,6 +72,12 @@ bool Dataset::edit()
     return true;
 }
 
+void Dataset::markModified()
+{
+    if (state_ == DatasetState::Edit)
+        modified_ = true;
+}
+
 const std::vector<QVariant> &Dataset::evaluateDefaults()
 {
     if (defaultsEvaluated_)

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QDeadlineTimer>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -136,6 +137,14 @@ std::optional<IniDocument> IniDocument::load(const QString &path)
         doc.byteOrderMark_ = bytes.left(2);
         doc.utf16_ = bytes.startsWith("\xFF\xFE") ? Utf16::LittleEndian : Utf16::BigEndian;
         return doc.loadUtf16(bytes.mid(2)) ? std::optional<IniDocument>(std::move(doc)) : std::nullopt;
+    }
+    if (bytes.size() >= 2 && (bytes.at(0) == '\0') != (bytes.at(1) == '\0')) {
+        // UTF-16 without a mark, as some tools save it: a text file of one
+        // byte a letter never holds a NUL among its first two bytes, a
+        // UTF-16 one always does when it begins with a plain letter ("[",
+        // ";"). Kept so: a line of UTF-8 in it would spoil the file.
+        doc.utf16_ = bytes.at(1) == '\0' ? Utf16::LittleEndian : Utf16::BigEndian;
+        return doc.loadUtf16(bytes) ? std::optional<IniDocument>(std::move(doc)) : std::nullopt;
     }
 
     // Lines end at "\n"; a "\r" before it belongs to the line end. Each line
@@ -321,27 +330,44 @@ bool IniDocument::save(const QString &path, QString *reason) const
 namespace {
 
 // Held while a program reads, changes and writes an ini file: a lock on the
-// file's folder (flock), which stays the same while the file is replaced by
-// a new one and exists when the file does not. Every program that writes
-// through UpdateIniFile takes it, so none writes back what it read before
-// another's write. A folder that takes no lock (some network shares) is
-// written without one.
+// folder the file really lies in (flock), which stays the same while the
+// file is replaced by a new one and exists when the file does not. A file
+// reached through a link is locked in its target's folder, where it is
+// replaced, so programs reaching it by different names see each other's
+// lock. Every program that writes through UpdateIniFile takes it, so none
+// writes back what it read before another's write. A folder that takes no
+// lock (some network shares) is written without one.
+//
+// Another program holds it only for the moment of its write. One that holds
+// it longer has stopped with it (frozen, halted, a share that does not
+// answer): the lock is waited for a few seconds only, then the write is
+// refused, so this program never freezes for good.
 class FolderLock {
 public:
     explicit FolderLock(const QString &file)
     {
-        const QByteArray folder = QFile::encodeName(QFileInfo(file).absolutePath());
+        const QFileInfo info(file);
+        const QString target = info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath();
+        const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
         handle_ = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (handle_ < 0)
+        if (handle_ < 0) {
+            held_ = true; // no lock to be had here
             return;
-        // Waited for: another program holds it only while it writes the
-        // file (a polling wait would let the others take it in turn and
-        // starve this one).
-        while (::flock(handle_, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                ::close(std::exchange(handle_, -1));
-                return; // no lock to be had here
+        }
+        QDeadlineTimer deadline(kLockWaitMs);
+        for (int pause = 1;; pause = qMin(pause * 2, 50)) {
+            if (::flock(handle_, LOCK_EX | LOCK_NB) == 0) {
+                held_ = true;
+                return;
             }
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                ::close(std::exchange(handle_, -1));
+                held_ = true; // no lock to be had here
+                return;
+            }
+            if (deadline.hasExpired())
+                return;
+            ::usleep(useconds_t(pause) * 1000);
         }
     }
     ~FolderLock()
@@ -352,8 +378,13 @@ public:
     FolderLock(const FolderLock &) = delete;
     FolderLock &operator=(const FolderLock &) = delete;
 
+    // False when another program kept the lock for longer than the wait.
+    bool held() const { return held_; }
+
 private:
+    static constexpr int kLockWaitMs = 5000;
     int handle_ = -1;
+    bool held_ = false;
 };
 
 } // namespace
@@ -366,6 +397,14 @@ bool UpdateIniFile(const QString &path, const std::function<bool(IniDocument &)>
         return false;
     }
     const FolderLock lock(path);
+    if (!lock.held()) {
+        if (reason)
+            *reason =
+                QStringLiteral("Ein anderes Programm schreibt gerade in diese Datei und ist dabei stehen "
+                               "geblieben. Bitte das andere Programm beenden und es dann noch einmal "
+                               "versuchen.");
+        return false;
+    }
     std::optional<IniDocument> doc = IniDocument::load(path);
     if (!doc) {
         if (reason)

@@ -13,7 +13,8 @@
 //  - each line reads as UTF-8 when it is valid UTF-8, else as Windows-1252, as
 //    lines edited on Windows may be; a byte-order mark is kept; a file with
 //    the byte-order mark of UTF-16 (saved as "Unicode" on Windows) is read
-//    and written as UTF-16;
+//    and written as UTF-16, and so is one without the mark that begins with
+//    a letter of UTF-16;
 //  - a write changes only the lines it writes: every other byte of the file,
 //    its encoding and its line ends stay as they were. A written line is UTF-8,
 //    or Windows-1252 in a file kept in that code page (when the line can be);

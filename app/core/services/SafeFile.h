@@ -1,16 +1,14 @@
 #pragma once
 // Every file the program writes is either there whole or not written at all.
 //
-// A file is written into a scratch file beside it (".<name>.XXXXXX", on the
-// same disk, so the last step is a rename), every write is checked, the data
-// is synced to the disk (a full disk or a lost network share may show only
-// then) and only then does the scratch file replace the target in one step.
-// A failure at any point removes the scratch file and leaves the previous
-// file, or none, as it was.
-//
-// The scratch file is locked (flock) while it is written: a clean-up of
-// scratch files left by killed runs leaves one that is still being written
-// alone.
+// A file is written into a scratch file beside it (ScratchFiles.h: on the
+// same disk, so the last step is a rename, and written down as the
+// program's own, so that one a killed run leaves is removed later), every
+// write is checked, the data is synced to the disk (a full disk or a lost
+// network share may show only then) and only then does the scratch file
+// replace the target in one step. A failure at any point removes the scratch
+// file and leaves the previous file, or none, as it was. A link, or a chain
+// of links, stays: the file it ends in is the one replaced.
 
 #include <QByteArray>
 #include <QString>
@@ -24,16 +22,6 @@ enum class ExistingFile {
 // ExistingFile::Keep also when a file of that name was there already); else
 // the system's error number, and nothing changed.
 int WriteFileWhole(const QString &path, const QByteArray &bytes, ExistingFile existing = ExistingFile::Replace);
-
-// The name pattern of the scratch file beside `path`, for QTemporaryFile.
-QString ScratchFileTemplate(const QString &path);
-
-// For a writer that fills a scratch file made with ScratchFileTemplate itself
-// (through its own file handle): syncs the scratch file through `handle`,
-// gives it the rights of the file it replaces (or the usual ones of a new
-// file) and moves it over `path`. 0 when the file is in place; else the error
-// number, and the scratch file is removed.
-int CommitScratchFile(int handle, const QString &scratchPath, const QString &path);
 
 // The error of a failed write in German: the file, why (from the error
 // number: a full disk, the file-size limit, missing rights, ...), what to do,

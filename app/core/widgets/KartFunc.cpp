@@ -24,6 +24,10 @@ bool SaveRecordFromControls(QWidget *form, Dataset &dataset, const QString &list
     const bool ownTransaction = dataset.database() && !dataset.database()->inTransaction();
     try {
         TransferFields(form, dataset, TransferDirection::Save, listKey);
+        // Inputs that still show what was loaded set nothing: a save of a
+        // record shown unchanged must still find out that another program
+        // deleted it (or its field), as a changed one does.
+        dataset.markModified();
         ApplyInTransaction(dataset);
     } catch (...) {
         if (ownTransaction) {

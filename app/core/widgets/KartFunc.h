@@ -17,6 +17,8 @@ class QWidget;
 // controls keep the typed values, and the dataset drops the refused change
 // (unless it joined a transaction of the caller's, whose end decides): left
 // pending there, the next apply of any other change would write it unasked.
+// Also a record saved unchanged is checked to be still there (with the row
+// it belongs to); a gone one throws DatabaseError::recordGone.
 // Returns false, writing nothing, when the dataset has no record to edit.
 bool SaveRecordFromControls(QWidget *form, Dataset &dataset, const QString &listKey);
 

@@ -46,14 +46,18 @@ public:
 // more than 1 MiB and more than 250 times the bytes its stream has read from
 // the archive, a read or write error halfway: ExchangeError, and what this
 // call had created is removed again.
-// Never follows a link already lying in `folder`. Every message is German
-// and says what to do; the library's text follows in brackets.
-void UnzipAll(const QString &zipPath, const QString &folder);
+// Never follows a link already lying in `folder`. An entry named like one of
+// the program's own files in a scratch folder (IsOwnFileName) is refused as
+// well. With `own` (the run's scratch folder that `folder` is or lies in),
+// every file and folder is made through it, never over one that exists, so
+// that only what the unpacking made is removed with it. Every message is
+// German and says what to do; the library's text follows in brackets.
+void UnzipAll(const QString &zipPath, const QString &folder, ScratchFolder *own = nullptr);
 
 // The XML <folder>/<name>.xml after unpacking the archive into `folder`,
 // its name matched without regard to case ("<name>.XML" as well). Throws as
 // UnzipAll, and ExchangeError naming the archive when it holds no such XML.
-QString ExtractAndiXml(const QString &zipPath, const QString &folder, const QString &name);
+QString ExtractAndiXml(const QString &zipPath, const QString &folder, const QString &name, ScratchFolder *own = nullptr);
 
 // The path of `relativePath` ("geometrien/teilschlaege.dbf", "/" or "\"
 // between levels) below `folder`, each level matched without regard to the

@@ -404,6 +404,12 @@ std::vector<CheckedEntry> CheckEntries(zip_t *zip, const QString &zipPath)
                                                                "einen Datei- oder Ordnernamen)")
                                                     .arg(kMaxNameBytes)));
         }
+        for (const QString &segment : std::as_const(entry.segments)) {
+            if (IsOwnFileName(segment))
+                throw ExchangeError(RefusalText(zipPath, entry.name,
+                                                QStringLiteral("trägt den Namen einer Datei, die das Programm selbst "
+                                                               "anlegt")));
+        }
         if (IsLinkEntry(zip, index))
             throw ExchangeError(RefusalText(zipPath, entry.name, QStringLiteral("ist eine Verknüpfung")));
         if (!entry.directory && entry.segments.isEmpty())
@@ -480,16 +486,20 @@ QString CannotCreateText(const QString &path, int errorNumber = 0)
 }
 
 // mkdir, with the system's reason when it fails (0 when it made the folder).
-int MakeFolder(const QString &path)
+// Makes the folder `path`, through the run's scratch folder `own` when
+// given; 0, or why it could not be made.
+int MakeFolder(const QString &path, ScratchFolder *own)
 {
-    return ::mkdir(QFile::encodeName(path).constData(), 0777) == 0 ? 0 : (errno != 0 ? errno : EIO);
+    errno = 0;
+    const bool made = own ? own->makeFolder(path) : ::mkdir(QFile::encodeName(path).constData(), 0777) == 0;
+    return made ? 0 : (errno != 0 ? errno : EIO);
 }
 
 // The folder `segments` below `root`, made one level at a time. A level that
 // exists already must be a real folder: a link there (possible only in a
 // folder that held files before) is never followed.
 QString MakeFolders(const QString &root, const QStringList &segments, qsizetype count,
-                    CreatedPaths &created)
+                    CreatedPaths &created, ScratchFolder *own)
 {
     QString path = root;
     for (qsizetype i = 0; i < count; ++i) {
@@ -498,7 +508,7 @@ QString MakeFolders(const QString &root, const QStringList &segments, qsizetype 
         if (info.isSymLink() || (info.exists() && !info.isDir()))
             throw ExchangeError(CannotCreateText(path));
         if (!info.exists()) {
-            if (const int error = MakeFolder(path); error != 0)
+            if (const int error = MakeFolder(path, own); error != 0)
                 throw ExchangeError(CannotCreateText(path, error));
             created.addDirectory(path);
         }
@@ -514,7 +524,7 @@ bool IsInside(const QString &canonicalRoot, const QString &path)
 }
 
 void WriteEntry(const Archive &archive, const QString &zipPath, const CheckedEntry &entry, const QString &target,
-                qint64 &archiveBytes, CreatedPaths &created)
+                qint64 &archiveBytes, CreatedPaths &created, ScratchFolder *own)
 {
     zip_t *zip = archive.get();
     const LibZip &lib = LibZip::get();
@@ -531,7 +541,8 @@ void WriteEntry(const Archive &archive, const QString &zipPath, const CheckedEnt
     // Written through the descriptor itself, so that the system's reason of
     // a failed write (a full disk, a file-size limit) is the one reported.
     const QByteArray name = QFile::encodeName(target);
-    const int handle = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    const int handle = own ? own->makeFile(target)
+                           : ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (handle < 0)
         throw ExchangeError(WriteFailureText(target, errno));
     struct Closer {
@@ -597,7 +608,7 @@ bool EqualIgnoringAsciiCase(const QString &a, const QString &b)
 
 } // namespace
 
-void UnzipAll(const QString &zipPath, const QString &folder)
+void UnzipAll(const QString &zipPath, const QString &folder, ScratchFolder *own)
 {
     const Archive archive(zipPath);
     if (!archive.get())
@@ -608,7 +619,7 @@ void UnzipAll(const QString &zipPath, const QString &folder)
     const QString root = QDir::cleanPath(folder);
     const QFileInfo rootInfo(root);
     if (!rootInfo.exists()) {
-        if (const int error = MakeFolder(root); error != 0)
+        if (const int error = MakeFolder(root, own); error != 0)
             throw ExchangeError(CannotCreateText(root, error));
         created.addDirectory(root);
     } else if (!rootInfo.isDir()) {
@@ -619,20 +630,20 @@ void UnzipAll(const QString &zipPath, const QString &folder)
     qint64 archiveBytes = 0;
     for (const CheckedEntry &entry : entries) {
         const qsizetype folderDepth = entry.directory ? entry.segments.size() : entry.segments.size() - 1;
-        const QString parent = MakeFolders(root, entry.segments, folderDepth, created);
+        const QString parent = MakeFolders(root, entry.segments, folderDepth, created, own);
         if (entry.directory)
             continue;
         // The levels were checked one by one; this guards the result as a whole.
         if (!IsInside(canonicalRoot, parent))
             throw ExchangeError(RefusalText(zipPath, entry.name, QStringLiteral("führt aus dem Ordner hinaus")));
-        WriteEntry(archive, zipPath, entry, parent + u'/' + entry.segments.constLast(), archiveBytes, created);
+        WriteEntry(archive, zipPath, entry, parent + u'/' + entry.segments.constLast(), archiveBytes, created, own);
     }
     created.keep();
 }
 
-QString ExtractAndiXml(const QString &zipPath, const QString &folder, const QString &name)
+QString ExtractAndiXml(const QString &zipPath, const QString &folder, const QString &name, ScratchFolder *own)
 {
-    UnzipAll(zipPath, folder);
+    UnzipAll(zipPath, folder, own);
     // Made on Windows, the archive may spell the name in another case
     // ("276031234567890.XML"), as it may the geometry files.
     const QString wanted = name + QStringLiteral(".xml");

@@ -198,8 +198,9 @@ AndiRunResult RunAndiImport(Database &transferDb, const AndiRunInput &input)
     if (hasRefusedCharacter(plannedXml) || hasRefusedCharacter(transferStem))
         return refuse(result, Msg::PathInvalidCharacter);
 
-    // Work folders of runs that were killed before they could remove theirs.
-    RemoveLeftoverFolders(input.outputFolder);
+    // Work folders and scratch files of runs that were killed before they
+    // could remove theirs.
+    RemoveLeftovers();
 
     // Lives to the end of the run: its folder goes with it, whatever happens.
     std::optional<WorkFolder> work;
@@ -207,7 +208,7 @@ AndiRunResult RunAndiImport(Database &transferDb, const AndiRunInput &input)
     QString geometryFolder;
     if (zipped) {
         work.emplace(base);
-        xmlPath = ExtractAndiXml(input.sourceFile, work->path(), input.regNr15);
+        xmlPath = ExtractAndiXml(input.sourceFile, work->path(), input.regNr15, &*work);
         geometryFolder = AndiGeometryFolder(input.year, {}, work->path());
     } else {
         geometryFolder = AndiGeometryFolder(input.year, submitFolderOf(input.sourceFile, regNr10), {});

@@ -585,12 +585,9 @@ AndiListOutcome WriteAndiListFiles(Dataset &uqAndi, const AndiListRun &run)
     AndiListOutcome outcome;
     currentOutcome = &outcome;
     const auto detach = qScopeGuard([] { currentOutcome = nullptr; });
-    // Scratch files of this applicant's lists and prints (beside their
-    // targets, see SafeFile.h) and scratch folders of the pdf step (with a
-    // copy of a workbook) that a killed run left.
-    for (const char *kind : {"xlsx", "csv", "pdf"})
-        RemoveLeftoverFiles(run.outputFolder, S(".") + regNr10 + S("_*.") + S(kind) + S(".??????"));
-    RemoveLeftoverFolders(QDir::tempPath(), S(kPdfScratchPrefix) + S("*"));
+    // Scratch files of lists and prints and scratch folders of the pdf step
+    // (with a copy of a workbook) that a killed run left (ScratchFiles.h).
+    RemoveLeftovers();
 
     // Each list and each pdf on its own: one that fails is told at the end,
     // after all the others are written.

@@ -62,7 +62,8 @@ inline constexpr int kPaperA4 = 9;
 inline constexpr int kLandscape = 2;
 
 // The scratch folders of the pdf step lie in the system's temporary folder
-// under this prefix; each carries the run's mark (FolderMark).
+// under this prefix; each is a scratch folder of its run (ScratchFiles.h),
+// the name alone never proof of it.
 inline constexpr char kPdfScratchPrefix[] = "didud-pdf-";
 
 // Prints <stem>.xlsx to <stem>.pdf on the given paper, fitted to one page
@@ -107,8 +108,8 @@ struct AndiListOutcome {
 // the spreadsheet program afterwards (AndiWorkbookOpener).
 //
 // Each list and each pdf is written on its own: a locked or failing one
-// never stops the others. Scratch workbooks that a killed run left in the
-// output folder are removed first. Texts cut to a cell's limit are told
+// never stops the others. The scratch files and folders that killed runs
+// left are removed first (ScratchFiles.h). Texts cut to a cell's limit are told
 // once (a warning). When any list or pdf failed, an ExchangeError naming
 // each failure is thrown after all the others are written.
 AndiListOutcome WriteAndiListFiles(Dataset &uqAndi, const AndiListRun &run);

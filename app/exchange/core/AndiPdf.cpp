@@ -243,16 +243,15 @@ void ConvertXlsxToPdf(const QString &stem, int paperSize, int orientation)
     if (office.isEmpty())
         fail(stem, S("LibreOffice ist nicht installiert."));
 
-    // Scratch folders of conversions that were killed halfway (with a copy
-    // of the applicant's workbook in them).
-    RemoveLeftoverFolders(QDir::tempPath(), S(kPdfScratchPrefix) + S("*"));
     // A folder of its own for the copy, the pdf and the office's profile: an
     // office the user has open, or another conversion, never shares them.
-    // Marked as this run's, so that a later run removes it if this one is
-    // killed before it can.
+    // The program's own scratch folder (ScratchFiles.h), so that a later run
+    // removes it if this one is killed before it can; what the office and
+    // the copy put into it is the run's.
     std::optional<WorkFolder> scratchFolder;
     try {
-        scratchFolder.emplace(QDir(QDir::tempPath()).filePath(S(kPdfScratchPrefix)), WorkFolder::Naming::RandomSuffix);
+        scratchFolder.emplace(QDir(QDir::tempPath()).filePath(S(kPdfScratchPrefix)), WorkFolder::Naming::RandomSuffix,
+                              WorkFolder::Contents::Helper);
     } catch (const ExchangeError &error) {
         fail(stem, QString::fromStdString(error.what()));
     }

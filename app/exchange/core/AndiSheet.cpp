@@ -4,13 +4,13 @@
 
 #include "core/services/os/FileServices.h"
 #include "core/services/SafeFile.h"
+#include "core/services/ScratchFiles.h"
 #include "exchange/core/LibXlsxWriter.h"
 #include "exchange/core/LibZip.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -69,12 +69,21 @@ QString CutToCellLimit(const QString &text, bool *cut)
     return text.left(at);
 }
 
+// A cell's text as the writer takes it: without NUL characters, which no
+// cell can hold (the writer would end the text at the first one, and a text
+// that begins with one would be no cell, though counted as one) and which a
+// value another program stored may hold; then cut to the cell limit.
+static QString WriterText(const QString &text, bool *cut)
+{
+    return CutToCellLimit(text.contains(QChar(0)) ? QString(text).remove(QChar(0)) : text, cut);
+}
+
 void SheetModel::setText(int row, int column, const QString &text)
 {
     SheetCell &target = cell(row, column);
-    target.kind = text.isEmpty() ? SheetCell::Kind::Blank : SheetCell::Kind::Text;
     bool cut = false;
-    target.text = CutToCellLimit(text, &cut);
+    target.text = WriterText(text, &cut);
+    target.kind = target.text.isEmpty() ? SheetCell::Kind::Blank : SheetCell::Kind::Text;
     if (cut)
         ++cutTexts_;
 }
@@ -323,6 +332,10 @@ QString quotedSheetName(const QString &name)
 struct WrittenCells {
     std::vector<lxw_row_t> rows; // 0-based, ascending, each once
     quint64 cells = 0;
+    // A streamed sheet: the bytes of its rows as the writer holds them in
+    // its temporary file, to be copied whole between the sheet's
+    // <sheetData> and </sheetData>; -1 for a sheet written in one go.
+    qint64 rowBytes = -1;
 };
 
 // Keeps count of the cells a sheet is given in any order (the model), for
@@ -358,12 +371,13 @@ private:
 // first file is gone and has freed its room, gets there. So the finished
 // scratch workbook is read back before it may replace anything: every part
 // must unpack whole (its checksum); the sheet must hold exactly the rows it
-// was given, in their order and without a gap, and as many cells, and end
-// with its end tag; every other XML part must be well-formed to its end, and
-// the shared texts as many as their table says. Read part by part in small
-// pieces, so the memory stays small however long the list; the sheet, the
-// long part, by a scan of its tags rather than a parse, so the check costs
-// little beside the writing.
+// was given, in their order and without a gap, and as many cells, its last
+// row closed before the rows' end, the rows of a streamed sheet as many
+// bytes as the writer held, and end with its end tag; every other XML part
+// must be well-formed to its end, and the shared texts as many as their
+// table says. Read part by part in small pieces, so the memory stays small
+// however long the list; the sheet, the long part, by a scan of its tags
+// rather than a parse, so the check costs little beside the writing.
 
 // The name of the first element of an XML text ("worksheet"), skipping the
 // declaration, comments and processing instructions; empty when the text
@@ -417,8 +431,10 @@ public:
     {
         if (sheet_) {
             const QByteArray tail = pending_.right(kTail);
-            return scanTags(pending_.size()) && EndsItsRootElement(head_, tail) && nextRow_ == written_.rows.size()
-                && cells_ == written_.cells;
+            return scanTags(pending_.size()) && EndsItsRootElement(head_, tail)
+                   && nextRow_ == written_.rows.size() && cells_ == written_.cells && rowsEnded_
+                   && (written_.rowBytes < 0
+                       || (rowsStart_ >= 0 && rowsEnd_ - rowsStart_ == written_.rowBytes));
         }
         if (!readAvailable() || !ended_ || reader_.hasError())
             return false;
@@ -445,9 +461,33 @@ private:
                 break;
             at = static_cast<const char *>(found) - bytes;
             const QByteArrayView rest(bytes + at, pending_.size() - at);
-            if (rest.startsWith("<c ") || rest.startsWith("<c>")) {
+            // What the last tag before the rows' end was: a part whose
+            // rows lost their end (the disk full while the rows were copied
+            // in, free again when their end was written) keeps every row
+            // and cell tag when the loss begins in the last cell, but its
+            // last row is left open.
+            const Tag previous = std::exchange(lastTag_, Tag::Other);
+            if (rest.startsWith("</row>")) {
+                lastTag_ = Tag::RowEnd;
+            } else if (rest.startsWith("<sheetData/>")) {
+                rowsEnded_ = true;
+                rowsStart_ = rowsEnd_ = dropped_ + at;
+            } else if (rest.startsWith("<sheetData>")) {
+                rowsStart_ = dropped_ + at + qsizetype(std::strlen("<sheetData>"));
+            } else if (rest.startsWith("</sheetData>")) {
+                // The copy of a streamed sheet's rows can lose bytes inside
+                // one long text, with every tag kept and the part still
+                // well-formed: its length tells.
+                rowsEnd_ = dropped_ + at;
+                // After the last row's end tag, or after a row without
+                // cells that closes itself.
+                rowsEnded_ =
+                    previous == Tag::RowEnd
+                    || (previous == Tag::RowStart && at >= 2 && bytes[at - 2] == '/' && bytes[at - 1] == '>');
+            } else if (rest.startsWith("<c ") || rest.startsWith("<c>")) {
                 ++cells_;
             } else if (rest.startsWith("<row ")) {
+                lastTag_ = Tag::RowStart;
                 const qsizetype r = rest.indexOf("r=\"");
                 if (r < 0 || r > kLongestTag)
                     return false;
@@ -467,6 +507,7 @@ private:
         scanned_ = qMax(scanned_, end);
         const qsizetype drop = qMin(scanned_, qMax<qsizetype>(0, pending_.size() - kTail));
         pending_.remove(0, drop);
+        dropped_ += drop;
         scanned_ -= drop;
         return true;
     }
@@ -503,6 +544,12 @@ private:
     qsizetype scanned_ = 0; // pending_ before it is scanned, kept for the tail
     size_t nextRow_ = 0;
     quint64 cells_ = 0;
+    enum class Tag { Other, RowStart, RowEnd };
+    Tag lastTag_ = Tag::Other;
+    bool rowsEnded_ = false; // the rows end as they were written
+    qint64 dropped_ = 0;     // bytes of the part before pending_
+    qint64 rowsStart_ = -1;  // where the rows begin and end in the part
+    qint64 rowsEnd_ = -1;
     // The other parts.
     QXmlStreamReader reader_;
     qint64 expectedStrings_ = -1;
@@ -563,30 +610,27 @@ void VerifyWrittenWorkbook(const QString &scratchPath, const QString &path, int 
                             .arg(QDir::toNativeSeparators(path)));
 }
 
-// Moves a checked scratch workbook over the target, synced to the disk
-// first. The list gets the rights of the file it replaces, or the usual
-// ones of a new file.
-void MoveOverTarget(const QTemporaryFile &scratch, const QString &scratchPath, const QString &path)
+// Moves a checked scratch workbook over the target (the end of a chain of
+// links at it), synced to the disk first. The list gets the rights of the
+// file it replaces, or the usual ones of a new file.
+void MoveOverTarget(ScratchFile &scratch, const QString &path)
 {
-    if (const int error = CommitScratchFile(scratch.handle(), scratchPath, path); error != 0)
+    if (const int error = scratch.commit(); error != 0)
         throw ExchangeError(FileWriteFailedText(path, error));
 }
 
-// A scratch file beside the target for the writer to fill, held open and
-// locked until it is moved over the target or dropped: a run killed meanwhile
-// leaves a scratch file that nobody holds, which the next run removes
-// (RemoveLeftoverFiles); one still being written is left alone. Removed when
-// it is freed unless it was moved.
-std::unique_ptr<QTemporaryFile> HeldScratchBeside(const QString &path)
+// A scratch file beside the target for the writer to fill (ScratchFiles.h:
+// one a killed run leaves is removed by a later one). Removed when it is
+// freed unless it was moved.
+std::unique_ptr<ScratchFile> ScratchBeside(const QString &path)
 {
     const QFileInfo target(path);
     if (!target.absoluteDir().exists())
         throw ExchangeError(QStringLiteral("Der Ordner %1 existiert nicht.")
                                 .arg(QDir::toNativeSeparators(target.absolutePath())));
-    auto scratch = std::make_unique<QTemporaryFile>(ScratchFileTemplate(path));
-    if (!scratch->open())
-        fail(LXW_ERROR_CREATING_XLSX_FILE, path, errno);
-    HoldScratchFile(scratch->handle());
+    auto scratch = std::make_unique<ScratchFile>(path);
+    if (scratch->error() != 0)
+        fail(LXW_ERROR_CREATING_XLSX_FILE, path, scratch->error());
     return scratch;
 }
 
@@ -622,13 +666,15 @@ int CloseWorkbook(lxw_workbook *workbook, const QString &scratchPath, const QStr
     return writeErrorLeftBy(closeErrno);
 }
 
-// The writer's temporary files go to the target's folder: the workbook and
-// everything it is made from meet the same disk and the same limits, and a
-// full temporary folder elsewhere plays no part. The writer removes each as
-// soon as it has made it, so none is left behind.
-QByteArray writerTemporaryFolder(const QString &path)
+// The writer's temporary files go to a scratch folder of the run's beside
+// the workbook: the workbook and everything it is made from meet the same
+// disk and the same limits, and a full temporary folder elsewhere plays no
+// part. The writer removes each file as soon as it has made it; one a kill
+// catches before that goes with the folder, by a later run.
+std::unique_ptr<WorkFolder> writerTemporaryFolder(const ScratchFile &scratch)
 {
-    return QFile::encodeName(QFileInfo(path).absolutePath());
+    const QString beside = QFileInfo(scratch.target()).absoluteDir().filePath(QStringLiteral(".didud-xlsx-"));
+    return std::make_unique<WorkFolder>(beside, WorkFolder::Naming::RandomSuffix, WorkFolder::Contents::Helper);
 }
 
 } // namespace
@@ -640,12 +686,13 @@ void WriteSheetWorkbook(const SheetModel &sheet, const QString &path)
     const LibXlsxWriter &lib = LibXlsxWriter::get();
     // Written beside the target and moved over it when complete: a failure
     // leaves the previous file as it was, never half a workbook.
-    const std::unique_ptr<QTemporaryFile> scratch = HeldScratchBeside(path);
-    const QString scratchPath = scratch->fileName();
+    const std::unique_ptr<ScratchFile> scratch = ScratchBeside(path);
+    const QString scratchPath = scratch->path();
     const QByteArray scratchName = QFile::encodeName(scratchPath);
     const CNumbers numbers;
 
-    QByteArray temporaryFolder = writerTemporaryFolder(path);
+    const std::unique_ptr<WorkFolder> writerFolder = writerTemporaryFolder(*scratch);
+    QByteArray temporaryFolder = QFile::encodeName(writerFolder->path());
     lxw_workbook_options options{};
     options.tmpdir = temporaryFolder.data();
     errno = 0;
@@ -788,15 +835,16 @@ void WriteSheetWorkbook(const SheetModel &sheet, const QString &path)
 
     const int leftError = CloseWorkbook(workbook.release(), scratchPath, path);
     VerifyWrittenWorkbook(scratchPath, path, leftError, written.written());
-    MoveOverTarget(*scratch, scratchPath, path);
+    MoveOverTarget(*scratch, path);
 }
 
 // ------------------------------------------------------------- streaming
 
 struct SheetStreamWriter::State {
     QString path;
-    std::unique_ptr<QTemporaryFile> scratch;
+    std::unique_ptr<ScratchFile> scratch;
     QString scratchPath;
+    std::unique_ptr<WorkFolder> writerFolder; // goes after the workbook is closed
     QByteArray temporaryFolder; // the writer keeps the pointer until it is closed
     int cutTexts = 0;
     CNumbers numbers;
@@ -829,14 +877,15 @@ SheetStreamWriter::SheetStreamWriter(const QString &path, const QString &sheetNa
     // Loaded before the scratch file is made (see WriteSheetWorkbook).
     const LibXlsxWriter &lib = LibXlsxWriter::get();
     state_->path = path;
-    state_->scratch = HeldScratchBeside(path);
-    state_->scratchPath = state_->scratch->fileName();
+    state_->scratch = ScratchBeside(path);
+    state_->scratchPath = state_->scratch->path();
     const QByteArray scratchName = QFile::encodeName(state_->scratchPath);
     // Constant memory: each row goes to the writer's own temporary file as
     // soon as the next one starts (its texts stored in the cells).
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
-    state_->temporaryFolder = writerTemporaryFolder(path);
+    state_->writerFolder = writerTemporaryFolder(*state_->scratch);
+    state_->temporaryFolder = QFile::encodeName(state_->writerFolder->path());
     options.tmpdir = state_->temporaryFolder.data();
     errno = 0;
     state_->workbook = NewWorkbookQuietly(scratchName, options);
@@ -874,10 +923,10 @@ SheetStreamWriter::~SheetStreamWriter()
 
 void SheetStreamWriter::setText(int row, int column, const QString &text)
 {
-    if (text.isEmpty())
-        return; // an empty text without a format is no cell at all
     bool cut = false;
-    const QByteArray bytes = CutToCellLimit(text, &cut).toUtf8();
+    const QByteArray bytes = WriterText(text, &cut).toUtf8();
+    if (bytes.isEmpty())
+        return; // an empty text without a format is no cell at all
     if (cut)
         ++state_->cutTexts;
     check(LibXlsxWriter::get().worksheet_write_string(state_->sheet, lxw_row_t(row - 1),
@@ -901,13 +950,15 @@ void SheetStreamWriter::finish()
     // The rows went to the writer's temporary file without a check of their
     // writes: the last row is written out too (the writer would do so when
     // closing, unchecked again), and the file's own error flag, after the
-    // rows are flushed, tells whether all of them got there, and why not.
+    // rows are flushed, tells whether all of them got there, and why not;
+    // their length is what the sheet's copy of them must hold.
     state_->countRowCells();
     errno = 0;
     std::FILE *rows = state_->sheet->optimize_tmpfile;
     if (rows)
         LibXlsxWriter::get().lxw_worksheet_write_single_row(state_->sheet);
-    if (rows && (std::fflush(rows) != 0 || std::ferror(rows))) {
+    if (rows
+        && (std::fflush(rows) != 0 || std::ferror(rows) || (state_->written.rowBytes = ::ftello(rows)) < 0)) {
         const int error = errno != 0 ? errno : EIO;
         CloseQuietly(std::exchange(state_->workbook, nullptr));
         QFile::remove(state_->scratchPath);
@@ -918,5 +969,5 @@ void SheetStreamWriter::finish()
     // was given.
     const int leftError = CloseWorkbook(std::exchange(state_->workbook, nullptr), state_->scratchPath, state_->path);
     VerifyWrittenWorkbook(state_->scratchPath, state_->path, leftError, state_->written);
-    MoveOverTarget(*state_->scratch, state_->scratchPath, state_->path);
+    MoveOverTarget(*state_->scratch, state_->path);
 }

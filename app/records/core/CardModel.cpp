@@ -36,17 +36,6 @@ constexpr LookupList kLookups[] = {
 
 QVariant keyValue(qint64 key) { return QVariant::fromValue<qint64>(key); }
 
-// Why one field of a write into several was not written. The message says
-// what was and was not stored; of the database's text the reason is kept,
-// not its "nothing was stored", which holds for that field's transaction
-// only.
-QString reasonForField(const std::exception_ptr &error)
-{
-    return ExceptionText(error)
-        .replace(S(": Es wurde nichts gespeichert."), S("."))
-        .replace(S(": Es wurde nichts geändert."), S("."));
-}
-
 // Per unit of amount: what a stored entry holds divided by its amount (0
 // for an entry without an amount).
 double perUnit(const Dataset &record, const char *value, double amount)
@@ -239,18 +228,6 @@ void CardModel::catchUp()
         list->catchUpWithMaster();
 }
 
-QString CardModel::fieldTitle(qint64 fieldKey) const
-{
-    const int column = m_fields->fieldIndex(S("idSchlag"));
-    for (int row = 0; row < m_fields->recordCount(); ++row) {
-        if (m_fields->valueAt(row, column).toLongLong() != fieldKey)
-            continue;
-        return QStringLiteral("%1 %2").arg(m_fields->valueAt(row, m_fields->fieldIndex(S("SchlagNr"))).toString(),
-                                           m_fields->valueAt(row, m_fields->fieldIndex(S("SchlagName"))).toString());
-    }
-    return QString::number(fieldKey);
-}
-
 qint64 CardModel::fieldSize(qint64 fieldKey) const
 {
     if (fieldKey != 0 && currentFieldKey() == fieldKey)
@@ -338,52 +315,6 @@ void CardModel::inTransaction(Write &&write)
     }
 }
 
-template <class WriteOne>
-FieldsWritten CardModel::forEachField(const QList<qint64> &fieldKeys, WriteOne &&writeOne)
-{
-    FieldsWritten outcome;
-    for (qsizetype at = 0; at < fieldKeys.size(); ++at) {
-        const qint64 field = fieldKeys[at];
-        try {
-            requireField(field);
-            inTransaction([&] { writeOne(field); });
-        } catch (...) {
-            stopAt(outcome, fieldKeys, at, std::current_exception());
-            break;
-        }
-        outcome.done.append(field);
-    }
-    return outcome;
-}
-
-bool CardModel::fieldGone(qint64 fieldKey) const
-{
-    try {
-        Statement stmt(*m_connection, QByteArrayLiteral("SELECT 1 FROM schlag WHERE idSchlag = ?"));
-        Database::bindValue(stmt.get(), 1, keyValue(fieldKey));
-        return !stmt.step();
-    } catch (const DatabaseError &) {
-        // Unreadable now (another program's lock): not known to be gone.
-        return false;
-    }
-}
-
-void CardModel::stopAt(FieldsWritten &outcome, const QList<qint64> &fieldKeys, qsizetype at,
-                       const std::exception_ptr &error) const
-{
-    const qint64 field = fieldKeys[at];
-    outcome.failedField = fieldTitle(field);
-    outcome.error = reasonForField(error);
-    // A field that is gone can never be written: it leaves the fields still
-    // to write, so that the next save completes the others.
-    if (fieldGone(field)) {
-        outcome.gone = {field};
-        outcome.notDone = fieldKeys.mid(at + 1);
-    } else {
-        outcome.notDone = fieldKeys.mid(at);
-    }
-}
-
 void CardModel::rereadFields(const FieldsWritten &outcome)
 {
     QVariantList keys;
@@ -412,16 +343,27 @@ void CardModel::saveHead(qint64 fieldKey, const RecordValues &values)
 
 FieldsWritten CardModel::saveSowing(const QList<qint64> &fieldKeys, const RecordValues &values)
 {
+    FieldsInput input;
+    input.begin(fieldKeys);
+    return saveSowing(input, values);
+}
+
+FieldsWritten CardModel::saveSowing(FieldsInput &input, const RecordValues &values)
+{
     // The field list's move from field to field must not make the record
     // lists read each field's rows.
     FieldsWritten outcome;
     {
         const OtherListsPaused paused(m_records, nullptr);
-        outcome = forEachField(fieldKeys, [&](qint64) {
-            m_fields->edit();
-            values.applyTo(*m_fields);
-            m_fields->applyUpdates();
-        });
+        outcome = input.write(
+            *m_connection,
+            [&](qint64 field) {
+                requireField(field);
+                m_fields->edit();
+                values.applyTo(*m_fields);
+                m_fields->applyUpdates();
+            },
+            [this] { dropAllPending(); });
     }
     // A field that is gone leaves the list.
     if (!outcome.gone.isEmpty())
@@ -449,6 +391,14 @@ void CardModel::saveRecord(CardPanel panel, qint64 fieldKey, qint64 recordKey, c
 
 FieldsWritten CardModel::appendRecord(CardPanel panel, const QList<qint64> &fieldKeys, const RecordValues &values)
 {
+    FieldsInput input;
+    input.begin(fieldKeys);
+    return appendRecord(panel, input, values);
+}
+
+FieldsWritten CardModel::appendRecord(CardPanel panel, FieldsInput &input, const RecordValues &values)
+{
+    const QList<qint64> fieldKeys = input.fields();
     const FieldRecordKind &kind = RecordKindOf(panel);
     const size_t at = IndexOf(panel);
     // The copies go through lists of their own, which nothing shows and no
@@ -473,48 +423,40 @@ FieldsWritten CardModel::appendRecord(CardPanel panel, const QList<qint64> &fiel
     }
 
     m_copies.clear();
-    FieldsWritten outcome;
+    QHash<qint64, qint64> copies;
     Database &db = *m_connection;
-    for (qsizetype i = 0; i < fieldKeys.size(); ++i) {
-        const qint64 field = fieldKeys[i];
-        try {
+    const FieldsWritten outcome = input.write(
+        db,
+        [&](qint64 field) {
             const int row = listed.value(field, -1);
             if (row < 0)
                 throw DatabaseError(
                     QStringLiteral("Der Schlag %1 ist nicht mehr in der Liste; es wurde nichts gespeichert.").arg(field));
-            db.startTransaction();
-            try {
-                // A field that another program deleted gets no record.
-                openFieldRecord(fieldWriter, field);
-                writer.append();
-                values.applyTo(writer);
-                writer.fieldByName(S("idSchlag")).setAsInteger(field);
-                if (fullArea)
-                    writer.fieldByName(S(kind.fullAreaField))
-                        .setAsFixed4(Amount::fromDouble(m_fields->valueAt(row, sizeColumn).toDouble())
-                                         .value_or(Amount())
-                                         .count());
-                writer.applyUpdates();
-                // The key the database gave the copy (the totals only update).
-                const qint64 copy = db.lastInsertRowId();
-                if (kind.totals != FieldTotalsKind::None) {
-                    applyTotals(kind.totals, field, fieldWriter);
-                    fieldWriter.applyUpdates();
-                }
-                db.commit();
-                m_copies.append({field, copy});
-            } catch (...) {
-                db.rollback();
-                dropPending(writer);
-                dropPending(fieldWriter);
-                throw;
+            // A field that another program deleted gets no record.
+            openFieldRecord(fieldWriter, field);
+            writer.append();
+            values.applyTo(writer);
+            writer.fieldByName(S("idSchlag")).setAsInteger(field);
+            if (fullArea)
+                writer.fieldByName(S(kind.fullAreaField))
+                    .setAsFixed4(Amount::fromDouble(m_fields->valueAt(row, sizeColumn).toDouble())
+                                     .value_or(Amount())
+                                     .count());
+            writer.applyUpdates();
+            // The key the database gave the copy (the totals only update).
+            copies.insert(field, db.lastInsertRowId());
+            if (kind.totals != FieldTotalsKind::None) {
+                applyTotals(kind.totals, field, fieldWriter);
+                fieldWriter.applyUpdates();
             }
-        } catch (...) {
-            stopAt(outcome, fieldKeys, i, std::current_exception());
-            break;
-        }
-        outcome.done.append(field);
-    }
+        },
+        [&] {
+            dropPending(writer);
+            dropPending(fieldWriter);
+        });
+    // Only the copies whose transaction committed.
+    for (const qint64 field : outcome.done)
+        m_copies.append({field, copies.value(field)});
     // The writers keep nothing; the card's lists show what the database
     // holds now: the fields written with their new totals (only their rows
     // are read: a year may list thousands), the copy of the field the list

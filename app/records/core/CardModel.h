@@ -15,15 +15,17 @@
 // it was told to show, so that list and inputs show the same field again.
 //
 // A record and the totals of its field that follow from it are stored in one
-// transaction: both or neither; so does a record deleted from its list. A write into several fields stores each field
-// in a transaction of its own, in the order given, and stops at the first
-// field that fails; its outcome names the fields written and the one that
-// failed, so the caller keeps the rest and a second save completes them once.
-// Whatever fails, the lists hold exactly what the database holds.
+// transaction: both or neither; so does a record deleted from its list. A
+// write into several fields goes through FieldsInput (FieldsInput.h): each
+// field in a transaction of its own, in the order given; a field that is gone
+// leaves the input's fields, any other failure stops the write, and the input
+// is then for the fields still missing it, so a second save completes them
+// once. Whatever fails, the lists hold exactly what the database holds.
 
 #include "core/data/RecordValues.h"
 #include "records/core/CardCalculations.h"
 #include "records/core/FieldRecords.h"
+#include "records/core/FieldsInput.h"
 
 #include <QList>
 #include <QObject>
@@ -43,16 +45,6 @@ struct CardModelSetup {
     Dataset *farms = nullptr;
     qint64 farmKey = 0;
     QString year{};                   // the crop year, decimal digits
-};
-
-// What a write into several fields did.
-struct FieldsWritten {
-    QList<qint64> done{};       // the fields written, in order
-    QList<qint64> notDone{};    // the fields still to write: the failed one first (unless it is gone), then those after it
-    QList<qint64> gone{};       // the field that failed because it is no longer in the database
-    QString failedField{};      // number and name of the field that failed
-    QString error{};            // why it failed
-    bool complete() const { return notDone.isEmpty() && gone.isEmpty(); }
 };
 
 class CardModel : public QObject {
@@ -86,8 +78,6 @@ public:
     // The record lists hold the rows of the field the list stands on: a list
     // whose last read failed (another program's lock) reads again.
     void catchUp();
-    // Number and name of a listed field ("2 Heide"), for messages.
-    QString fieldTitle(qint64 fieldKey) const;
     // The size of a listed field as a 4-decimal amount (0 when not listed).
     qint64 fieldSize(qint64 fieldKey) const;
 
@@ -102,16 +92,20 @@ public:
     // The head values into one field. Throws when the field is not listed or
     // the database refuses; then nothing is stored.
     void saveHead(qint64 fieldKey, const RecordValues &values);
-    // The sowing values into each field, each in a transaction of its own.
+    // The sowing values into each field the input is for, each in a
+    // transaction of its own; fields that are gone leave the list.
+    FieldsWritten saveSowing(FieldsInput &input, const RecordValues &values);
     FieldsWritten saveSowing(const QList<qint64> &fieldKeys, const RecordValues &values);
     // The values into the record `recordKey` of the field, with the field's
     // totals. Throws when field or record is not listed or the database
     // refuses; then nothing is stored.
     void saveRecord(CardPanel panel, qint64 fieldKey, qint64 recordKey, const RecordValues &values);
-    // A new record with the values for each field, with its totals, each field
-    // in a transaction of its own. With several fields each copy covers its
-    // own field's whole area (the kind's area field). The key of the copy of
-    // each field done is kept until the next write (copyKey).
+    // A new record with the values for each field the input is for, with its
+    // totals, each field in a transaction of its own. With several fields
+    // each copy covers its own field's whole area (the kind's area field).
+    // The key of the copy of each field done is kept until the next write
+    // (copyKey).
+    FieldsWritten appendRecord(CardPanel panel, FieldsInput &input, const RecordValues &values);
     FieldsWritten appendRecord(CardPanel panel, const QList<qint64> &fieldKeys, const RecordValues &values);
     qint64 copyKey(qint64 fieldKey) const;
     // Stores the four kinds of totals of the field (the field sheet shows
@@ -153,13 +147,6 @@ private:
     bool locateFarm() const;
     // The field list stands on the field, or the write stops.
     void requireField(qint64 fieldKey);
-    // The field's record is no longer in the database (another program
-    // deleted it); false also when that cannot be read now.
-    bool fieldGone(qint64 fieldKey) const;
-    // What a write into several fields stopped at: the field and why, and
-    // the fields still to write (without a field that is gone).
-    void stopAt(FieldsWritten &outcome, const QList<qint64> &fieldKeys, qsizetype at,
-                const std::exception_ptr &error) const;
     // The field list shows the fields written (and drops those gone) as the
     // database holds them now; only their rows are read.
     void rereadFields(const FieldsWritten &outcome);
@@ -181,8 +168,6 @@ private:
     // passes on.
     template <class Write>
     void inTransaction(Write &&write);
-    template <class WriteOne>
-    FieldsWritten forEachField(const QList<qint64> &fieldKeys, WriteOne &&writeOne);
     FieldTotalsCalculator &calculator();
 
     Database *m_connection = nullptr;

@@ -6,34 +6,22 @@
 // The window captures what was typed and tells which fields get it; nothing
 // here reads an input, a selection or where the list's cursor stood.
 
-#include "core/data/Database.h"
 #include "core/data/RecordValues.h"
+#include "records/core/FieldsInput.h"
 
 #include <QList>
 #include <QString>
 
 class Dataset;
 
-// What a write into several fields did.
-struct PlanningWritten {
-    QList<qint64> done;    // the fields written, in order
-    QList<qint64> notDone; // the fields not written: the one that failed first, then those after it
-    QString error;         // why that one failed
-    bool complete() const { return notDone.isEmpty(); }
-};
-
 // The subsidy sum of the field the list stands on (in edit or insert state):
 // its value per entitlement times its activated entitlements, as stored in
 // that record, kept with four decimals.
 void StoreSubsidySum(Dataset &fields);
 
-// Writes `values` into each of the fields (by idSchlag, in the given order),
-// each with its subsidy sum from its own activated entitlements, each in a
-// transaction of its own. Stops at the first field that is no longer listed
-// or that the database refuses: the list drops that field's change and keeps
-// what the database holds. The list's cursor is left on the last field tried.
-PlanningWritten WriteIntoFields(Dataset &fields, const QList<qint64> &fieldKeys, const RecordValues &values);
-
-// The error of a write that stopped: which field refused and why, and every
-// field that is still missing the values, by number and name.
-DatabaseError PlanningStopped(const Dataset &fields, const PlanningWritten &outcome);
+// Writes `values` into each field the input is for, each with its subsidy
+// sum from its own activated entitlements, each in a transaction of its own
+// (FieldsInput.h): a field that is gone leaves the input's fields, a refusal
+// stops the write and keeps the rest. The list's cursor is left on the last
+// field tried.
+FieldsWritten WriteIntoFields(Dataset &fields, FieldsInput &input, const RecordValues &values);

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
@@ -17,6 +18,10 @@
 #include <optional>
 #include <vector>
 
+#include <csignal>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -321,4 +326,93 @@ TEST_F(IniFileTest, ProgramsWritingAtOnceLoseNothing)
     EXPECT_EQ(IniValue(path(), false, QStringLiteral("Grid"), QStringLiteral("dbgGridBetr")),
               QStringLiteral("Egnr#RegNr#2#130;"));
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("VXPara.ini")});
+}
+
+// Another program that took the settings' lock and then stopped (halted in
+// a debugger, frozen, on a share that never answers) must not freeze this
+// one for good: a write waits a short while, then refuses with the reason,
+// and the file stays as it was. The lock is the one of the folder the file
+// really lies in, also when the file is reached through a link from
+// elsewhere, or two programs reaching it by different names would not see
+// each other's lock.
+TEST_F(IniFileTest, ALockHeldForGoodIsWaitedForOnlyAWhile)
+{
+    ASSERT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("echt")));
+    ASSERT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("verweis")));
+    const QString real = path(QStringLiteral("echt/VXPara.ini"));
+    const QString link = path(QStringLiteral("verweis/VXPara.ini"));
+    const QByteArray before = "[Database]\nPfad=/daten/Feldra.db3\n";
+    writeBytes(real, before);
+    ASSERT_TRUE(QFile::link(real, link));
+
+    for (const QString &written : {real, link}) {
+        // The holder: takes the lock of the real file's folder and stays.
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t holder = ::fork();
+        if (holder == 0) {
+            const int folder =
+                ::open(QFile::encodeName(path(QStringLiteral("echt"))).constData(), O_RDONLY | O_DIRECTORY);
+            const char ok = folder >= 0 && ::flock(folder, LOCK_EX) == 0 ? '1' : '0';
+            (void)::write(ready[1], &ok, 1);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char ok = '0';
+        ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+        ::close(ready[0]);
+        ASSERT_EQ(ok, '1');
+
+        // The writer, in a child of its own so a wait without an end shows
+        // as a failure rather than a test that never ends.
+        const pid_t writer = ::fork();
+        if (writer == 0) {
+            QString reason;
+            const bool done = WriteIniValue(written, QStringLiteral("Grid"), QStringLiteral("dbgGridBetr"),
+                                            QStringLiteral("Egnr#RegNr#2#130;"), &reason);
+            ::_exit(done ? 1 : reason.contains(QStringLiteral("anderes Programm")) ? 0 : 2);
+        }
+        int status = 0;
+        bool ended = false;
+        for (int waited = 0; waited < 600 && !ended; ++waited) {
+            ended = ::waitpid(writer, &status, WNOHANG) == writer;
+            if (!ended)
+                ::usleep(50 * 1000);
+        }
+        if (!ended) {
+            ::kill(writer, SIGKILL);
+            ::waitpid(writer, &status, 0);
+        }
+        ::kill(holder, SIGKILL);
+        ::waitpid(holder, nullptr, 0);
+        EXPECT_TRUE(ended) << "the write still waits after 30 s: " << qPrintable(written);
+        EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "wrote or refused without the reason: " << qPrintable(written);
+        EXPECT_EQ(readBytes(real), before) << qPrintable(written);
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+    }
+}
+
+// UTF-16 saved without a byte-order mark (some tools write it so): read as
+// what it is, and a write keeps it UTF-16 without a mark, never a UTF-8 line
+// in the middle of UTF-16 text.
+TEST_F(IniFileTest, ReadsAndWritesUtf16WithoutByteOrderMark)
+{
+    const QString text = QStringLiteral("[Datei]\r\nDB=D:\\Daten\\Feldra.db3\r\n");
+    for (const bool bigEndian : {false, true}) {
+        const auto utf16 = [&](const QString &t) {
+            QStringEncoder encoder(bigEndian ? QStringEncoder::Utf16BE : QStringEncoder::Utf16LE);
+            return QByteArray(encoder.encode(t));
+        };
+        writeBytes(path(QStringLiteral("ZEDeza.ini")), utf16(text));
+        EXPECT_EQ(IniValue(path(QStringLiteral("ZEDeza.ini")), false, QStringLiteral("Datei"),
+                           QStringLiteral("DB")),
+                  QStringLiteral("D:\\Daten\\Feldra.db3"))
+            << bigEndian;
+        EXPECT_TRUE(WriteIniValue(path(QStringLiteral("ZEDeza.ini")), QStringLiteral("Datei"),
+                                  QStringLiteral("Weg"), QStringLiteral("Weiß")));
+        EXPECT_EQ(readBytes(path(QStringLiteral("ZEDeza.ini"))), utf16(text + QStringLiteral("Weg=Weiß\r\n")))
+            << bigEndian;
+    }
 }

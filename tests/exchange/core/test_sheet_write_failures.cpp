@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 constexpr rlim_t kLimit = 1000 * 1024;
@@ -171,5 +173,95 @@ TEST(SheetWriteFailures, OnADiskThatFillsTheWorkbookIsWholeOrNotWrittenAtAll)
                 << writer.name << " on " << size / kMegabyte << " MB: code " << outcome.code << ", "
                 << outcome.text.toStdString();
         }
+    }
+}
+
+// The rows of a streamed sheet are copied into the sheet's part when the
+// workbook is closed. A disk that is full during that copy loses what the
+// copy writes then, but not its last piece, which waits in the writer's
+// buffer until the rows' file is gone and has freed its room. When the loss
+// lies inside one long text, every row and cell tag is still there and the
+// part is well-formed: the text is cut, and only the rows' length tells.
+// Tried at every page the disk can end on while the copy runs.
+TEST(SheetWriteFailures, ALongTextCutWhileTheRowsAreCopiedIsNotCalledDone)
+{
+    const QString longText =
+        QString(QStringLiteral("Zwischenfrucht Senf Phacelia ")).repeated(1000).left(30000);
+    const auto write = [&](const QString &path) {
+        SheetStreamWriter writer(path, QStringLiteral("Tabelle1"));
+        for (int row = 1; row <= 3; ++row)
+            for (int column = 1; column <= 3; ++column)
+                writer.setText(row, column, row == 3 && column == 3 ? longText : cellText(row, column));
+        writer.finish();
+    };
+    int failed = 0;
+    int whole = 0;
+    for (qulonglong pages = 8; pages <= 40; ++pages) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("1234567890_2021.xlsx"));
+        const ChildOutcome outcome =
+            RunOnSmallDisk(dir.path(), pages * 4096, [&]() -> std::pair<int, QString> {
+                try {
+                    write(path);
+                } catch (const ExchangeError &error) {
+                    return {1, QString::fromUtf8(error.what())};
+                }
+                const XlsxBook book = ReadXlsx(path);
+                if (!book.ok)
+                    return {2, QStringLiteral("reported done, unreadable: ") + book.error};
+                if (book.sheets.value(0).cellText(QStringLiteral("C3")) != longText)
+                    return {2, QStringLiteral("reported done, the last text holds %1 of %2 characters")
+                                   .arg(book.sheets.value(0).cellText(QStringLiteral("C3")).size())
+                                   .arg(longText.size())};
+                return {0, QString()};
+            });
+        if (outcome.code == kNoSmallDisk)
+            GTEST_SKIP() << "no small disk can be mounted here: " << outcome.text.toStdString();
+        EXPECT_TRUE(outcome.code == 0 || outcome.code == 1)
+            << pages << " pages: code " << outcome.code << ", " << outcome.text.toStdString();
+        failed += outcome.code == 1;
+        whole += outcome.code == 0;
+    }
+    // The sizes span both: too small for the workbook, and room enough.
+    EXPECT_GT(failed, 0);
+    EXPECT_GT(whole, 0);
+}
+
+// A stored text that begins with a NUL (a value another program put into
+// the database) is no reason to refuse the whole list as not written, and
+// one with a NUL inside keeps what stands after it.
+TEST(SheetWriteFailures, ATextWithANulIsWrittenAndTheListCalledDone)
+{
+    const QString nulFirst = QString(QChar(0)) + QStringLiteral("Weizen");
+    const QString nulInside = QStringLiteral("Rog") + QChar(0) + QStringLiteral("gen");
+    const auto streamed = [&](const QString &path) {
+        SheetStreamWriter writer(path, QStringLiteral("Tabelle1"));
+        writer.setText(1, 1, nulFirst);
+        writer.setText(1, 2, nulInside);
+        writer.setText(2, 1, QStringLiteral("Gerste"));
+        writer.finish();
+    };
+    const auto model = [&](const QString &path) {
+        SheetModel sheet(QStringLiteral("ANDI2021"));
+        sheet.setText(1, 1, nulFirst);
+        sheet.setText(1, 2, nulInside);
+        sheet.setText(2, 1, QStringLiteral("Gerste"));
+        WriteSheetWorkbook(sheet, path);
+    };
+    for (const auto &write :
+         {std::function<void(const QString &)>(streamed), std::function<void(const QString &)>(model)}) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("1234567890_2021.xlsx"));
+        try {
+            write(path);
+        } catch (const ExchangeError &error) {
+            ADD_FAILURE() << error.what();
+            continue;
+        }
+        const XlsxBook book = ReadXlsx(path);
+        ASSERT_TRUE(book.ok) << book.error.toStdString();
+        EXPECT_EQ(book.sheets.value(0).cellText(QStringLiteral("A1")), QStringLiteral("Weizen"));
+        EXPECT_EQ(book.sheets.value(0).cellText(QStringLiteral("B1")), QStringLiteral("Roggen"));
+        EXPECT_EQ(book.sheets.value(0).cellText(QStringLiteral("A2")), QStringLiteral("Gerste"));
     }
 }

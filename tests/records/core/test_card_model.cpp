@@ -137,16 +137,16 @@ TEST_F(CardModelTest, AnEntryForSeveralFieldsThatStopsPartWayIsCompletedOnceBySe
         const QList<qint64> fields{11, 12, 13};
         const FieldsWritten first = model->appendRecord(CardPanel::KDg, fields, fertilising());
         EXPECT_EQ(first.done, fields.mid(0, c.doneBeforeStop));
-        EXPECT_EQ(first.notDone, fields.mid(c.doneBeforeStop));
-        EXPECT_FALSE(first.failedField.isEmpty());
-        EXPECT_FALSE(first.error.isEmpty());
+        EXPECT_EQ(first.missing, fields.mid(c.doneBeforeStop));
+        EXPECT_EQ(first.stoppedAt, fields.value(c.doneBeforeStop));
+        EXPECT_FALSE(first.reason.isEmpty());
         expectNothingPending();
         other.release();
         testdb::exec(path, S("DROP TRIGGER IF EXISTS refuse"));
         EXPECT_EQ(count(S("SELECT COUNT(*) FROM duengung WHERE idDuengung > 2")), c.doneBeforeStop);
 
-        const FieldsWritten second = model->appendRecord(CardPanel::KDg, first.notDone, fertilising());
-        EXPECT_TRUE(second.complete()) << second.error.toStdString();
+        const FieldsWritten second = model->appendRecord(CardPanel::KDg, first.missing, fertilising());
+        EXPECT_TRUE(second.complete()) << second.reason.toStdString();
         // One copy per field, never two.
         EXPECT_EQ(row(S("SELECT idSchlag, COUNT(*) FROM duengung WHERE idDuengung > 2 GROUP BY idSchlag")),
                   S("11|1|12|1|13|1|"));
@@ -164,16 +164,43 @@ TEST_F(CardModelTest, SowingForSeveralFieldsThatStopsPartWayNamesTheFieldAndComp
     const QString field13 = row(S("SELECT * FROM schlag WHERE idSchlag = 13"));
     const FieldsWritten first = model->saveSowing({11, 12, 13}, values({{"Beize", S("Vereint")}}));
     EXPECT_EQ(first.done, QList<qint64>{11});
-    EXPECT_EQ(first.notDone, (QList<qint64>{12, 13}));
-    EXPECT_EQ(first.failedField, S("2 Heide"));
-    EXPECT_TRUE(first.error.contains(S("Schlag 12 gesperrt"))) << first.error.toStdString();
+    EXPECT_EQ(first.missing, (QList<qint64>{12, 13}));
+    EXPECT_EQ(first.stoppedAt, 12);
+    EXPECT_TRUE(first.reason.contains(S("Schlag 12 gesperrt"))) << first.reason.toStdString();
     EXPECT_EQ(value(S("SELECT Beize FROM schlag WHERE idSchlag = 11")), QVariant(S("Vereint")));
     EXPECT_EQ(row(S("SELECT * FROM schlag WHERE idSchlag = 13")), field13);
     expectNothingPending();
 
     testdb::exec(path, S("DROP TRIGGER refuse"));
-    EXPECT_TRUE(model->saveSowing(first.notDone, values({{"Beize", S("Vereint")}})).complete());
+    EXPECT_TRUE(model->saveSowing(first.missing, values({{"Beize", S("Vereint")}})).complete());
     EXPECT_EQ(row(S("SELECT Beize FROM schlag WHERE idSchlag IN (11, 12, 13)")), S("Vereint|Vereint|Vereint|"));
+}
+
+// A field another program deleted leaves the fields the input is for, named
+// in the one message; the fields after it still get the input, and the input
+// is then for no field: a second write writes none of them again.
+TEST_F(CardModelTest, AFieldGoneMeanwhileLeavesTheInputAndTheOthersGetIt)
+{
+    const QHash<qint64, QString> titles = FieldTitles(model->fields(), {11, 12, 13});
+    testdb::exec(path, S("DELETE FROM schlag WHERE idSchlag = 12"));
+    for (const bool sowing : {true, false}) {
+        SCOPED_TRACE(sowing ? "sowing" : "fertilising");
+        FieldsInput input;
+        input.begin({11, 12, 13});
+        const FieldsWritten outcome = sowing ? model->saveSowing(input, values({{"Beize", S("Vereint")}}))
+                                             : model->appendRecord(CardPanel::KDg, input, fertilising());
+        EXPECT_EQ(outcome.done, (QList<qint64>{11, 13}));
+        EXPECT_EQ(outcome.gone, QList<qint64>{12});
+        EXPECT_TRUE(outcome.missing.isEmpty());
+        EXPECT_FALSE(input.holdsFields());
+        const QString told = FieldsWrittenMessage(S("Die Aussaat"), outcome, titles);
+        EXPECT_TRUE(told.contains(S("Der Schlag 2 Heide ist nicht mehr vorhanden"))) << told.toStdString();
+        EXPECT_FALSE(told.contains(S("fehlt noch"))) << told.toStdString();
+        expectNothingPending();
+    }
+    EXPECT_EQ(row(S("SELECT Beize FROM schlag WHERE idSchlag IN (11, 13)")), S("Vereint|Vereint|"));
+    EXPECT_EQ(row(S("SELECT idSchlag, COUNT(*) FROM duengung WHERE idDuengung > 2 GROUP BY idSchlag")),
+              S("11|1|13|1|"));
 }
 
 TEST_F(CardModelTest, AFullDiskKeepsRecordAndTotalsTogetherAndTheListsAsTheDatabase)
@@ -187,7 +214,7 @@ TEST_F(CardModelTest, AFullDiskKeepsRecordAndTotalsTogetherAndTheListsAsTheDatab
         ASSERT_TRUE(full.active());
         outcome = model->appendRecord(CardPanel::KDg, {11}, fertilising());
     }
-    EXPECT_EQ(outcome.notDone, QList<qint64>{11});
+    EXPECT_EQ(outcome.missing, QList<qint64>{11});
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM duengung")), records);
     EXPECT_EQ(row(S("SELECT * FROM schlag WHERE idSchlag = 11")), before);
     expectNothingPending();
