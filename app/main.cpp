@@ -1,7 +1,7 @@
 #include "shell/Application.h"
 #include "shell/Startup.h"
 #include "core/services/FormatSettings.h"
-#include "core/services/Platform.h"
+#include "core/services/os/Platform.h"
 #include "core/services/ProgramLog.h"
 #include "core/widgets/MessageBox.h"
 

@@ -27,7 +27,7 @@
 #include "core/services/FormatSettings.h"
 #include "core/services/DllFunc.h"
 #include "core/services/Messages.h"
-#include "core/services/Platform.h"
+#include "core/services/os/Platform.h"
 #include "core/services/ProgramLog.h"
 #include "core/services/struktur.h"
 #include "exchange/core/AndiExchange.h"

@@ -6,11 +6,11 @@
 #include "core/data/Database.h"
 #include "core/data/Dataset.h"
 #include "core/services/DllFunc.h"
-#include "core/services/FileServices.h"
+#include "core/services/os/FileServices.h"
 #include "core/services/FormatSettings.h"
 #include "core/services/IniFile.h"
 #include "core/services/Messages.h"
-#include "core/services/Platform.h"
+#include "core/services/os/Platform.h"
 #include "core/services/struktur.h"
 #include "core/widgets/GuardedCall.h"
 #include "core/widgets/InterfaceFunc.h"
@@ -112,7 +112,7 @@ TfmA2C *TfmA2C::CreateFor(QWidget *owner, QWidget *mainForm, const QString &temp
 {
     // Every run empties and fills t_andi in the data folder: where that
     // cannot be written the window could only fail, so it is not opened.
-    const QString dataFolder = mainForm ? PrgConf.DataFolder : QDir::cleanPath(Platform::AndiDefaultDataRoot());
+    const QString dataFolder = mainForm ? PrgConf.DataFolder : QDir::cleanPath(AndiDefaultDataRoot());
     if (const QString problem = TransferDatabaseWriteProblem(dataFolder); !problem.isEmpty()) {
         ShowMessageKind(problem + S(" Das Fenster \u201EANDI zu CSV - Konverter\u201C wird bis dahin nicht geöffnet."),
                         MessageKind::Error);
@@ -199,7 +199,7 @@ void TfmA2C::OpenTransferDatabase()
         if (PrgConf.ProgramFolder.isEmpty())
             PrgConf.ProgramFolder = ProgramFolder();
         if (!m_mainForm)
-            PrgConf.DataFolder = QDir::cleanPath(Platform::AndiDefaultDataRoot());
+            PrgConf.DataFolder = QDir::cleanPath(AndiDefaultDataRoot());
         m_services.openTransferDatabase(*m_ucAndi, PrgConf.DataFolder);
         SetupQuery(*m_uqAndi, *m_udsAndi, *m_ucAndi, {.table = S("t_andi")});
         RunSql(*m_uqAndi, GetSql(S("ANDI")), true);

@@ -9,7 +9,7 @@
 #include "reports/report.h"
 
 #include "core/widgets/FormHost.h"
-#include "core/services/FileServices.h"
+#include "core/services/os/FileServices.h"
 #include "core/services/IniFile.h"
 #include "core/services/Messages.h"
 #include "core/services/SafeFile.h"

@@ -1,6 +1,6 @@
 #include "reports/ReportPreview.h"
 
-#include "core/services/FileServices.h"
+#include "core/services/os/FileServices.h"
 #include "core/services/IniFile.h"
 #include "core/services/Messages.h"
 #include "core/widgets/GuardedCall.h"

@@ -1,4 +1,5 @@
 #include "reports/ReportRenderer.h"
+#include "reports/ReportTextMeasure.h"
 
 #include "core/services/Texts.h"
 
@@ -19,23 +20,6 @@
 
 namespace {
 
-// Must match the room the preparation measured texts with.
-constexpr double kPadX = 0.6;
-constexpr double kPadY = 0.3;
-constexpr double kMmPerInch = 25.4;
-
-QFont DeviceFont(const ReportFont &font)
-{
-    QFont result(font.family);
-    result.setPointSizeF(font.pointSize);
-    result.setBold(font.bold);
-    result.setItalic(font.italic);
-    // Metrics as the preparation measured them, not snapped to the
-    // device's pixel grid, so a line that fitted there fits here.
-    result.setHintingPreference(QFont::PreferNoHinting);
-    return result;
-}
-
 QRectF Scaled(const QRectF &rect, double k)
 {
     return QRectF(rect.left() * k, rect.top() * k, rect.width() * k, rect.height() * k);
@@ -55,9 +39,9 @@ void PaintText(QPainter &painter, const PreparedItem &item, double k)
     if (item.fill.isValid())
         painter.fillRect(rect, item.fill);
     if (!item.text.isEmpty()) {
-        painter.setFont(DeviceFont(item.font));
+        painter.setFont(ReportQFont(item.font));
         painter.setPen(item.color);
-        const QRectF inner = rect.adjusted(kPadX * k, kPadY * k, -kPadX * k, -kPadY * k);
+        const QRectF inner = rect.adjusted(kReportTextPadX * k, kReportTextPadY * k, -kReportTextPadX * k, -kReportTextPadY * k);
         int flags = int(item.align);
         if (item.wrap)
             flags |= Qt::TextWordWrap;
@@ -116,10 +100,10 @@ void PaintPreparedPage(QPainter &painter, const PreparedPage &page, double dotsP
 
 QImage RenderPageImage(const PreparedPage &page, double dpi)
 {
-    const double k = dpi / kMmPerInch;
+    const double k = dpi / kReportMmPerInch;
     QImage image(QSize(int(std::ceil(page.size.width() * k)), int(std::ceil(page.size.height() * k))),
                  QImage::Format_ARGB32_Premultiplied);
-    const int dotsPerMeter = int(std::lround(dpi / kMmPerInch * 1000.0));
+    const int dotsPerMeter = int(std::lround(dpi / kReportMmPerInch * 1000.0));
     image.setDotsPerMeterX(dotsPerMeter);
     image.setDotsPerMeterY(dotsPerMeter);
     image.fill(Qt::white);
@@ -142,7 +126,7 @@ void PaintDocument(QPagedPaintDevice &device, const PreparedDocument &document, 
         throw ReportError(QStringLiteral("Der Drucker kann nicht angesprochen werden."));
     // The device's resolution, not its paint rectangle: a printer with
     // hardware margins still takes millimetres from the paper's corner.
-    const double dpmm = device.logicalDpiX() / kMmPerInch;
+    const double dpmm = device.logicalDpiX() / kReportMmPerInch;
     const QRectF paperPx = device.pageLayout().fullRectPixels(device.logicalDpiX());
     const QRectF paintPx = device.pageLayout().paintRectPixels(device.logicalDpiX());
     const QPointF shift = paperPx.topLeft() - paintPx.topLeft();

@@ -4,7 +4,7 @@
 #include "core/services/DllFunc.h"
 #include "shell/HilfeInfo.h"
 #include "core/widgets/KartFunc.h"
-#include "core/services/FileServices.h"
+#include "core/services/os/FileServices.h"
 #include "core/services/Messages.h"
 
 #include <QFile>

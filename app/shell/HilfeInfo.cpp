@@ -3,7 +3,7 @@
 #include "core/widgets/GuardedCall.h"
 #include "core/widgets/InterfaceFunc.h"
 #include "core/widgets/KartFunc.h"
-#include "core/services/FileServices.h"
+#include "core/services/os/FileServices.h"
 #include "core/services/Messages.h"
 #include "core/services/struktur.h"
 

@@ -2,7 +2,7 @@
 // files of every process it may inspect. Measured on the machine as it is, and
 // with a desktop's worth of extra processes (each holding open files) started
 // by the benchmark itself.
-#include "core/services/Platform.h"
+#include "core/services/os/Platform.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -13,8 +13,8 @@
 #include "shell/MainWindow.h"
 #include "core/services/DefinitionSplitter.h"
 #include "core/services/DllFunc.h"
-#include "core/services/FileServices.h"
-#include "core/services/OsFolders.h"
+#include "core/services/os/FileServices.h"
+#include "core/services/os/OsFolders.h"
 #include "core/services/struktur.h"
 #include "exchange/core/AndiLists.h"
 

@@ -4,7 +4,7 @@
 
 #include "card_fixture.h"
 
-#include "core/services/FileServices.h"
+#include "core/services/os/FileServices.h"
 #include "core/services/IniFile.h"
 #include "records/anbzf.h"
 #include "records/dgbilanz.h"

@@ -30,7 +30,7 @@ protected:
 
 // A new entry for three fields, the middle one deleted by another program
 // before Save: the user hears which field is gone, and each field still
-// there ends with the record exactly once (the last one with the next Save).
+// there ends with the record exactly once, in that same Save.
 TEST_F(CardGoneMoreTest, ANewEntryForSeveralFieldsReachesEachFieldStillThereOnce)
 {
     TfmKart &k = open();
@@ -42,16 +42,17 @@ TEST_F(CardGoneMoreTest, ANewEntryForSeveralFieldsReachesEachFieldStillThereOnce
     other().lock("DELETE FROM schlag WHERE idSchlag = 12");
     messages.clear();
     Click(k.bbtnKBoBSave);
-    EXPECT_TRUE(lastError().contains(S("Heide"))) << messages.errors().toStdString();
-    // The field still missing the entry stays chosen; the next Save writes it
-    // there, once.
-    EXPECT_EQ(selectedFields(), QList<qint64>{13});
-    EXPECT_EQ(k.deKBoBDatum->text(), S("03.09.2025"));
-    messages.clear();
-    Click(k.bbtnKBoBSave);
+    // The gone field is named; the fields still there get the entry in the
+    // same save, each once, and the field shown stays selected.
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.at(0).text.contains(S("Heide"))) << messages.at(0).text.toStdString();
     EXPECT_EQ(messages.errors(), QString());
     EXPECT_EQ(dump(S("SELECT idSchlag FROM bodenbea WHERE BeaBemerk = 'dreifach' ORDER BY 1")), S("11|13|"));
     EXPECT_EQ(selectedFields(), QList<qint64>{k.FieldKey()});
+    // A second Save writes nothing more anywhere.
+    messages.clear();
+    Click(k.bbtnKBoBSave);
+    EXPECT_EQ(dump(S("SELECT idSchlag FROM bodenbea WHERE BeaBemerk = 'dreifach' ORDER BY 1")), S("11|13|"));
 }
 
 // Input typed into the record shown, then a click on another field and Yes

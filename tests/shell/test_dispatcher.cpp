@@ -5,7 +5,7 @@
 #include "shell/HilfeInfo.h"
 #include "shell/Startup.h"
 #include "core/services/FormatSettings.h"
-#include "core/services/FileServices.h"
+#include "core/services/os/FileServices.h"
 
 #include "db_fixture.h"
 #include "program_sandbox.h"

@@ -1,8 +1,8 @@
 #include "core/services/IniFile.h"
 
-#include "core/services/FileServices.h"
+#include "core/services/os/FileServices.h"
 #include "core/services/Messages.h"
-#include "core/services/Platform.h"
+#include "core/services/os/Platform.h"
 #include "core/services/SafeFile.h"
 #include "core/services/Texts.h"
 #include "core/services/struktur.h"

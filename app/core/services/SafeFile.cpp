@@ -1,6 +1,6 @@
 #include "core/services/SafeFile.h"
 
-#include "core/services/FileServices.h"
+#include "core/services/os/FileServices.h"
 #include "core/services/ScratchFiles.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 // the program's, their making, their commit and their removal.
 #include "core/services/ScratchFiles.h"
 
-#include "core/services/Platform.h"
+#include "core/services/os/Platform.h"
 
 #include <QByteArray>
 #include <QDir>

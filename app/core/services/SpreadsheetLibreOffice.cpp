@@ -1,9 +1,9 @@
 #include "core/services/SpreadsheetLibreOffice.h"
 
-#include "core/services/FileServices.h"
+#include "core/services/os/FileServices.h"
 #include "core/services/IniFile.h"
 #include "core/services/Messages.h"
-#include "core/services/Platform.h"
+#include "core/services/os/Platform.h"
 
 #include <QCoreApplication>
 #include <QDir>

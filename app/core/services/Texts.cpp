@@ -1,6 +1,6 @@
 #include "core/services/Texts.h"
 
-#include "core/services/Platform.h"
+#include "core/services/os/Platform.h"
 
 #include <algorithm>
 #include <array>

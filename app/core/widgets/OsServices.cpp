@@ -1,7 +1,7 @@
 #include "core/widgets/OsServices.h"
 
-#include "core/services/FileServices.h"
-#include "core/services/Platform.h"
+#include "core/services/os/FileServices.h"
+#include "core/services/os/Platform.h"
 #include "core/services/struktur.h"
 #include "core/services/Texts.h"
 

@@ -2,9 +2,9 @@
 // The operating-system services that show something: a file or folder
 // choice, the wait cursor, and a program or document opened on behalf of a
 // window. The widget-free ones (home folder, deleting a
-// folder tree, the spreadsheet program) are in core/services/OsFolders.h.
+// folder tree, the spreadsheet program) are in core/services/os/OsFolders.h.
 
-#include "core/services/OsFolders.h"
+#include "core/services/os/OsFolders.h"
 
 #include <QFlags>
 #include <QString>
@@ -50,7 +50,7 @@ void RememberFileDialogFolder(const QString &folder);
 // The definitions' filter text as a Qt filter: "Csv|*.csv" gives "Csv (*.csv)".
 QString QtFileFilter(const QString &filter);
 
-// RunOrOpen (core/services/FileServices.h) on behalf of the window `owner`:
+// RunOrOpen (core/services/os/FileServices.h) on behalf of the window `owner`:
 // a Windows shell parents the dialogs it shows meanwhile to it.
 bool ShellOpenAndWait(QWidget *owner, bool wait, const QString &file,
                       const QString &parameters = {});

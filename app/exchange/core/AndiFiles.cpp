@@ -6,7 +6,7 @@
 // unpacked into, and no link is ever created.
 #include "exchange/core/AndiExchange.h"
 
-#include "core/services/FileServices.h"
+#include "core/services/os/FileServices.h"
 #include "core/services/SafeFile.h"
 #include "exchange/core/LibZip.h"
 

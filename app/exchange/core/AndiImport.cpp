@@ -16,7 +16,7 @@
 #include "core/data/DBFunc.h"
 #include "core/data/Database.h"
 #include "core/services/DllFunc.h"
-#include "core/services/FileServices.h"
+#include "core/services/os/FileServices.h"
 #include "core/services/IniFile.h"
 #include "core/services/Messages.h"
 #include "core/services/SafeFile.h"

@@ -1,6 +1,6 @@
 #include "exchange/core/AndiPaths.h"
 
-#include "core/services/Platform.h"
+#include "core/services/os/Platform.h"
 #include "core/services/Texts.h"
 
 #include <QUrl>
@@ -99,13 +99,19 @@ QString AntragsabgabeFolderOf(const QString &sourcePath)
     return separator < 0 ? QString() : sourcePath.left(separator + 1) + kAntragsabgabe;
 }
 
+QString AndiDefaultDataRoot()
+{
+    return Platform::HomeFolder() + QStringLiteral("/antrag_tn/daten/");
+}
+
 QString GetAndiDataPath(int year)
 {
-    const QString value = Platform::UserEnvironmentValue(QStringLiteral("ANDI_DATA_PATH_%1").arg(year));
+    const QString name = QStringLiteral("ANDI_DATA_PATH_%1").arg(year);
+    const QString value = qEnvironmentVariable(name.toLocal8Bit().constData());
     // A value of blanks counts as missing; any other value is taken as it is.
     if (!TrimBlanks(value).isEmpty())
         return value + QStringLiteral("/antragsdaten/");
-    return Platform::AndiDefaultDataRoot() + QString::number(year) + QStringLiteral("/antragsdaten/");
+    return AndiDefaultDataRoot() + QString::number(year) + QStringLiteral("/antragsdaten/");
 }
 
 QString LeaAddress(const QString &setting)

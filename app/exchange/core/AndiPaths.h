@@ -55,11 +55,21 @@ QString SubmitFolderOf(const QString &sourcePath, const QString &regNr10, int ye
 // their geometries); empty for a path without a folder.
 QString AntragsabgabeFolderOf(const QString &sourcePath);
 
-// The data path of the application software for year `year`: the per-user
-// environment value "ANDI_DATA_PATH_<year>" (its text as read) + "/antragsdaten/",
-// or, when that is missing or blank, the platform's default root
-// (Platform::AndiDefaultDataRoot: "~/antrag_tn/daten/" on Linux) + year +
-// "/antragsdaten/". Always ends with a separator.
+// The folder under which the subsidy-application software keeps the data of
+// each application year unless the user's value "ANDI_DATA_PATH_<year>" names
+// another, with a trailing separator. On Windows it is "C:\antrag_tn\daten\".
+// That software does not run on Linux; exports copied over are looked for in
+// the same layout under the home folder, "~/antrag_tn/daten/"
+// ("/antrag_tn/daten/" when the system names no home folder, like the root of
+// the system drive on Windows).
+QString AndiDefaultDataRoot();
+
+// The data path of the application software for year `year`: the user's value
+// "ANDI_DATA_PATH_<year>" (its text as read) + "/antragsdaten/", or, when that
+// is missing or blank, AndiDefaultDataRoot() + year + "/antragsdaten/". Always
+// ends with a separator. On Windows the software sets that value in the
+// registry's per-user "Environment" key; on Linux the process environment
+// carries it (the login session holds the user's settings).
 QString GetAndiDataPath(int year);
 
 // Where the state's field-information page lies: `setting` when it is a

@@ -9,7 +9,7 @@
 
 #include "exchange/core/AndiLists.h"
 
-#include "core/services/FileServices.h"
+#include "core/services/os/FileServices.h"
 #include "core/services/ProgramLog.h"
 #include "core/services/SafeFile.h"
 #include "exchange/core/AndiExchange.h"

@@ -2,7 +2,7 @@
 
 #include "exchange/core/AndiExchange.h"
 
-#include "core/services/FileServices.h"
+#include "core/services/os/FileServices.h"
 #include "core/services/SafeFile.h"
 
 #include <QDir>

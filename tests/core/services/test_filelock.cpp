@@ -1,4 +1,4 @@
-#include "core/services/FileServices.h"
+#include "core/services/os/FileServices.h"
 
 #include "messages.h"
 #include "scoped_settings.h"

@@ -1,7 +1,7 @@
-#include "core/services/FileServices.h"
+#include "core/services/os/FileServices.h"
 
 #include "core/services/Messages.h"
-#include "core/services/Platform.h"
+#include "core/services/os/Platform.h"
 
 #include <QCoreApplication>
 #include <QDir>

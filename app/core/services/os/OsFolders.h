@@ -19,7 +19,7 @@ bool DeleteFolderTree(const QString &folder);
 QString PathSeparator();
 
 // Whether a spreadsheet program is installed under the identifier the
-// program asks for ("Excel.Application", "com.sun.star.ServiceManager"): the
-// platform's answer (Platform::IsProgIdRegistered, where Linux stands in
-// LibreOffice on the PATH for both).
+// program asks for: LibreOffice on the PATH (Platform::IsOfficeInstalled)
+// stands in for both "Excel.Application" and "com.sun.star.ServiceManager";
+// any other identifier is not installed.
 bool IsProgIdRegistered(const QString &progId);

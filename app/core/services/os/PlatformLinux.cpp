@@ -3,9 +3,9 @@
 
 #if !defined(Q_OS_WIN)
 
-#include "core/services/Platform.h"
+#include "core/services/os/Platform.h"
 
-#include "core/services/DesktopApplications.h"
+#include "core/services/os/DesktopApplications.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -665,21 +665,8 @@ QProcessEnvironment UserProgramEnvironment()
     return environment;
 }
 
-QString UserEnvironmentValue(const QString &name)
+bool IsOfficeInstalled()
 {
-    return qEnvironmentVariable(name.toLocal8Bit().constData());
-}
-
-QString AndiDefaultDataRoot()
-{
-    return HomeFolder() + QStringLiteral("/antrag_tn/daten/");
-}
-
-bool IsProgIdRegistered(const QString &progId)
-{
-    if (progId != QStringLiteral("Excel.Application")
-        && progId != QStringLiteral("com.sun.star.ServiceManager"))
-        return false;
     return !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty()
         || !QStandardPaths::findExecutable(QStringLiteral("libreoffice")).isEmpty();
 }

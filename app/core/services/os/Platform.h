@@ -1,7 +1,12 @@
 #pragma once
-// What differs between operating systems, behind one interface. Each platform
-// has its own implementation file (PlatformLinux.cpp now); the rest of the
-// program calls only these functions.
+// What the program asks of the operating system, behind one interface: file
+// locks and syncing, opening documents and web addresses with the desktop's
+// programs, running programs, the user's folders and language. Each platform
+// has its own implementation file (PlatformLinux.cpp, with the desktop's
+// program lists in DesktopApplicationsLinux.cpp); the rest of the program
+// reaches the system only through this folder: these functions, and the
+// services built on them for the program's messages (FileServices.h) and its
+// folders (OsFolders.h). What shows a window is in core/widgets/OsServices.h.
 
 #include <QProcessEnvironment>
 #include <QString>
@@ -89,29 +94,9 @@ inline constexpr const char *ProgramLocale = "de_DE";
 // This process's own environment is not changed.
 QProcessEnvironment UserProgramEnvironment();
 
-// A value of the user's own environment settings, as read (not trimmed);
-// empty when there is none. On Windows these are the values of the per-user
-// key "Environment" in the registry, which programs set for one user; on
-// Linux the process environment stands in for them (the login session
-// carries the user's settings).
-QString UserEnvironmentValue(const QString &name);
-
-// The folder under which the subsidy-application software keeps the data of
-// each application year unless a per-user value names another, with a
-// trailing separator. On Windows it is "C:\antrag_tn\daten\". That software
-// does not run on Linux; exports copied over are looked for in the same
-// layout under the home folder, "~/antrag_tn/daten/" ("/antrag_tn/daten/"
-// when the system names no home folder, like the root of the system drive
-// on Windows).
-QString AndiDefaultDataRoot();
-
-// Whether a program registers itself under the identifier `progId`: on
-// Windows, a ProgID of the registry's classes ("Excel.Application"). Linux
-// has no such registry: the two spreadsheet identifiers the program asks for
-// ("Excel.Application", "com.sun.star.ServiceManager") stand for LibreOffice
-// ("soffice" or "libreoffice") on the PATH; any other identifier is not
-// registered.
-bool IsProgIdRegistered(const QString &progId);
+// Whether LibreOffice, the office suite the program drives for workbooks,
+// is installed: "soffice" or "libreoffice" on the PATH.
+bool IsOfficeInstalled();
 
 // The user's interface language as a lower-case two-letter code.
 QString UserLanguageCode();

@@ -1,6 +1,6 @@
-#include "core/services/OsFolders.h"
+#include "core/services/os/OsFolders.h"
 
-#include "core/services/Platform.h"
+#include "core/services/os/Platform.h"
 #include "core/services/Texts.h"
 
 #include <QDir>
@@ -68,4 +68,9 @@ bool DeleteFolderTree(const QString &folder)
 
 QString PathSeparator() { return QString(QDir::separator()); }
 
-bool IsProgIdRegistered(const QString &progId) { return Platform::IsProgIdRegistered(progId); }
+bool IsProgIdRegistered(const QString &progId)
+{
+    if (progId != QStringLiteral("Excel.Application") && progId != QStringLiteral("com.sun.star.ServiceManager"))
+        return false;
+    return Platform::IsOfficeInstalled();
+}

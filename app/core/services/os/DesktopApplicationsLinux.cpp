@@ -4,7 +4,7 @@
 
 #if !defined(Q_OS_WIN)
 
-#include "core/services/DesktopApplications.h"
+#include "core/services/os/DesktopApplications.h"
 
 #include <QDir>
 #include <QDirIterator>
