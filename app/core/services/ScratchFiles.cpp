@@ -469,16 +469,23 @@ Outcome removeFolder(const Item &folder, const std::vector<Item> &inner)
             if (!failed)
                 unlinkAt(root.handle, kScratchMarkName, 0);
         }
-    } else {
+    } else if (mark == Mark::Agrees) {
+        // The mark goes only after all the run made in the folder: a folder
+        // without it holds nothing of the run's, and what is in it now is the
+        // user's, though a name and a recycled inode may match a thing the
+        // run made there once.
         for (auto it = inner.rbegin(); it != inner.rend(); ++it) {
             if (it->kind != kMark && !it->gone
                 && removeInside(root.handle, rootStatus.st_dev, folder.path, *it) == Outcome::Failed)
                 failed = true;
         }
-        if (markItem)
-            removeInside(root.handle, rootStatus.st_dev, folder.path, *markItem);
-        else if (::fstatat(root.handle, kScratchMarkName, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode))
-            unlinkAt(root.handle, kScratchMarkName, 0);
+        if (!failed) {
+            if (markItem)
+                removeInside(root.handle, rootStatus.st_dev, folder.path, *markItem);
+            else if (::fstatat(root.handle, kScratchMarkName, &status, AT_SYMLINK_NOFOLLOW) == 0
+                     && S_ISREG(status.st_mode))
+                unlinkAt(root.handle, kScratchMarkName, 0);
+        }
     }
     const int error = unlinkAt(parent.handle, name, AT_REMOVEDIR);
     if (failed)
@@ -519,6 +526,10 @@ std::map<quint64, Item> readJournal(int handle)
     ssize_t got = 0;
     while ((got = ::pread(handle, buffer, sizeof buffer, off_t(text.size()))) > 0)
         text.append(buffer, qsizetype(got));
+    // A line without its end was cut short (a power cut while it was being
+    // written): nothing was made after it, and its fields may name a path
+    // or an inode cut down to another's. Only whole lines count.
+    text.truncate(text.lastIndexOf('\n') + 1);
     std::map<quint64, Item> items;
     for (const QByteArray &line : text.split('\n')) {
         const QList<QByteArray> fields = line.split(' ');
@@ -560,6 +571,12 @@ void cleanJournal(const QString &path)
     const QByteArray name = QFile::encodeName(path);
     const Fd journal(::open(name.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
     if (journal.handle < 0 || ::flock(journal.handle, LOCK_EX | LOCK_NB) != 0)
+        return;
+    // Only a journal this user's run wrote proves anything: one another user
+    // owns, or could have changed, may name any file with its very inode.
+    struct stat status;
+    if (::fstat(journal.handle, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()
+        || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0 || status.st_nlink != 1)
         return;
     if (path.endsWith(QLatin1String(kNewJournalSuffix))) {
         ::unlink(name.constData()); // one whose maker died before it was used

@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -402,3 +403,88 @@ TEST(SafeFile, ReplacesTheFileAtTheEndOfAChainOfLinks)
 }
 
 } // namespace
+
+// A journal of a dead run that is not what this program wrote and this user
+// owns: it proves nothing, whatever it names.
+namespace {
+
+// Writes a journal as a dead run would have left it (nobody holds it), naming
+// `path` as a file the run made beside a target, with its very inode.
+QString PlantJournal(const QString &path, const QByteArray &tail = "\n")
+{
+    struct stat status;
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        throw std::runtime_error("lstat");
+    const QString folder = ScratchJournalFolder();
+    QDir().mkpath(folder);
+    const QString journal = folder + "/4242-Fremd123.journal";
+    Put(journal, "P 1 0 F " + QByteArray(32, 'A') + " 0 " + QFile::encodeName(path).toHex() + "\nM 1 "
+                     + QByteArray::number(quint64(status.st_dev)) + ' ' + QByteArray::number(quint64(status.st_ino))
+                     + tail);
+    return journal;
+}
+
+} // namespace
+
+TEST(ScratchFiles, AJournalOfAnotherUserRemovesNothing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only the superuser can hand a file to another user";
+    const ScopedJournalHome home;
+    const QTemporaryDir parent;
+    Put(parent.filePath("Acker.db"), "the farm");
+    const QString journal = PlantJournal(parent.filePath("Acker.db"));
+    // Another user wrote it, into a journal folder open to everybody.
+    ASSERT_EQ(::chmod(QFile::encodeName(ScratchJournalFolder()).constData(), 0777), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(journal).constData(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(journal).constData(), 0666), 0);
+    { const ScratchFile file(parent.filePath("other.csv")); }
+    EXPECT_EQ(Read(parent.filePath("Acker.db")), "the farm");
+}
+
+TEST(ScratchFiles, ALineCutShortByAPowerCutNamesNothing)
+{
+    const ScopedJournalHome home;
+    const QTemporaryDir parent;
+    // The power failed while the run wrote down ".notiz.Ab12Cd" down to its
+    // last letters: the line, never ended, was all that happened (nothing is
+    // made before its line is on the disk), and its path cut short is the
+    // name of an (empty) file the user makes later.
+    const QString folder = ScratchJournalFolder();
+    QDir().mkpath(folder);
+    const QByteArray planned = QFile::encodeName(parent.filePath(".notiz.Ab12Cd")).toHex();
+    Put(folder + "/4242-Fremd123.journal",
+        "P 1 0 F " + QByteArray(32, 'A') + " 0 " + planned.left(planned.size() - 14));
+    Put(parent.filePath(".notiz"), "");
+    { const ScratchFile file(parent.filePath("other.csv")); }
+    EXPECT_TRUE(QFileInfo::exists(parent.filePath(".notiz")));
+}
+
+TEST(ScratchFiles, AFolderWithoutItsMarkLosesNothingOfTheUsersToARecycledInode)
+{
+    const ScopedJournalHome home;
+    const QTemporaryDir parent;
+    // A run removed its work folder, the mark last but the folder, and was
+    // killed before it could write that down. The user then unpacked the
+    // same export by hand into a folder of the same name, and the disk gave
+    // the folder and the file the inodes just freed.
+    Put(parent.filePath("1234567890/276031234567890.xml"), "<antrag>the user's</antrag>");
+    struct stat folder;
+    struct stat file;
+    ASSERT_EQ(::lstat(QFile::encodeName(parent.filePath("1234567890")).constData(), &folder), 0);
+    ASSERT_EQ(::lstat(QFile::encodeName(parent.filePath("1234567890/276031234567890.xml")).constData(), &file), 0);
+    const auto made = [](int id, const struct stat &status) {
+        return "M " + QByteArray::number(id) + ' ' + QByteArray::number(quint64(status.st_dev)) + ' '
+            + QByteArray::number(quint64(status.st_ino)) + '\n';
+    };
+    const QByteArray token(32, 'T');
+    const QString journals = ScratchJournalFolder();
+    QDir().mkpath(journals);
+    Put(journals + "/4242-Tot12345.journal",
+        "P 1 0 D " + token + " 0 " + QFile::encodeName(parent.filePath("1234567890")).toHex() + '\n' + made(1, folder)
+            + "P 2 1 m - 0 " + QFile::encodeName(parent.filePath("1234567890/.didud-arbeitsordner")).toHex() + '\n'
+            + "M 2 1 1\n" + "P 3 1 f - 0 " + QFile::encodeName(parent.filePath("1234567890/276031234567890.xml")).toHex()
+            + '\n' + made(3, file));
+    { const ScratchFile other(parent.filePath("other.csv")); }
+    EXPECT_EQ(Read(parent.filePath("1234567890/276031234567890.xml")), "<antrag>the user's</antrag>");
+}
