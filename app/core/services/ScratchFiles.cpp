@@ -298,15 +298,21 @@ QByteArray nameOf(const QByteArray &path)
     return path.mid(path.lastIndexOf('/') + 1);
 }
 
+// A thing is made right after its line reached the disk; one born later
+// than this after its line is somebody else's (a folder the user made under
+// the same name after the run was killed), not ours.
+constexpr qint64 kBornAfterItsLineAtMost = 60LL * 1000000000;
+
 // Whether `status` is the thing `item` names: its very inode when it was
 // written down as made; else (killed between being written down and made)
-// an empty thing born after it was written down.
+// an empty thing born just after it was written down.
 bool isTheOne(const Item &item, const struct stat &status)
 {
     if (item.made)
         return status.st_dev == item.device && status.st_ino == item.inode;
     const bool empty = S_ISDIR(status.st_mode) || status.st_size == 0;
-    return empty && nanoseconds(status.st_ctim) >= item.plannedAt;
+    const qint64 born = nanoseconds(status.st_ctim);
+    return empty && born >= item.plannedAt && born - item.plannedAt <= kBornAfterItsLineAtMost;
 }
 
 int unlinkAt(int folder, const QByteArray &name, int flags)

@@ -488,3 +488,23 @@ TEST(ScratchFiles, AFolderWithoutItsMarkLosesNothingOfTheUsersToARecycledInode)
     { const ScratchFile other(parent.filePath("other.csv")); }
     EXPECT_EQ(Read(parent.filePath("1234567890/276031234567890.xml")), "<antrag>the user's</antrag>");
 }
+
+TEST(ScratchFiles, AnEmptyFolderTheUserMakesLaterUnderAPlannedNameStays)
+{
+    const ScopedJournalHome home;
+    const QTemporaryDir parent;
+    // A run wrote down its work folder and was killed before making it; two
+    // minutes later the user makes an empty folder of that very name. What
+    // the run would have made is born right after its line, not minutes on.
+    const QString folder = ScratchJournalFolder();
+    QDir().mkpath(folder);
+    timespec clock{};
+    ::clock_gettime(CLOCK_REALTIME, &clock);
+    const qint64 twoMinutesAgo = (qint64(clock.tv_sec) - 120) * 1000000000;
+    Put(folder + "/4242-Fremd123.journal",
+        "P 1 0 D " + QByteArray(32, 'A') + ' ' + QByteArray::number(twoMinutesAgo) + ' '
+            + QFile::encodeName(parent.filePath("1234567890")).toHex() + '\n');
+    ASSERT_TRUE(QDir().mkpath(parent.filePath("1234567890")));
+    { const ScratchFile file(parent.filePath("other.csv")); }
+    EXPECT_TRUE(QFileInfo(parent.filePath("1234567890")).isDir());
+}
