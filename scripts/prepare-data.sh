@@ -79,11 +79,18 @@ mkdir -p "$data"
 first_run=false
 
 # Writes stdin to a file whole or not at all: a scratch file beside it, then
-# renamed over it.
+# renamed over it. A file the user made a link (to a folder that is backed
+# up, say) is written where the link points, so the link stays, and a file
+# that is there keeps its permissions.
 write_whole() {
-  local scratch
-  scratch=$(mktemp "$(dirname "$1")/.$(basename "$1").XXXXXX")
-  if ! cat >"$scratch" || ! sync "$scratch" || ! mv -f "$scratch" "$1"; then
+  local scratch target
+  target=$(readlink -f -- "$1") || target=$1
+  scratch=$(mktemp "$(dirname "$target")/.$(basename "$target").XXXXXX")
+  if [ -e "$target" ] && ! chmod --reference="$target" "$scratch"; then
+    rm -f "$scratch"
+    return 1
+  fi
+  if ! cat >"$scratch" || ! sync "$scratch" || ! mv -f "$scratch" "$target"; then
     rm -f "$scratch"
     return 1
   fi
@@ -97,10 +104,24 @@ write_whole() {
 # takes its place again; else it stays (the program reads it) and the keys
 # whose values differ are named.
 take_over_keys() {
-  local merged notes taken differ
+  local merged notes taken differ file
+  # Lines of text are what the merge understands; a file with NUL bytes (one
+  # saved as UTF-16, which the program reads too) would look keyless, and the
+  # link would replace it with its keys.
+  for file in "$link" "$settings"; do
+    if [ "$(tr -d '\000' <"$file" | wc -c)" != "$(wc -c <"$file")" ]; then
+      say "$link ist eine eigene Datei statt der Verknüpfung auf $settings, und das Programm liest sie." \
+        "$file ist nicht als einfacher Text gespeichert (etwa als UTF-16), daher wurde nichts übernommen." \
+        "Tragen Sie die Einstellungen aus $link in $settings ein und löschen Sie $link; der nächste Start" \
+        "von scripts/run.sh legt die Verknüpfung wieder an."
+      return 0
+    fi
+  done
   merged=$(mktemp)
   notes=$(mktemp)
   if ! LC_ALL=C awk -v notes="$notes" '
+    # The two files are told apart by name: after an empty first file
+    # NR == FNR would hold for the second one too.
     function trim(text) { sub(/^[ \t]+/, "", text); sub(/[ \t]+$/, "", text); return text }
     {
       line = $0
@@ -111,20 +132,20 @@ take_over_keys() {
     line ~ /^[ \t]*\[/ {
       name = trim(line); sub(/^\[/, "", name); sub(/\].*$/, "", name); name = trim(name)
       section = tolower(name)
-      if (NR == FNR && !(section in ownName)) { ownName[section] = name; ownOrder[++ownSections] = section }
+      if (FILENAME == ARGV[1] && !(section in ownName)) { ownName[section] = name; ownOrder[++ownSections] = section }
     }
     # A key line of a section (the program reads no key outside one).
     section != "" && line !~ /^[ \t]*[;#\[]/ && index(line, "=") > 0 {
       key = trim(substr(line, 1, index(line, "=") - 1))
       value = trim(substr(line, index(line, "=") + 1))
       id = section SUBSEP tolower(key)
-      if (NR == FNR) {
+      if (FILENAME == ARGV[1]) {
         if (!(id in ownValue)) { ownValue[id] = value; ownKey[id] = key; ownIds[section] = ownIds[section] SUBSEP id }
       } else if (!(id in dataValue)) {
         dataValue[id] = value
       }
     }
-    NR != FNR {
+    FILENAME != ARGV[1] {
       if (FNR == 1) dataCrlf = crlf
       data[FNR] = $0
       if (line !~ /^[ \t]*$/) dataEnd[section] = FNR

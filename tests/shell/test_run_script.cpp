@@ -314,6 +314,67 @@ TEST_F(StartScript, AFileThatReplacedTheLinkWithAnotherValueStaysAndTheKeyIsName
     EXPECT_EQ(started.dataFolder, box_.home() + QStringLiteral("/Acker"));
 }
 
+// Files the awk merge cannot read as lines of text, or that hold nothing: the
+// data folder's file keeps every byte (its comments too), and a file whose
+// keys were not understood is never replaced by the link, since the program
+// reads it (UTF-16 as a Windows editor saves it) and its keys would be lost.
+TEST_F(StartScript, AFileThatReplacedTheLinkLosesNothingWhenItIsEmptyOrUtf16)
+{
+    const QByteArray kept = "; vom Betrieb eingetragen\n[Datei]\nDB=" + database().toUtf8() + "\nohne Gleichheitszeichen\n";
+    QByteArray utf16("\xFF\xFE", 2);
+    for (const char c : QByteArray("[Datei]\r\nDB=" + database().toUtf8() + "\r\n[Gis]\r\nLea=lea.example.org\r\n")) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    struct Case {
+        const char *name;
+        QByteArray own;
+        bool linkBack;
+    };
+    for (const Case &c : {Case{"empty", QByteArray(), true}, Case{"UTF-16", utf16, false}}) {
+        SCOPED_TRACE(c.name);
+        deleteBuildFolder();
+        makeBuildFolder();
+        runScript();
+        sandbox::writeBytes(userSettings(), kept);
+        saveAsAnEditorDoes(c.own);
+
+        const QString said = runScript();
+
+        EXPECT_EQ(sandbox::readBytes(userSettings()), kept);
+        EXPECT_EQ(QFileInfo(programSettings()).isSymLink(), c.linkBack) << said.toStdString();
+        if (!c.linkBack) {
+            EXPECT_EQ(sandbox::readBytes(programSettings()), c.own);
+            EXPECT_EQ(IniValue(programSettings(), false, QStringLiteral("Gis"), QStringLiteral("Lea")),
+                      QStringLiteral("lea.example.org"));
+            EXPECT_TRUE(said.contains(programSettings())) << said.toStdString();
+        }
+        EXPECT_FALSE(said.contains(QStringLiteral("Übernommen"))) << said.toStdString();
+    }
+}
+
+// The data folder's settings file may be a link of the user's own (to a
+// folder that is backed up): keys taken over land in the file it points to,
+// the link stays, and the file keeps who may read it.
+TEST_F(StartScript, KeysTakenOverGoThroughTheUsersOwnLinkToTheSettings)
+{
+    runScript();
+    const QString elsewhere = box_.home() + QStringLiteral("/Sicherung/ZEDeza.ini");
+    QDir().mkpath(QFileInfo(elsewhere).absolutePath());
+    sandbox::writeBytes(elsewhere, "[Datei]\nDB=" + database().toUtf8() + "\n");
+    QFile(elsewhere).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    QFile::remove(userSettings());
+    ASSERT_TRUE(QFile::link(elsewhere, userSettings()));
+    saveAsAnEditorDoes("[Datei]\nDB=" + database().toUtf8() + "\n[Gis]\nLea=lea.example.org\n");
+
+    runScript();
+
+    EXPECT_EQ(QFileInfo(userSettings()).symLinkTarget(), elsewhere);
+    EXPECT_EQ(sandbox::readBytes(elsewhere), "[Datei]\nDB=" + database().toUtf8() + "\n[Gis]\nLea=lea.example.org\n");
+    EXPECT_TRUE(QFile(elsewhere).permissions() & QFile::ReadOther);
+    EXPECT_EQ(QFileInfo(programSettings()).symLinkTarget(), userSettings());
+}
+
 // A second user on the same build folder (another home, or another
 // XDG_DATA_HOME) would work in the first user's records through the link:
 // the script stops before the program starts, changes nothing, makes no data

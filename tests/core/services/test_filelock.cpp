@@ -1,4 +1,5 @@
 #include "core/services/os/FileServices.h"
+#include "core/services/os/Platform.h"
 
 #include "messages.h"
 #include "scoped_settings.h"
@@ -9,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -455,6 +457,26 @@ TEST(FileServices, ProgramsStartedForTheUserSpeakTheProgramsLanguage)
     EXPECT_TRUE(presenter.isEmpty()) << presenter.at(0).text.toStdString();
     EXPECT_EQ(qgetenv("LC_ALL"), "en_US.UTF-8");
     EXPECT_EQ(qgetenv("LANGUAGE"), "en_US:en");
+}
+
+// A machine without the German locale: a program told LC_MESSAGES (or LANG)
+// of a locale it cannot load drops every setting of the user's and runs
+// in "C", without the character set for umlauts. The translations
+// (LANGUAGE) still apply in the user's own locale.
+TEST(FileServices, ProgramsStartedForTheUserKeepTheUsersLocaleWhenGermanIsMissing)
+{
+    QTemporaryDir noLocales;
+    const ScopedEnvironmentVariable locales("LOCPATH", QFile::encodeName(noLocales.path()));
+    const ScopedEnvironmentVariable all("LC_ALL", QByteArray());
+    const ScopedEnvironmentVariable messages("LC_MESSAGES", QByteArray());
+    for (const QByteArray &lang : {QByteArray("en_US.UTF-8"), QByteArray("C")}) {
+        SCOPED_TRACE(lang.constData());
+        const ScopedEnvironmentVariable language("LANG", lang);
+        const QProcessEnvironment environment = Platform::UserProgramEnvironment();
+        EXPECT_EQ(environment.value(QStringLiteral("LANG")), QString::fromLatin1(lang));
+        EXPECT_FALSE(environment.contains(QStringLiteral("LC_MESSAGES")));
+        EXPECT_EQ(environment.value(QStringLiteral("LANGUAGE")), QStringLiteral("de_DE:de"));
+    }
 }
 
 TEST(FileServices, WebAddressesGoToTheDesktopsOpener)

@@ -89,8 +89,9 @@ inline constexpr const char *ProgramLocale = "de_DE";
 // The environment of every program started for the user (the desktop's
 // opener and what it starts, a program run directly, the office): this
 // process's, with the program's language for the menus and dialogs the user
-// meets there (LANGUAGE and LC_MESSAGES name ProgramLocale; LC_ALL, which
-// would override them, is handed on as LANG, so the user's formats stay).
+// meets there (LANGUAGE and LC_MESSAGES name ProgramLocale, LC_MESSAGES only
+// where the machine has that locale; LC_ALL, which would override them, is
+// handed on as LANG, so the user's formats stay).
 // This process's own environment is not changed.
 QProcessEnvironment UserProgramEnvironment();
 

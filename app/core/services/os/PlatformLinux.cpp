@@ -27,6 +27,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <locale.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -655,12 +656,20 @@ QProcessEnvironment UserProgramEnvironment()
         environment.insert(QStringLiteral("LANG"), everything);
     }
     const QString locale = QString::fromLatin1(ProgramLocale);
-    const QString lang = environment.value(QStringLiteral("LANG"));
-    // The untranslated locales carry no character set for umlauts in file
-    // names and texts.
-    if (lang.isEmpty() || lang == QLatin1String("C") || lang == QLatin1String("POSIX"))
-        environment.insert(QStringLiteral("LANG"), locale + QStringLiteral(".UTF-8"));
-    environment.insert(QStringLiteral("LC_MESSAGES"), locale + QStringLiteral(".UTF-8"));
+    // A locale the machine lacks must not be named: the started program would
+    // drop every setting of the user's with it and run in "C". LANGUAGE alone
+    // still brings the translations within the user's own locale.
+    const QByteArray german = QByteArray(ProgramLocale) + ".UTF-8";
+    const locale_t loaded = ::newlocale(LC_ALL_MASK, german.constData(), locale_t(nullptr));
+    if (loaded != locale_t(nullptr)) {
+        ::freelocale(loaded);
+        const QString lang = environment.value(QStringLiteral("LANG"));
+        // The untranslated locales carry no character set for umlauts in file
+        // names and texts.
+        if (lang.isEmpty() || lang == QLatin1String("C") || lang == QLatin1String("POSIX"))
+            environment.insert(QStringLiteral("LANG"), QString::fromLatin1(german));
+        environment.insert(QStringLiteral("LC_MESSAGES"), QString::fromLatin1(german));
+    }
     environment.insert(QStringLiteral("LANGUAGE"), locale + QLatin1Char(':') + locale.left(2));
     return environment;
 }
