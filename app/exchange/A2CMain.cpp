@@ -122,7 +122,7 @@ TfmA2C *TfmA2C::CreateFor(QWidget *owner, QWidget *mainForm, const QString &temp
 }
 
 TfmA2C::TfmA2C(QWidget *owner, QWidget *mainForm, const QString &templateKey, Dataset *target, qint64 farmId)
-    : QDialog(owner)
+    : TaskWindow(owner, WindowPlacement::OverMainWindow)
     , m_mainForm(mainForm)
     , m_farmId(farmId)
     , m_templateKey(templateKey)
@@ -208,21 +208,10 @@ void TfmA2C::OpenTransferDatabase()
 
 // ------------------------------------------------------------- showing it
 
-void TfmA2C::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    RunGuarded(nullptr, [this] { FormShow(); });
-}
-
 void TfmA2C::FormShow()
 {
     LoadButtonIcons(this, S("BTNA2C"));
     UpdateA2CButtons();
-    if (m_mainForm)
-        FitChildForm(this, m_mainForm, true);
     // The picture is decoration: without it the panel shows its plain colour.
     const QPixmap splash(QDir(PrgConf.ProgramFolder).filePath(S("Icons/splash.jpg")));
     if (!splash.isNull())
@@ -231,14 +220,6 @@ void TfmA2C::FormShow()
     FillListFromDefinition(chlbA2CZus, S("AUSGXLS"), -1);
     meA2CRegnrChange();
     GetAndiDataPath();
-}
-
-void TfmA2C::changeEvent(QEvent *event)
-{
-    QDialog::changeEvent(event);
-    // Laid over the main window each time it becomes active.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_mainForm)
-        PlaceChildForm(this, m_mainForm);
 }
 
 bool TfmA2C::eventFilter(QObject *watched, QEvent *event)
@@ -260,7 +241,7 @@ bool TfmA2C::eventFilter(QObject *watched, QEvent *event)
                 A2CExit(watched);
         });
     }
-    return QDialog::eventFilter(watched, event);
+    return TaskWindow::eventFilter(watched, event);
 }
 
 // ------------------------------------------------------------- the inputs

@@ -16,6 +16,8 @@
 #include "exchange/core/AndiExchange.h"
 #include "exchange/core/AndiLists.h"
 
+#include "core/widgets/TaskWindow.h"
+
 #include <QDialog>
 #include <QPointer>
 
@@ -56,7 +58,7 @@ private:
     A2CServices previous_;
 };
 
-class TfmA2C : public QDialog, public Ui::TfmA2C {
+class TfmA2C : public TaskWindow, public Ui::TfmA2C {
     Q_OBJECT
 public:
     // Without the field records: no main window, no farm, no target; the
@@ -85,8 +87,9 @@ public:
     AndiListRun ListRun() const;
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
+    void FormShow() override;
+    // Laid over the main window it was made for (none: where it opens).
+    QWidget *PlacementOwner() const override { return m_mainForm; }
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -95,7 +98,6 @@ private:
     void OpenTransferDatabase();
     void WireHandlers();
 
-    void FormShow();
     void meA2CRegnrChange();
     void meA2CRegnrExit();
     void seA2CJahrChange();
@@ -124,7 +126,6 @@ private:
     DataSource *m_udsAndi = nullptr;
     QString m_regNr10;
     A2CServices m_services;
-    bool m_shown = false;
     bool m_inChange = false;
 };
 

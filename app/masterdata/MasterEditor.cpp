@@ -14,9 +14,6 @@
 #include "core/widgets/InterfaceFunc.h"
 
 #include <QAbstractButton>
-#include <QCloseEvent>
-#include <QEvent>
-#include <QKeyEvent>
 
 namespace {
 
@@ -26,7 +23,7 @@ const QColor kGridColour(255, 251, 240);
 } // namespace
 
 TMasterEditor::TMasterEditor(QWidget *owner, MasterEditorKeys keys)
-    : QDialog(owner), m_keys(std::move(keys))
+    : TaskWindow(owner, WindowPlacement::OverMainWindow), m_keys(std::move(keys))
 {
     // No border and no close icon: Back is the way out.
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
@@ -99,51 +96,18 @@ void TMasterEditor::OpenList()
     RunSql(*m_list, GetSql(m_keys.sqlKey), true);
 }
 
-void TMasterEditor::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    RunGuarded(nullptr, [this] { FormShow(); });
-}
-
 void TMasterEditor::FormShow()
 {
-    if (QWidget *main = FormOwner())
-        FitChildForm(this, main, true);
     LoadButtonIcons(this, m_keys.buttonList);
     m_editor->updateButtons(EditMode::Browse);
     m_editor->showRecord(false);
 }
 
-void TMasterEditor::changeEvent(QEvent *event)
+bool TMasterEditor::ConfirmClose()
 {
-    QDialog::changeEvent(event);
-    // Laid over the main window each time it becomes active.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && FormOwner())
-        PlaceChildForm(this, FormOwner());
-}
-
-void TMasterEditor::keyPressEvent(QKeyEvent *event)
-{
-    // Escape does not close the window behind the user's back: unsaved input
-    // is only given up through a way of closing that asks about it.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void TMasterEditor::closeEvent(QCloseEvent *event)
-{
-    if (!m_closed) {
-        if (m_editor && !m_editor->confirmLeave()) {
-            event->ignore();
-            return;
-        }
-        m_closed = true;
-        RunGuarded(nullptr, [this] { FormClose(); });
-    }
-    QDialog::closeEvent(event);
+    if (m_editor)
+        m_editor->askSaveIfModified();
+    return true;
 }
 
 void TMasterEditor::FormClose()

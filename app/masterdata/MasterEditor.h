@@ -10,8 +10,9 @@
 // the inputs for a new record; Save appends or updates that record and applies
 // it to the database at once; Delete removes the record under the cursor.
 // Unsaved input is guarded: before anything overwrites it (New, a move in the
-// list, closing the window by any way) message 7 asks whether to save it
-// first.
+// list, closing the window by any way, Escape included) message 7 asks
+// whether to save it first. Placement, the first show and closing are those
+// of every task window (TaskWindow.h).
 //
 // A window is mostly its Designer form and the keys below. Its components
 // follow one naming scheme with <X> = the form key ("Dg"): the input panel
@@ -25,8 +26,8 @@
 
 #include "core/data/DataSource.h"
 #include "core/data/Dataset.h"
+#include "core/widgets/TaskWindow.h"
 
-#include <QDialog>
 #include <QPointer>
 #include <QString>
 
@@ -48,7 +49,7 @@ struct MasterEditorKeys {
     bool keepLayout = true; // the list's column layout is kept in the parameter file
 };
 
-class TMasterEditor : public QDialog {
+class TMasterEditor : public TaskWindow {
     Q_OBJECT
 public:
     ~TMasterEditor() override;
@@ -77,16 +78,13 @@ protected:
     // The whole list was replaced behind the inputs (the crop import).
     void ListReplaced();
 
-    void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    // Every way of closing (Back, Alt+F4, the dispatcher) asks about unsaved
-    // input first; a failed save keeps the window open.
-    void closeEvent(QCloseEvent *event) override;
+    void FormShow() override;
+    // Every way of closing (Back, Escape, Alt+F4, the dispatcher) asks about
+    // unsaved input first; a failed save keeps the window open.
+    bool ConfirmClose() override;
+    void FormClose() override;
 
 private:
-    void FormShow();
-    void FormClose();
     void OpenList();
 
     MasterEditorKeys m_keys;
@@ -95,5 +93,4 @@ private:
     QPointer<DataSource> m_source;
     EditController *m_editor = nullptr;
     bool m_ownList = false;
-    bool m_closed = false;
 };

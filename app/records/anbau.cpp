@@ -108,6 +108,27 @@ void AnbEditController::saveChosen(const QList<qint64> &chosenFields)
     });
 }
 
+void AnbEditController::deleteFields(const QList<qint64> &chosenFields)
+{
+    guarded([&] {
+        QList<qint64> keys = chosenFields;
+        if (keys.isEmpty() && shownKey() != 0)
+            keys.append(shownKey());
+        // Nothing on display (a new field being typed): nothing to delete.
+        if (keys.isEmpty() || !m_form.AskDeleteFields(keys))
+            return;
+        m_form.DeleteFields(keys);
+        updateButtons(EditMode::Browse);
+        showRecord(false);
+        // Nothing is chosen any more (the list may be empty now) and the
+        // input shown again is the record's: labels and inputs follow, and
+        // the field shown is highlighted.
+        m_input.clear();
+        m_form.ShowChosen({});
+        m_form.GridFrame()->SelectCurrentRow();
+    });
+}
+
 void AnbEditController::highlightAfterFailure()
 {
     if (m_input.holdsFields())
@@ -220,7 +241,7 @@ Dataset &AnbEditController::fieldEntry()
 // ------------------------------------------------------------- the window
 
 TfmAnb::TfmAnb(QWidget *owner)
-    : QDialog(owner)
+    : TaskWindow(owner, WindowPlacement::OverMainWindow)
 {
     setupUi(this);
     m_grid = TfrmDBG::CreateFor(this, S("frmAnb"), {.gridColour = kGridColour, .fillColumns = false, .fixedCols = 2});
@@ -235,12 +256,17 @@ TfmAnb::TfmAnb(QWidget *owner)
 
     SetupGridColumns(m_grid, m_fieldSource, S("ANBGRID"), pAnbGrid, true);
     m_grid->dbgGrid->setToolTip(MessageText(Msg::FieldGridHint));
-    m_grid->dbnGrid->setDeleteQuestion([] { return AskYes(Msg::AskDelete); });
+    // The list's delete button takes the field under the cursor: the question
+    // names it and what goes with it.
+    m_grid->dbnGrid->setDeleteQuestion([this] {
+        return HasRecords(*m_fields) && AskDeleteFields({m_fields->fieldByName(S("idSchlag")).asInteger()});
+    });
     LoadGridLayout(m_grid, S("Anb"), PrgConf.ParaIniPath, false);
     OpenAnbData();
 
     m_editor = new AnbEditController(*this, this);
-    m_editor->bindButtons({.newButton = S("bbtnAnbNeu"), .deleteButton = S("bbtnAnbDel")});
+    m_editor->bindButtons({.newButton = S("bbtnAnbNeu")});
+    connect(bbtnAnbDel, &QAbstractButton::clicked, this, [this] { m_editor->deleteFields(ChosenFields()); });
     connect(bbtnAnbSave, &QAbstractButton::clicked, this, [this] { m_editor->saveChosen(ChosenFields()); });
     connect(m_editor, &EditController::saved, this, [this] {
         m_grid->ClearSelection();
@@ -373,6 +399,53 @@ void TfmAnb::OpenAnbData()
                {.table = S("bodenunt"), .keyFields = S("idBodenunt"), .sortOrder = S("idBodenunt")});
 }
 
+bool TfmAnb::AskDeleteFields(const QList<qint64> &fieldKeys) const
+{
+    const int number = m_fields->fieldIndex(S("SchlagNr"));
+    const int name = m_fields->fieldIndex(S("SchlagName"));
+    const int key = m_fields->fieldIndex(S("idSchlag"));
+    QStringList named;
+    for (const qint64 field : fieldKeys) {
+        QString title = QStringLiteral("Schlag %1").arg(field);
+        for (int row = 0; row < m_fields->recordCount(); ++row)
+            if (m_fields->valueAt(row, key).toLongLong() == field)
+                title = TrimBlanks(QStringLiteral("Schlag %1 %2")
+                                       .arg(m_fields->valueAt(row, number).toString(),
+                                            m_fields->valueAt(row, name).toString()));
+        const qint64 records = CountRecordsOfField(*m_fields->database(), field);
+        named << (records == 0   ? QStringLiteral("%1 ohne Einträge der Kartei").arg(title)
+                  : records == 1 ? QStringLiteral("%1 mit 1 Eintrag der Kartei").arg(title)
+                                 : QStringLiteral("%1 mit %2 Einträgen der Kartei").arg(title).arg(records));
+    }
+    const QString question =
+        named.size() == 1 ? QStringLiteral("Soll %1 gelöscht werden?").arg(named.first())
+                          : QStringLiteral("Sollen diese %1 Schläge gelöscht werden?\n%2")
+                                .arg(named.size())
+                                .arg(named.join(QLatin1Char('\n')));
+    return ShowMessageKind(question, MessageKind::Info, MessageButtons::YesNo) == MessageAnswer::Yes;
+}
+
+void TfmAnb::DeleteFields(const QList<qint64> &fieldKeys)
+{
+    // The fields and their records in one transaction: no record outlives
+    // its field, and a failure keeps them all.
+    Database &db = *m_fields->database();
+    db.startTransaction();
+    try {
+        for (const qint64 field : fieldKeys) {
+            DeleteRecordsOfField(db, field);
+            db.execute(S("DELETE FROM schlag WHERE idSchlag = ?"), {QVariant::fromValue(field)});
+        }
+        db.commit();
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    // The list as the database holds it now, standing where it stood (on the
+    // next field when the one it stood on is gone).
+    m_fields->refresh();
+}
+
 void TfmAnb::DeleteFieldsWithRecords(Dataset &fields)
 {
     // A field goes with all its records, in one transaction: none is left
@@ -395,19 +468,8 @@ void TfmAnb::DeleteFieldsWithRecords(Dataset &fields)
     }
 }
 
-void TfmAnb::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    RunGuarded(nullptr, [this] { FormShow(); });
-}
-
 void TfmAnb::FormShow()
 {
-    if (QWidget *main = FormOwner())
-        FitChildForm(this, main, true);
     LoadButtonIcons(this, S("BTNANB"));
     m_editor->updateButtons(EditMode::Browse);
     FillLookupCombo(cbAnbHauptfrNr, *findChild<Dataset *>(S("uqKult")), S("KultCode"), S("KultName"));
@@ -442,36 +504,11 @@ void TfmAnb::OpenCatchCrop()
     fmAZF = nullptr;
 }
 
-void TfmAnb::changeEvent(QEvent *event)
+bool TfmAnb::ConfirmClose()
 {
-    QDialog::changeEvent(event);
-    // Laid over the main window each time it becomes active.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && FormOwner())
-        PlaceChildForm(this, FormOwner());
-}
-
-void TfmAnb::keyPressEvent(QKeyEvent *event)
-{
-    // Escape does not close the window behind the user's back: unsaved input
-    // is only given up through a way of closing that asks about it.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void TfmAnb::closeEvent(QCloseEvent *event)
-{
-    if (!m_closed) {
-        if (m_editor && isVisible() && !m_editor->confirmLeave()) {
-            event->ignore();
-            return;
-        }
-        m_closed = true;
-        RunGuarded(nullptr, [this] { FormClose(); });
-    }
-    QDialog::closeEvent(event);
+    if (m_editor)
+        m_editor->askSaveIfModified();
+    return true;
 }
 
 void TfmAnb::FormClose() { SaveGridLayout(m_grid, S("Anb"), PrgConf.ParaIniPath); }

@@ -26,8 +26,8 @@
 #include "core/data/Dataset.h"
 #include "core/widgets/EditController.h"
 #include "records/core/FieldsInput.h"
+#include "core/widgets/TaskWindow.h"
 
-#include <QDialog>
 #include <QPointer>
 
 class TfrmDBG;
@@ -49,6 +49,10 @@ public:
     const FieldsInput &input() const { return m_input; }
     // Typing began: with several fields chosen the input is for them.
     void typingBegan(const QList<qint64> &chosenFields);
+    // Löschen: the chosen fields (none chosen: the field on display), each
+    // with every record of the card that hangs on it, after a question that
+    // names them; all of them or, when anything fails, none. Errors are shown.
+    void deleteFields(const QList<qint64> &chosenFields);
 
 protected:
     void recordShown(bool loaded) override;
@@ -71,7 +75,7 @@ private:
     Dataset *m_fieldEntry = nullptr;
 };
 
-class TfmAnb : public QDialog, public Ui::TfmAnb {
+class TfmAnb : public TaskWindow, public Ui::TfmAnb {
     Q_OBJECT
 public:
     explicit TfmAnb(QWidget *owner = nullptr);
@@ -106,16 +110,22 @@ public:
     // from, after a save that stopped).
     void ShowChosen(const QList<qint64> &fieldKeys);
 
+    // Asks whether to delete these fields, naming each with the number of
+    // the card's records that go with it: "Schlag 6 Hinter der Scheune mit
+    // 3 Einträgen der Kartei". True on Yes.
+    bool AskDeleteFields(const QList<qint64> &fieldKeys) const;
+    // Deletes the fields with their records in one transaction; on a failure
+    // the database and the list keep every one of them.
+    void DeleteFields(const QList<qint64> &fieldKeys);
+
 protected:
-    void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
+    void FormShow() override;
+    // Unsaved input is asked about on every way out, Escape included.
+    bool ConfirmClose() override;
+    void FormClose() override;
 
 private:
     void OpenAnbData();
-    void FormShow();
-    void FormClose();
     // The deleted fields' records go with them, in the transaction of the
     // delete.
     void DeleteFieldsWithRecords(Dataset &fields);
@@ -136,8 +146,6 @@ private:
     // The inputs a save into several fields does not write: those of the
     // one-field assignment list that the several-field list lacks.
     QList<QWidget *> m_oneFieldInputs;
-    bool m_shown = false;
-    bool m_closed = false;
 };
 
 extern QPointer<TfmAnb> fmAnb;

@@ -11,7 +11,6 @@
 #include "core/widgets/KartFunc.h"
 #include "core/widgets/TransferFields.h"
 
-#include <QCloseEvent>
 
 QPointer<TfmAZF> fmAZF;
 
@@ -22,7 +21,7 @@ const QString kAssignments = QStringLiteral("ZUW_AZF");
 } // namespace
 
 TfmAZF::TfmAZF(QWidget *owner, Dataset *fields, qint64 farmKey, qint64 fieldKey, bool editable)
-    : QDialog(owner)
+    : TaskWindow(owner, WindowPlacement::Centred)
     , m_fields(fields)
     , m_farmKey(farmKey)
     , m_fieldKey(fieldKey)
@@ -39,19 +38,8 @@ TfmAZF::TfmAZF(QWidget *owner, Dataset *fields, qint64 farmKey, qint64 fieldKey,
     connect(bbtnAZFClose, &QAbstractButton::clicked, this, &QWidget::close);
 }
 
-void TfmAZF::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    RunGuarded(nullptr, [this] { FormShow(); });
-}
-
 void TfmAZF::FormShow()
 {
-    // Scaled with a small main window, but centred on the screen.
-    FitChildForm(this, FormOwner(), false);
     LoadButtonIcons(this, QStringLiteral("BTNZFA"));
     if (m_fields && m_fields->isActive() && !m_fields->isEmpty())
         TransferFields(this, *m_fields, TransferDirection::Load, kAssignments);
@@ -76,25 +64,7 @@ void TfmAZF::SaveData()
     MarkInputsUntouched(m_inputs);
 }
 
-void TfmAZF::reject() { close(); }
-
-void TfmAZF::closeEvent(QCloseEvent *event)
+bool TfmAZF::ConfirmClose()
 {
-    // Typed values are not dropped without a word: Yes saves them first, and a
-    // save that fails keeps the dialog open with them.
-    if (m_editable && IsModified() && AskYes(Msg::AskSaveChanges)) {
-        try {
-            SaveData();
-        } catch (const ActionStopped &) {
-            event->ignore();
-            return;
-        } catch (...) {
-            HandleAppException(nullptr, ExceptionText(std::current_exception()));
-            event->ignore();
-            return;
-        }
-    }
-    MarkInputsUntouched(m_inputs);
-    event->accept();
-    QDialog::done(QDialog::Rejected);
+    return AskSaveBeforeClose(m_editable && IsModified(), [this] { SaveData(); });
 }

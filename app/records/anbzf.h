@@ -6,14 +6,15 @@
 
 #include "ui_fmAZF.h"
 
-#include <QDialog>
+#include "core/widgets/TaskWindow.h"
+
 #include <QPointer>
 
 #include "core/widgets/InputControl.h"
 
 class Dataset;
 
-class TfmAZF : public QDialog, public Ui::TfmAZF {
+class TfmAZF : public TaskWindow, public Ui::TfmAZF {
     Q_OBJECT
 public:
     // `fields` is the caller's field list, standing on the field to show;
@@ -32,19 +33,18 @@ public:
     bool IsModified() const { return AnyInputTouched(m_inputs); }
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void reject() override;
+    void FormShow() override;
+    // Typed values are asked about on every way out, Escape included: Yes
+    // saves them first, and a save that fails keeps the dialog open.
+    bool ConfirmClose() override;
 
 private:
-    void FormShow();
 
     QPointer<Dataset> m_fields;
     qint64 m_farmKey = 0;
     qint64 m_fieldKey = 0;
     bool m_editable = false;
     QList<QPointer<QWidget>> m_inputs; // the inputs the user may change
-    bool m_shown = false;
 };
 
 extern QPointer<TfmAZF> fmAZF;

@@ -31,7 +31,7 @@ const QColor kShortfallColour(0xFF, 0x00, 0x00);
 } // namespace
 
 TfmDgBlz::TfmDgBlz(QWidget *owner, CardModel &model, const QString &cropCode)
-    : QDialog(owner)
+    : TaskWindow(owner, WindowPlacement::Centred)
     , m_cropCode(cropCode)
 {
     setupUi(this);
@@ -66,19 +66,8 @@ TfmDgBlz::~TfmDgBlz()
         fmDgBlz = nullptr;
 }
 
-void TfmDgBlz::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    RunGuarded(nullptr, [this] { FormShow(); });
-}
-
 void TfmDgBlz::FormShow()
 {
-    // Scaled with a small main window, but centred on the screen.
-    FitChildForm(this, FormOwner(), false);
     LoadButtonIcons(this, QStringLiteral("BTNDBLZ"));
     // The totals stored in the card's current field, as they are now (the
     // card keeps them current after every fertilising or Nmin save).

@@ -12,7 +12,8 @@
 
 #include "ui_fmDgBlz.h"
 
-#include <QDialog>
+#include "core/widgets/TaskWindow.h"
+
 #include <QPointer>
 
 class CardModel;
@@ -20,7 +21,7 @@ class DataSource;
 class Dataset;
 class MaskEdit;
 
-class TfmDgBlz : public QDialog, public Ui::TfmDgBlz {
+class TfmDgBlz : public TaskWindow, public Ui::TfmDgBlz {
     Q_OBJECT
 public:
     // Reads the field the card's model stands on and opens its own list of
@@ -37,10 +38,9 @@ public:
     void CalcBalance();
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void FormShow() override;
 
 private:
-    void FormShow();
     // The balance box's text colour by the sign of its text.
     void DgBChange(MaskEdit *balanceBox);
 
@@ -48,7 +48,6 @@ private:
     Dataset *uqKult = nullptr;
     DataSource *udsKult = nullptr;
     QPointer<Dataset> m_fields;
-    bool m_shown = false;
 };
 
 extern QPointer<TfmDgBlz> fmDgBlz;

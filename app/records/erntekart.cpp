@@ -7,6 +7,7 @@
 #include "core/services/Messages.h"
 #include "core/widgets/Components.h"
 #include "core/widgets/GuardedCall.h"
+#include "core/widgets/InputControl.h"
 #include "core/widgets/InterfaceFunc.h"
 #include "core/widgets/KartFunc.h"
 #include "core/widgets/TransferFields.h"
@@ -21,7 +22,7 @@ const QString kAssignments = QStringLiteral("ZUW_KVXERNTE");
 } // namespace
 
 TfmEKVX::TfmEKVX(QWidget *owner, CardModel &model, qint64 farmKey, qint64 fieldKey, qint64 harvestKey)
-    : QDialog(owner)
+    : TaskWindow(owner, WindowPlacement::Centred)
     , m_farmKey(farmKey)
     , m_fieldKey(fieldKey)
     , m_harvestKey(harvestKey)
@@ -35,6 +36,10 @@ TfmEKVX::TfmEKVX(QWidget *owner, CardModel &model, qint64 farmKey, qint64 fieldK
     RequireAssignmentControls(this, kAssignments);
     m_fields = &model.fields();
     m_harvests = &model.records(CardPanel::KErn);
+    for (QWidget *widget : OwnedComponents(this))
+        if (pEKVXL->isAncestorOf(widget))
+            if (InputControl *input = AsInputControl(widget))
+                input->connectEdited(this, [this] { m_modified = true; });
     connect(bbtnEKartSave, &QAbstractButton::clicked, this, [this] { RunGuarded(nullptr, [this] { SaveData(); }); });
     connect(bbtnEKartClose, &QAbstractButton::clicked, this, [this] { CloseForm(this); });
 }
@@ -45,24 +50,19 @@ TfmEKVX::~TfmEKVX()
         fmEKVX = nullptr;
 }
 
-void TfmEKVX::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    RunGuarded(nullptr, [this] { FormShow(); });
-}
-
 void TfmEKVX::FormShow()
 {
-    // Scaled with a small main window, but centred on the screen.
-    FitChildForm(this, FormOwner(), false);
     LoadButtonIcons(this, QStringLiteral("BTNEK"));
     // The card's current harvest is the one on display, for which the card
     // opened the dialog.
     if (m_harvests && m_harvests->isActive() && !m_harvests->isEmpty())
         TransferFields(this, *m_harvests, TransferDirection::Load, kAssignments);
+    m_modified = false;
+}
+
+bool TfmEKVX::ConfirmClose()
+{
+    return AskSaveBeforeClose(m_modified, [this] { SaveData(); });
 }
 
 void TfmEKVX::SaveData()
@@ -92,4 +92,5 @@ void TfmEKVX::SaveData()
             harvests->cancelUpdates();
         throw;
     }
+    m_modified = false;
 }

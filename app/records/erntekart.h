@@ -4,8 +4,9 @@
 // assessment, conditions at harvest, tuber defects and their share, delivery
 // note, storage place, removal of the by-product, remarks). It shows and
 // writes the card's harvest record directly, so the card must be open while
-// it is; a save is applied at once and the dialog stays open. Closing never
-// asks about unsaved input: what was not saved is dropped.
+// it is; a save is applied at once and the dialog stays open. Typed values
+// are asked about on every way out (Zurück, Escape, the window's close
+// icon), as in every other window: Yes saves them first.
 //
 // The card opens it for the harvest on display, which is the current record
 // of its harvest list:
@@ -16,13 +17,14 @@
 
 #include "ui_fmEKVX.h"
 
-#include <QDialog>
+#include "core/widgets/TaskWindow.h"
+
 #include <QPointer>
 
 class CardModel;
 class Dataset;
 
-class TfmEKVX : public QDialog, public Ui::TfmEKVX {
+class TfmEKVX : public TaskWindow, public Ui::TfmEKVX {
     Q_OBJECT
 public:
     // Works on the field and harvest lists of the card's model. The keys
@@ -40,19 +42,20 @@ public:
     // farm, field or harvest are gone). A refused save passes the error on
     // and leaves nothing pending in the card's harvest list.
     void SaveData();
+    bool IsModified() const { return m_modified; }
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void FormShow() override;
+    bool ConfirmClose() override;
 
 private:
-    void FormShow();
 
     QPointer<Dataset> m_fields;
     QPointer<Dataset> m_harvests;
     qint64 m_farmKey = 0;
     qint64 m_fieldKey = 0;
     qint64 m_harvestKey = 0;
-    bool m_shown = false;
+    bool m_modified = false; // a value was typed or chosen since the harvest was shown or saved
 };
 
 extern QPointer<TfmEKVX> fmEKVX;

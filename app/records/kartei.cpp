@@ -64,7 +64,7 @@ CardModelSetup modelSetup()
 } // namespace
 
 TfmKart::TfmKart(QWidget *owner)
-    : QDialog(owner)
+    : TaskWindow(owner, WindowPlacement::OverMainWindow)
 {
     // Also when made without the program's start-up (the button rules need
     // the pages' rows before the first controller is made).
@@ -204,7 +204,14 @@ void TfmKart::WireKartGridEvents()
 {
     connect(m_fieldGrid->dbgGrid, &QAbstractItemView::clicked, this,
             [this] { RunGuarded(nullptr, [this] { FieldGridClicked(); }); });
-    m_fieldGrid->dbgGrid->installEventFilter(this);
+    // A key pressed and released in the list may have moved it (the release
+    // of a key that closed a message box is not told).
+    connect(m_fieldGrid, &TfrmDBG::listKeyReleased, this, [this] {
+        RunGuarded(nullptr, [this] {
+            UpdateSowingHighlight();
+            RefreshKartView();
+        });
+    });
     // The list's buttons move as a click does: the field moved to is the
     // one selected, so the field shown and the fields a save writes agree.
     connect(m_fieldGrid->dbnGrid, &DbNavigator::clicked, this, [this] {
@@ -216,44 +223,15 @@ void TfmKart::WireKartGridEvents()
     });
 }
 
-bool TfmKart::eventFilter(QObject *watched, QEvent *event)
-{
-    if (m_fieldGrid && watched == m_fieldGrid->dbgGrid && event->type() == QEvent::KeyRelease)
-        RunGuarded(nullptr, [this] {
-            UpdateSowingHighlight();
-            RefreshKartView();
-        });
-    return QDialog::eventFilter(watched, event);
-}
-
 // ---------------------------------------------------------------- showing
-
-void TfmKart::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    RunGuarded(nullptr, [this] { FormShow(); });
-}
 
 void TfmKart::FormShow()
 {
-    if (QWidget *main = FormOwner())
-        FitChildForm(this, main, true);
     LoadButtonIcons(this, S("BTNKART"));
     UpdateKarteiButtons(this);
     FillLookupCombos();
     ShowAllKartPanels();
     ClearKartChangeFlags();
-}
-
-void TfmKart::changeEvent(QEvent *event)
-{
-    QDialog::changeEvent(event);
-    // Laid over the main window each time it becomes active.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && FormOwner())
-        PlaceChildForm(this, FormOwner());
 }
 
 void TfmKart::FillLookupCombos()
@@ -595,30 +573,12 @@ void TfmKart::WirePicks()
 
 // ---------------------------------------------------------------- closing
 
-void TfmKart::reject() { close(); }
-
-void TfmKart::closeEvent(QCloseEvent *event)
+bool TfmKart::ConfirmClose()
 {
-    if (!m_closed) {
-        bool leave = true;
-        try {
-            CheckKartPending();
-        } catch (const ActionStopped &) {
-            leave = false; // nothing could be saved, and the card said so
-        } catch (...) {
-            // The save that Yes asked for failed: the card stays with the input.
-            HandleAppException(nullptr, ExceptionText(std::current_exception()));
-            leave = false;
-        }
-        if (!leave) {
-            event->ignore();
-            return;
-        }
-        m_closed = true;
-        RunGuarded(nullptr, [this] { FormClose(); });
-    }
-    event->accept();
-    QDialog::done(QDialog::Rejected);
+    // A save that Yes asked for and that failed throws: the card stays with
+    // the input.
+    CheckKartPending();
+    return true;
 }
 
 void TfmKart::FormClose()

@@ -22,7 +22,8 @@
 
 #include "ui_fmKart.h"
 
-#include <QDialog>
+#include "core/widgets/TaskWindow.h"
+
 #include <QPalette>
 #include <QPointer>
 
@@ -31,7 +32,7 @@
 class DateEdit;
 class TfrmDBG;
 
-class TfmKart : public QDialog, public Ui::TfmKart {
+class TfmKart : public TaskWindow, public Ui::TfmKart {
     Q_OBJECT
 public:
     explicit TfmKart(QWidget *owner = nullptr);
@@ -143,20 +144,17 @@ public:
     const PickedProduct &ProductPick() const { return m_model->productPick(); }
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    // Escape closes the card as every other way does: after the question.
-    void reject() override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void FormShow() override;
+    // Every way out, Escape included, asks about the unsaved input of the
+    // head and of each page first.
+    bool ConfirmClose() override;
+    void FormClose() override;
 
 private:
     void CreateFrames();
     void BindGrids();
     void CreateControllers();
     void WireKartGridEvents();
-    void FormShow();
-    void FormClose();
     void FillLookupCombos();
     void PageChanged(int index);
     void FieldGridClicked();
@@ -186,8 +184,6 @@ private:
     QList<HeadOnlyInput> m_headOnlyInputs;
     bool m_headOnlyLocked = false;
     int m_page = 0;           // the page shown, to ask before it is left
-    bool m_shown = false;
-    bool m_closed = false;
 };
 
 extern QPointer<TfmKart> fmKart;

@@ -14,6 +14,8 @@
 #include "records/kartei.h"
 #include "reports/report.h"
 
+#include <exception>
+
 void RegisterBuiltInForms();
 
 void RegisterProgramForms()
@@ -24,8 +26,14 @@ void RegisterProgramForms()
     done = true;
 
     // What the lower floors need to know of the modules' windows, before any
-    // window is made or the database opened.
-    RegisterRecordCard();
+    // window is made or the database opened. A kind of the card's records
+    // that is not complete is named when the card is opened (it registers
+    // again and refuses to open); the program itself still starts, also
+    // without its definitions library.
+    try {
+        RegisterRecordCard();
+    } catch (const std::exception &) {
+    }
 
     RegisterBuiltInForms(); // fmHilfe (manual, info dialog), fmHilfeReset
 

@@ -19,7 +19,9 @@
 #include "other_program.h"
 #include "typing.h"
 
+#include <QCoreApplication>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -349,6 +351,45 @@ TEST_F(EditorFailures, DeleteButtonThatTheLockRefusesLeavesTheCursorOnTheRecord)
     Click(fm->bbtnAnwDel);
     EXPECT_EQ(Count(QStringLiteral("anwender")), 3);
     EXPECT_EQ(box.value(QStringLiteral("SELECT COUNT(*) FROM anwender WHERE AnwName = '%1'").arg(shown)).toInt(), 0);
+}
+
+// Return on a message box closes it at the key's press; the release reaches
+// the list the user clicked last. That release is no move: it neither asks
+// message 7 again nor saves, so the lock's message comes once and the input
+// stays for a Save once the lock is gone. A key pressed and released in the
+// list still moves it, asking first.
+TEST_F(EditorFailures, TheReleaseOfTheKeyThatClosedAMessageIsNoMoveInTheList)
+{
+    auto fm = Open<TfmAnw>();
+    QTableView *grid = fm->GridFrame()->dbgGrid;
+    ClickRow(*fm, 1);
+    const qint64 typedFor = fm->ShownKey();
+    TypeInto(fm->meAnwName, QStringLiteral("Huber"));
+    log.clear();
+    int released = 0;
+    log.afterEach = [&](const MessageRequest &) {
+        if (++released <= 6)
+            ReleaseAfterBox(grid);
+    };
+
+    other.lock("BEGIN IMMEDIATE");
+    ClickRow(*fm, 2);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    other.release();
+    log.afterEach = nullptr;
+
+    EXPECT_EQ(log.numbers(), (QList<int>{7, 0}));
+    EXPECT_EQ(fm->meAnwName->text(), QStringLiteral("Huber"));
+    EXPECT_EQ(fm->ShownKey(), typedFor);
+    EXPECT_TRUE(fm->IsModified());
+
+    log.clear();
+    log.answers = {MessageAnswer::Yes};
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(log.numbers(), QList<int>{7});
+    EXPECT_EQ(box.value(QStringLiteral("SELECT AnwName FROM anwender WHERE idAnw = %1").arg(typedFor)).toString(),
+              QStringLiteral("Huber"));
 }
 
 // ------------------------------------------------ a database that can only be read

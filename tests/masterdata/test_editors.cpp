@@ -168,18 +168,37 @@ TEST_F(Editors, FailedSaveKeepsTheInputAndTheDatabaseAndCanBeRepeated)
 
 TEST_F(Editors, EveryWayOfClosingAsksAboutUnsavedInput)
 {
-    // close() is what Alt+F4 and a window manager's close button send.
-    for (const MessageAnswer answer : {kNo, kYes}) {
-        auto fm = Open<TfmMassn>();
-        Click(fm->bbtnMassnNeu);
-        TypeInto(fm->meMassnArt, QStringLiteral("Walzen"));
+    // close() is what Alt+F4 and a window manager's close button send;
+    // Escape is Zurück, in the input and in the list alike.
+    enum class Way { Close, EscapeInInput, EscapeInList };
+    for (const Way way : {Way::Close, Way::EscapeInInput, Way::EscapeInList}) {
+        for (const MessageAnswer answer : {kNo, kYes}) {
+            SCOPED_TRACE(int(way) * 10 + int(answer));
+            auto fm = Open<TfmMassn>();
+            ClickRow(*fm, 1);
+            const QString was = fm->meMassnArt->text();
+            TypeInto(fm->meMassnArt, QStringLiteral("Walzen"));
+            log.shown.clear();
+            log.answers = {answer};
+            switch (way) {
+            case Way::Close: EXPECT_TRUE(fm->close()); break;
+            case Way::EscapeInInput: QTest::keyClick(fm->meMassnArt, Qt::Key_Escape); break;
+            case Way::EscapeInList: QTest::keyClick(fm->GridFrame()->dbgGrid, Qt::Key_Escape); break;
+            }
+            EXPECT_EQ(log.numbers(), QList<int>{7});
+            EXPECT_FALSE(fm->isVisible());
+            EXPECT_EQ(box.value(QStringLiteral("SELECT COUNT(*) FROM massnahme WHERE MassnArt = 'Walzen'")).toInt(),
+                      answer == kYes ? 1 : 0);
+            box.exec(QStringLiteral("UPDATE massnahme SET MassnArt = '%1' WHERE MassnArt = 'Walzen'").arg(was));
+        }
+    }
+    // Without input Escape closes at once, without a question.
+    {
+        auto fm = Open<TfmAnw>();
         log.shown.clear();
-        log.answers = {answer};
-        EXPECT_TRUE(fm->close());
-        EXPECT_EQ(log.numbers(), QList<int>{7});
+        QTest::keyClick(fm->meAnwName, Qt::Key_Escape);
+        EXPECT_TRUE(log.isEmpty());
         EXPECT_FALSE(fm->isVisible());
-        EXPECT_EQ(box.value(QStringLiteral("SELECT COUNT(*) FROM massnahme WHERE MassnArt = 'Walzen'")).toInt(),
-                  answer == kYes ? 1 : 0);
     }
     // When the save that Yes asked for fails, the window stays with the input.
     box.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON massnahme BEGIN SELECT RAISE(ABORT, 'gesperrt'); END;"));

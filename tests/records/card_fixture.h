@@ -24,6 +24,7 @@
 #include <QTest>
 
 #include <memory>
+#include <vector>
 
 namespace cardtest {
 
@@ -117,6 +118,26 @@ protected:
     sandbox::MessageLog messages;
     std::unique_ptr<TfmKart> card;
 };
+
+// The case of each kind of the card's own table of kinds (CardPanelKinds),
+// in the card's order. A kind the table of cases lacks fails the test by its
+// name, so that a kind added to the card is never passed over.
+template <class Case, size_t N>
+std::vector<const Case *> CaseOfEveryKind(const Case (&cases)[N])
+{
+    std::vector<const Case *> ordered;
+    for (const CardPanelKind &kind : CardPanelKinds()) {
+        const Case *found = nullptr;
+        for (const Case &c : cases)
+            if (c.panel == kind.panel)
+                found = &c;
+        if (found)
+            ordered.push_back(found);
+        else
+            ADD_FAILURE() << "no case for the kind " << kind.record().key;
+    }
+    return ordered;
+}
 
 // A user's pick of the combo item of that text.
 inline void Pick(ComboBox *combo, const QString &text)

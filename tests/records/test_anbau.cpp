@@ -231,11 +231,97 @@ TEST_F(AnbTest, AFieldIsDeletedWithAllItsRecordsOrNotAtAll)
     messages.answers = {MessageAnswer::Yes};
     clickRow(0);
     Click(a.bbtnAnbDel);
-    EXPECT_EQ(messages.numbers(), QList<int>{6});
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.errors(), QString());
     EXPECT_EQ(value(S("SELECT COUNT(*) FROM schlag WHERE idSchlag = 11")), QVariant(qint64(0)));
     EXPECT_EQ(recordsOf(11), 0);
     EXPECT_EQ(recordsOf(12), others);
     EXPECT_EQ(a.GridFrame()->dbgGrid->model()->rowCount(), 3);
+}
+
+// Escape is Zurück: unsaved input is asked about, Ja saves it into the field
+// it was typed for, Nein drops it, and the window closes; without input it
+// closes at once. The catch-crop dialog does the same.
+TEST_F(AnbTest, EscapeIsZurueckWithItsQuestion)
+{
+    for (const MessageAnswer answer : {MessageAnswer::No, MessageAnswer::Yes}) {
+        SCOPED_TRACE(answer == MessageAnswer::Yes ? "Ja" : "Nein");
+        TfmAnb &a = openAnb();
+        clickRow(1);
+        TypeInto(a.meAnbSorte, S("Esc"));
+        messages.clear();
+        messages.answers = {answer};
+        QTest::keyClick(a.meAnbSorte, Qt::Key_Escape);
+        EXPECT_EQ(messages.numbers(), QList<int>{7});
+        EXPECT_FALSE(a.isVisible());
+        EXPECT_EQ(value(S("SELECT Sorte FROM schlag WHERE idSchlag = 12")),
+                  answer == MessageAnswer::Yes ? QVariant(S("Esc")) : QVariant());
+        anb.reset();
+    }
+    TfmAnb &a = openAnb();
+    messages.clear();
+    QTest::keyClick(a.GridFrame()->dbgGrid, Qt::Key_Escape);
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_FALSE(a.isVisible());
+}
+
+// Löschen names what goes: the field shown with the number of the card's
+// records that go with it, or each of the chosen fields; and deletes exactly
+// what it named, all in one go or, when one of them cannot go, none. The
+// list's delete button names the field under the cursor.
+TEST_F(AnbTest, DeleteNamesEachFieldWithItsRecordsAndDeletesWhatItNamed)
+{
+    ASSERT_EQ(recordsOf(11), 9);
+    ASSERT_EQ(recordsOf(12), 2);
+    ASSERT_EQ(recordsOf(13), 0);
+    TfmAnb &a = openAnb();
+
+    // The field shown; No keeps it.
+    clickRow(0);
+    messages.answers = {MessageAnswer::No};
+    Click(a.bbtnAnbDel);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.at(0).text, S("Soll Schlag 1 Koppel mit 9 Einträgen der Kartei gelöscht werden?"));
+    EXPECT_EQ(messages.at(0).buttons, MessageButtons::YesNo);
+    messages.clear();
+    messages.answers = {MessageAnswer::No};
+    Click(a.GridFrame()->dbnGrid->button(DbNavigator::Delete));
+    EXPECT_EQ(messages.at(0).text, S("Soll Schlag 1 Koppel mit 9 Einträgen der Kartei gelöscht werden?"));
+    EXPECT_EQ(value(S("SELECT COUNT(*) FROM schlag WHERE idSchlag = 11")), QVariant(qint64(1)));
+
+    // Three fields chosen: each named; one that cannot go keeps them all.
+    clickRow(1);
+    clickRow(3, Qt::ShiftModifier);
+    const QString question = S("Sollen diese 3 Schläge gelöscht werden?\n"
+                               "Schlag 2 Heide mit 2 Einträgen der Kartei\n"
+                               "Schlag 3 Bruch ohne Einträge der Kartei\n"
+                               "Schlag 4 Brache ohne Einträge der Kartei");
+    testdb::exec(box.databaseFile(),
+                 S("CREATE TRIGGER keep BEFORE DELETE ON schlag WHEN OLD.idSchlag = 14 "
+                   "BEGIN SELECT RAISE(ABORT, 'gesperrt'); END;"));
+    messages.clear();
+    messages.answers = {MessageAnswer::Yes};
+    Click(a.bbtnAnbDel);
+    EXPECT_EQ(messages.at(0).text, question);
+    EXPECT_FALSE(messages.errors().isEmpty());
+    EXPECT_EQ(value(S("SELECT COUNT(*) FROM schlag WHERE idSchlag IN (12, 13, 14)")), QVariant(qint64(3)));
+    EXPECT_EQ(recordsOf(12), 2);
+    EXPECT_EQ(a.GridFrame()->dbgGrid->model()->rowCount(), 4);
+
+    testdb::exec(box.databaseFile(), S("DROP TRIGGER keep"));
+    clickRow(1);
+    clickRow(3, Qt::ShiftModifier);
+    messages.clear();
+    messages.answers = {MessageAnswer::Yes};
+    Click(a.bbtnAnbDel);
+    EXPECT_EQ(messages.at(0).text, question);
+    EXPECT_EQ(messages.errors(), QString());
+    EXPECT_EQ(value(S("SELECT COUNT(*) FROM schlag WHERE idSchlag IN (12, 13, 14)")), QVariant(qint64(0)));
+    EXPECT_EQ(recordsOf(12), 0);
+    EXPECT_EQ(value(S("SELECT COUNT(*) FROM schlag WHERE idSchlag = 11")), QVariant(qint64(1)));
+    EXPECT_EQ(recordsOf(11), 9);
+    EXPECT_EQ(a.GridFrame()->dbgGrid->model()->rowCount(), 1);
+    EXPECT_EQ(a.FieldKey(), 11);
 }
 
 // Input typed for one field and answered "Ja" when a click or a key widens
@@ -323,7 +409,11 @@ TEST_F(AnbTest, WhileSeveralFieldsAreSelectedOnlyWhatEachOfThemGetsCanBeTyped)
 // the fields that are selected afterwards.
 TEST_F(AnbTest, AfterADeleteLabelsAndInputsFollowTheSelection)
 {
-    for (const bool byNavigator : {false, true}) {
+    // The navigator first: it deletes the field under the cursor, the button
+    // every chosen field; two more fields stay listed.
+    testdb::exec(box.databaseFile(), S("INSERT INTO schlag (idSchlag, idBetrieb, Jahr, SchlagNr, SchlagName) "
+                                       "VALUES (21, 1, '2025', 5, 'Anger'), (22, 1, '2025', 6, 'Moor')"));
+    for (const bool byNavigator : {true, false}) {
         SCOPED_TRACE(byNavigator ? "navigator" : "button");
         TfmAnb &a = openAnb();
         clickRow(0);
@@ -459,7 +549,9 @@ TEST_F(AnbTest, ASaveWhoseFieldIsGoneSaysSo)
     messages.answers = {MessageAnswer::Yes, MessageAnswer::Yes};
     Click(a.GridFrame()->dbnGrid->button(DbNavigator::Delete));
     EXPECT_EQ(value(S("SELECT COUNT(*) FROM schlag WHERE idSchlag = 11")), QVariant(qint64(0)));
-    EXPECT_EQ(messages.numbers().mid(0, 2), (QList<int>{6, 7}));
+    // The delete's question names the field, then message 7 for the input.
+    EXPECT_EQ(messages.numbers().mid(0, 2), (QList<int>{0, 7}));
+    EXPECT_TRUE(messages.at(0).text.startsWith(S("Soll Schlag 1 Koppel mit"))) << messages.at(0).text.toStdString();
     EXPECT_TRUE(messages.errors().contains(gone)) << messages.errors().toStdString();
     EXPECT_EQ(a.FieldKey(), 12);
     EXPECT_EQ(a.meAnbSorte->text(), value(S("SELECT Sorte FROM schlag WHERE idSchlag = 12")).toString());

@@ -300,7 +300,8 @@ TEST_F(CardTest, EachSubRecordPanelSavesTheRecordShownAndItsFieldTotals)
           {"SELECT SumNeben FROM schlag WHERE idSchlag = 11", 100.0}}},
         {CardPanel::KAum, "meKAumZusAng", "Nordseite", {{"SELECT AumZusAng FROM aum WHERE idAum = 1", S("Nordseite")}}},
     };
-    for (const auto &c : cases) {
+    for (const auto *each : CaseOfEveryKind(cases)) {
+        const auto &c = *each;
         SCOPED_TRACE(RecordKindOf(c.panel).key);
         TfmKart &k = open();
         clickField(0);

@@ -74,7 +74,8 @@ TEST_F(CardTest, EveryPageRunsTheEditingCycle)
         {CardPanel::KAum, "meKAumZusAng", "Westseite", "Ostseite", "AumZusAng", S("Westseite"), S("Ostseite"), {},
          [](TfmKart &k) { Pick(k.cbKAumVerf, S("010 Beweidung")); }},
     };
-    for (const auto &c : cases) {
+    for (const auto *each : CaseOfEveryKind(cases)) {
+        const auto &c = *each;
         const FieldRecordKind &kind = RecordKindOf(c.panel);
         SCOPED_TRACE(kind.key);
         const QString table = S(kind.table);

@@ -103,14 +103,88 @@ TEST_F(CardDialogTest, HarvestDetailsShowTheHarvestOnDisplayAndStoreEachChoiceAs
             EXPECT_TRUE(d.isVisible());
             EXPECT_EQ(harvestDetails(), "<null>|<null>|2|<null>|<null>|<null>|1|12.5|Halle Süd|<null>|");
 
-            // Changed and not saved: Back closes without a question.
+            // Changed and not saved: Back asks, and No drops the change.
             TypeInto(d.meEKParz, S("verworfen"));
+            messages.answers = {MessageAnswer::No};
             Click(d.bbtnEKartClose);
         });
     EXPECT_TRUE(freedItself);
-    EXPECT_TRUE(messages.isEmpty()) << messages.numbers().size();
+    EXPECT_EQ(messages.numbers(), QList<int>{7});
     EXPECT_EQ(harvestDetails(), "<null>|<null>|2|<null>|<null>|<null>|1|12.5|Halle Süd|<null>|");
     EXPECT_FALSE(k.Detail(CardPanel::KErn)->updatesPending());
+}
+
+// Typed details are asked about on every way out, as in every other window:
+// Zurück, Escape and the window's close icon. Ja saves Parzelle, Witterung
+// and Lagerort into the harvest and closes; Nein closes without them; a Ja
+// whose save fails keeps the dialog open with the input.
+TEST_F(CardDialogTest, HarvestDetailsAskAboutTypedValuesOnEveryWayOut)
+{
+    enum class Way { Back, Escape, CloseIcon };
+    const struct {
+        const char *name;
+        Way way;
+        MessageAnswer answer;
+    } cases[] = {
+        {"Zurück, Ja", Way::Back, MessageAnswer::Yes},     {"Zurück, Nein", Way::Back, MessageAnswer::No},
+        {"Escape, Ja", Way::Escape, MessageAnswer::Yes},   {"Escape, Nein", Way::Escape, MessageAnswer::No},
+        {"close icon, Ja", Way::CloseIcon, MessageAnswer::Yes}, {"close icon, Nein", Way::CloseIcon, MessageAnswer::No},
+    };
+    const auto stored = [this] {
+        return dump(S("SELECT ErnParz, ErnWitt, ErnLager FROM ernte WHERE idErnte = 1")).toStdString();
+    };
+    TfmKart &k = openCard();
+    int round = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = stored();
+        const QString plot = S("P%1").arg(++round);
+        messages.clear();
+        bool closed = false;
+        runModal<TfmEKVX>(
+            fmEKVX, [&] { return TfmEKVX::CreateFor(nullptr, k.Model(), 1, 11, 1); },
+            [&](TfmEKVX &d) {
+                TypeInto(d.meEKParz, plot);
+                ClickMark(d.rgEKWitt->button(round % 2 ? 2 : 1));
+                TypeInto(d.meEKLager, S("Halle ") + plot);
+                messages.answers = {c.answer};
+                switch (c.way) {
+                case Way::Back: Click(d.bbtnEKartClose); break;
+                case Way::Escape: QTest::keyClick(d.meEKLager, Qt::Key_Escape); break;
+                case Way::CloseIcon: d.close(); break;
+                }
+                closed = !d.isVisible();
+            });
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(messages.numbers(), QList<int>{7});
+        if (c.answer == MessageAnswer::Yes)
+            EXPECT_EQ(stored(), (plot + S("|") + QString::number(round % 2 ? 2 : 1) + S("|Halle ") + plot + S("|")).toStdString());
+        else
+            EXPECT_EQ(stored(), before);
+    }
+
+    // Unchanged: no question.
+    messages.clear();
+    runModal<TfmEKVX>(
+        fmEKVX, [&] { return TfmEKVX::CreateFor(nullptr, k.Model(), 1, 11, 1); },
+        [&](TfmEKVX &d) { Click(d.bbtnEKartClose); });
+    EXPECT_TRUE(messages.isEmpty());
+
+    // A Ja whose save the database refuses: the dialog stays with the input.
+    testdb::exec(box.databaseFile(), S("CREATE TRIGGER refuse BEFORE UPDATE ON ernte "
+                                       "BEGIN SELECT RAISE(ABORT, 'gesperrt'); END;"));
+    messages.clear();
+    runModal<TfmEKVX>(
+        fmEKVX, [&] { return TfmEKVX::CreateFor(nullptr, k.Model(), 1, 11, 1); },
+        [&](TfmEKVX &d) {
+            TypeInto(d.meEKParz, S("bleibt"));
+            messages.answers = {MessageAnswer::Yes};
+            Click(d.bbtnEKartClose);
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_EQ(d.meEKParz->text(), S("bleibt"));
+            messages.answers = {MessageAnswer::No};
+        });
+    EXPECT_EQ(messages.numbers(), (QList<int>{7, 0, 7}));
 }
 
 TEST_F(CardDialogTest, HarvestDetailsSaveNothingWhereTheHarvestCannotBeChangedOrFound)

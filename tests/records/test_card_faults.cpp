@@ -9,8 +9,10 @@
 #include "other_program.h"
 
 #include "core/data/Database.h"
+#include "core/widgets/InputControl.h"
 #include "core/services/Utf8.h"
 
+#include <QCoreApplication>
 #include <QTabBar>
 
 using namespace cardtest;
@@ -107,6 +109,47 @@ TEST_F(CardFaultTest, ASowingSaveStoppedAtOneFieldNamesItKeepsTheRestSelectedAnd
 
 // A page's entry for several fields that another program stops, before the
 // first field or in the middle: never lost, never stored twice.
+// Return on a message box closes it at the key's press; the release reaches
+// the field list clicked last. Neither on the field list nor on a page's list
+// does that release count as a move: the lock's message comes once, and the
+// input stays for a Save once the lock is gone.
+TEST_F(CardFaultTest, TheReleaseOfTheKeyThatClosedAMessageIsNoMoveInTheLists)
+{
+    for (const bool pageList : {false, true}) {
+        SCOPED_TRACE(pageList ? "the list of a page" : "the field list");
+        TfmKart &k = open();
+        clickField(0);
+        QTableView *grid = k.FieldGrid()->dbgGrid;
+        QWidget *input = k.meKABeize;
+        if (pageList) {
+            showPage(CardPanel::KBoB);
+            grid = k.PanelGrid(CardPanel::KBoB)->dbgGrid;
+            input = k.findChild<QWidget *>(S("meKBoBBemerk"));
+        }
+        TypeInto(input, S("Getippt"));
+        messages.clear();
+        int released = 0;
+        messages.afterEach = [&](const MessageRequest &) {
+            if (++released <= 6)
+                ReleaseAfterBox(grid);
+        };
+        OtherProgram other(box.databaseFile());
+        other.lock("BEGIN IMMEDIATE");
+        if (pageList)
+            QTest::keyClick(grid, Qt::Key_End);
+        else
+            clickField(1);
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        other.release();
+        messages.afterEach = nullptr;
+
+        EXPECT_EQ(messages.numbers(), (QList<int>{7, 0}));
+        EXPECT_EQ(AsInputControl(input)->inputText(), S("Getippt"));
+        closeAndFree();
+    }
+}
+
 TEST_F(CardFaultTest, AnEntryForSeveralFieldsThatIsStoppedStaysToBeCompletedOnceBySave)
 {
     const struct {

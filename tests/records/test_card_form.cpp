@@ -83,6 +83,53 @@ TEST_F(CardFormTest, TheLowerFloorsKnowEveryKindOfAFieldsRecordsFromTheCardsTabl
     EXPECT_EQ(indexed, tables);
 }
 
+// A kind of the card's records whose assignment list, grid list, button
+// entries or SQL statement the definitions lack is refused, naming the kind
+// and the key: its page would store empty records without a word. Tried for
+// every kind of the card's own table and every key it needs.
+TEST_F(CardFormTest, AKindLackingADefinitionIsRefusedNamingTheKindAndTheKey)
+{
+    EXPECT_NO_THROW(CheckRecordKinds(LibraryCardDefinitions()));
+    for (const CardPanelKind &kind : CardPanelKinds()) {
+        const QString name = QLatin1String(kind.record().key);
+        QStringList missing{QLatin1String(kind.assignList), QLatin1String(kind.gridList),
+                            QLatin1String(kind.record().sqlKey)};
+        for (const char *suffix : {"Neu", "Break", "Save"})
+            missing << QStringLiteral("bbtn") + name + QLatin1String(suffix);
+        if (kind.recordButton)
+            missing << QLatin1String(kind.recordButton);
+        for (const QString &gap : missing) {
+            SCOPED_TRACE(str(name + QLatin1Char(' ') + gap));
+            const CardDefinitions library = LibraryCardDefinitions();
+            const auto without = [gap](const std::function<QString(const QString &)> &real) {
+                return [gap, real](const QString &key) {
+                    if (key == gap)
+                        return QString();
+                    QString text = real(key);
+                    // A button list without the button's row.
+                    if (key == QLatin1String("BTNKART")) {
+                        QStringList rows = text.split(QLatin1Char(';'));
+                        rows.removeIf([&](const QString &row) { return row.startsWith(gap + QLatin1Char('|')); });
+                        text = rows.join(QLatin1Char(';'));
+                    }
+                    return text;
+                };
+            };
+            const CardDefinitions lacking{.list = without(library.list),
+                                          .assignments = without(library.assignments),
+                                          .sql = without(library.sql)};
+            try {
+                CheckRecordKinds(lacking);
+                ADD_FAILURE() << "not refused";
+            } catch (const MissingComponentError &error) {
+                const QString text = QString::fromStdString(error.what());
+                EXPECT_TRUE(text.contains(QStringLiteral("Die Art %1 ").arg(name))) << str(text);
+                EXPECT_TRUE(text.contains(gap)) << str(text);
+            }
+        }
+    }
+}
+
 bool isReadOnly(const QWidget *widget)
 {
     if (const auto *edit = qobject_cast<const QLineEdit *>(widget))
@@ -98,17 +145,20 @@ TEST_F(CardFormTest, HoldsEveryNameTheCardLooksUpWhereItLooks)
 {
     // Each list's controls are direct children of one panel: clearing a panel
     // for a new entry empties the inputs whose parent it is.
-    const struct {
+    // The head's lists, the totals' lists, and each kind's list from the
+    // card's own table of kinds.
+    struct List {
         const char *list;
         const char *panel;
-    } lists[] = {
-        {"ZUW_SCHLAG", "pKarteiA"},     {"ZUW_S_SCHLAG", "pKarteiA"},
-        {"ZUW_KBU", "pKBuntLFelder"},   {"ZUW_KNMIN", "pKNminLFelder"},
-        {"ZUW_KBOB", "pKBoBLFelder"},   {"ZUW_KDG", "pKDgLFelder"},
-        {"ZUW_KDGS", "pKDgLFelder"},    {"ZUW_KPSM", "pKPsmLFelder"},
-        {"ZUW_KPSMS", "pKPsmLFelder"},  {"ZUW_KBER", "pKBerLFelder"},
-        {"ZUW_KERNTE", "pKErnLFelder"}, {"ZUW_KAUM", "pKAumLO"},
     };
+    QList<List> lists{
+        {"ZUW_SCHLAG", "pKarteiA"},
+        {"ZUW_S_SCHLAG", "pKarteiA"},
+        {"ZUW_KDGS", "pKDgLFelder"},
+        {"ZUW_KPSMS", "pKPsmLFelder"},
+    };
+    for (const CardPanelKind &kind : CardPanelKinds())
+        lists.append(List{kind.assignList, kind.inputPanel});
     for (const auto &list : lists) {
         const QList<AssignmentRow> rows = AssignmentRows(QString::fromLatin1(list.list));
         ASSERT_FALSE(rows.isEmpty()) << list.list;

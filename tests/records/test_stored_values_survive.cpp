@@ -247,9 +247,51 @@ Window cardPage(CardPanel panel, const char *typedControl, const char *typedText
 
 void PrintTo(const Window &window, std::ostream *out) { *out << window.name; }
 
+// One page of the record card per kind of the card's own table of kinds: a
+// kind without its row here gives a case that fails by its name.
+void AddCardPages(std::vector<Window> &windows)
+{
+    const struct {
+        CardPanel panel;
+        const char *control;
+        const char *text;
+        QStringList stored;
+        QStringList recomputed = {};
+        QStringList prepare = {};
+    } pages[] = {
+        {CardPanel::KBunt, "fseKBuntKalk", "123", {S("123.0"), S("123")}},
+        // The sample's total follows the layer typed.
+        {CardPanel::KNmin, "fseKNminN0", "123", {S("123.0")}, {S("nmin.NminGes")}},
+        {CardPanel::KBoB, "meKBoBBemerk", "123", {S("'123'")}},
+        // Amount and fertiliser derive the nutrients: the machine is chosen.
+        {CardPanel::KDg, "cbKDgTechnik", "5 Düngerstreuer 24 m", {S("'5 Düngerstreuer 24 m'")}},
+        {CardPanel::KPsm, "meKPsmWind", "123", {S("'123'")}},
+        {CardPanel::KBer, "meKBerStadium", "123", {S("'123'")}},
+        {CardPanel::KErn, "memKErnBem", "123", {S("'123'")}},
+        // A measure marked as not done takes no details: "N" is no mark.
+        {CardPanel::KAum, "meKAumZusAng", "123", {S("'123'")}, {}, {S("UPDATE aum SET NDurchg = 'N'")}},
+    };
+    for (const CardPanelKind &kind : CardPanelKinds()) {
+        const auto page = std::find_if(std::begin(pages), std::end(pages),
+                                       [&](const auto &p) { return p.panel == kind.panel; });
+        if (page == std::end(pages)) {
+            windows.push_back({.name = std::string("Kartei") + kind.record().key + "OhneFall",
+                               .table = kind.record().table,
+                               .where = "1 = 1",
+                               .assignList = S(kind.assignList),
+                               .run = [key = kind.record().key](StoredValuesTest &, const TypeInput &) {
+                                   FAIL() << "no case for the kind " << key;
+                               }});
+            continue;
+        }
+        windows.push_back(cardPage(page->panel, page->control, page->text, page->stored, page->recomputed,
+                                   page->prepare));
+    }
+}
+
 std::vector<Window> EveryWindow()
 {
-    return {
+    std::vector<Window> windows{
         masterEditor<TfmBetr>("Betrieb", "betrieb", "ZUW_BETR"),
         masterEditor<TfmDg>("Duenger", "duenger", "ZUW_DG"),
         masterEditor<TfmPsm>("PSM", "psm", "ZUW_PSM"),
@@ -310,17 +352,6 @@ std::vector<Window> EveryWindow()
              Click(k.bbtnKSave);
              k.close();
          }},
-        cardPage(CardPanel::KBunt, "fseKBuntKalk", "123", {S("123.0"), S("123")}),
-        // The sample's total follows the layer typed.
-        cardPage(CardPanel::KNmin, "fseKNminN0", "123", {S("123.0")}, {S("nmin.NminGes")}),
-        cardPage(CardPanel::KBoB, "meKBoBBemerk", "123", {S("'123'")}),
-        // Amount and fertiliser derive the nutrients: the machine is chosen.
-        cardPage(CardPanel::KDg, "cbKDgTechnik", "5 Düngerstreuer 24 m", {S("'5 Düngerstreuer 24 m'")}),
-        cardPage(CardPanel::KPsm, "meKPsmWind", "123", {S("'123'")}),
-        cardPage(CardPanel::KBer, "meKBerStadium", "123", {S("'123'")}),
-        cardPage(CardPanel::KErn, "memKErnBem", "123", {S("'123'")}),
-        // A measure marked as not done takes no details: "N" is no mark.
-        cardPage(CardPanel::KAum, "meKAumZusAng", "123", {S("'123'")}, {}, {S("UPDATE aum SET NDurchg = 'N'")}),
         // The harvest details of the harvest the card shows.
         {.name = "ErnteVX",
          .table = "ernte",
@@ -340,6 +371,8 @@ std::vector<Window> EveryWindow()
              k.close();
          }},
     };
+    AddCardPages(windows);
+    return windows;
 }
 
 } // namespace

@@ -10,12 +10,16 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class MessageRecorder {
 public:
     explicit MessageRecorder(MessageAnswer questionAnswer = MessageAnswer::Yes)
         : questionAnswer_(questionAnswer)
         , scope_([this](const MessageRequest &request) {
             shown.append(request);
+            if (afterEach)
+                afterEach(request);
             if (request.buttons != MessageButtons::YesNo)
                 return MessageAnswer::Ok;
             return answers.isEmpty() ? questionAnswer_ : answers.takeFirst();
@@ -51,6 +55,9 @@ public:
 
     QList<MessageRequest> shown;
     QList<MessageAnswer> answers;
+    // Runs for every box before it is answered (a test that closes boxes
+    // with the keyboard sends the key's release from here).
+    std::function<void(const MessageRequest &)> afterEach;
 
 private:
     MessageAnswer questionAnswer_;

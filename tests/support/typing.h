@@ -61,3 +61,11 @@ inline void WhenModalShown(std::function<void()> check)
     });
     timer->start(0);
 }
+
+// A message box closed with the keyboard goes at the key's press; the key's
+// release reaches the widget the user goes on in (`target`, the one with the
+// focus) once the box is gone. Call it while the box is up.
+inline void ReleaseAfterBox(QWidget *target, Qt::Key key = Qt::Key_Return)
+{
+    QTimer::singleShot(0, target, [target, key] { QTest::keyRelease(target, key); });
+}

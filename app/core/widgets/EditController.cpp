@@ -68,7 +68,8 @@ void EditController::wireGrid()
     if (!grid)
         return;
     connect(grid->dbgGrid, &QAbstractItemView::clicked, this, [this] { guarded([this] { listMoved(); }); });
-    grid->dbgGrid->installEventFilter(this);
+    // A key pressed and released in the list may have moved it.
+    connect(grid, &TfrmDBG::listKeyReleased, this, [this] { guarded([this] { listMoved(); }); });
     connect(grid->dbnGrid, &DbNavigator::clicked, this,
             [this](DbNavigator::Button button) { guarded([this, button] { navigatorUsed(button); }); });
     // The navigator's delete takes the record on display, as Delete does.
@@ -91,14 +92,6 @@ bool EditController::navigatorMayDelete()
         return false;
     }
     return !deleteRefused(current());
-}
-
-bool EditController::eventFilter(QObject *watched, QEvent *event)
-{
-    // Any key released in the list may have moved it.
-    if (m_setup.grid && watched == m_setup.grid->dbgGrid && event->type() == QEvent::KeyRelease)
-        guarded([this] { listMoved(); });
-    return QObject::eventFilter(watched, event);
 }
 
 void EditController::bindButtons(const EditButtons &buttons)
@@ -409,17 +402,4 @@ void EditController::askSaveIfModified()
     checkPendingEntry();
     if (isModified() && AskYes(Msg::AskSaveChanges))
         save();
-}
-
-bool EditController::confirmLeave()
-{
-    try {
-        askSaveIfModified();
-        return true;
-    } catch (const ActionStopped &) {
-        return false;
-    } catch (...) {
-        HandleAppException(nullptr, ExceptionText(std::current_exception()));
-        return false;
-    }
 }

@@ -123,16 +123,13 @@ public:
     void listReplaced();
 
     // Message 7 when the input was changed, and a save on Yes. Throws what the
-    // save throws, so that the caller does not overwrite the input.
+    // save throws, so that the caller does not overwrite the input (a window
+    // about to close stays open, TaskWindow.h).
     void askSaveIfModified();
     // A save the window asked for (askSaveIfModified) failed: the list, its
     // highlight and the inputs show one record again, as after a failure of
     // the controller's own buttons. Never throws.
     void realignAfterFailure() noexcept { realignList(); }
-    // The window is about to close: asks as askSaveIfModified does; false
-    // when a save on Yes failed (the error was shown), so that the window stays
-    // open with what was typed.
-    bool confirmLeave();
 
     void updateButtons(EditMode mode);
     void markModified() { m_modified = true; }
@@ -175,8 +172,6 @@ protected:
     // After a failure: the list's highlight names the record shown. A window
     // whose failed save leaves several rows chosen on purpose keeps those.
     virtual void highlightAfterFailure() { selectCurrentRow(); }
-
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void setNew(bool on);

@@ -12,6 +12,7 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QItemSelectionModel>
 #include <QScrollBar>
 #include <QTableView>
@@ -380,6 +381,7 @@ TfrmDBG::TfrmDBG(QWidget *owner)
     m_link = new DatasetViewLink(dbgGrid, m_model);
 
     dbgGrid->viewport()->installEventFilter(this);
+    dbgGrid->installEventFilter(this);
 }
 
 TfrmDBG *TfrmDBG::CreateFor(QWidget *owner, const QString &name, const GridFrameOptions &options)
@@ -529,6 +531,27 @@ void TfrmDBG::dbgGridTitleClick(int column)
 
 bool TfrmDBG::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == dbgGrid) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            m_keysDown.insert(static_cast<QKeyEvent *>(event)->key());
+            break;
+        case QEvent::KeyRelease:
+            // Only the release of a key the list saw pressed is the user's
+            // key in the list.
+            if (m_keysDown.remove(static_cast<QKeyEvent *>(event)->key()))
+                Q_EMIT listKeyReleased();
+            break;
+        case QEvent::FocusOut:
+        case QEvent::Hide:
+            // A key held while the list lost the focus is released elsewhere;
+            // one whose press closed the window (Escape) moved nothing.
+            m_keysDown.clear();
+            break;
+        default:
+            break;
+        }
+    }
     if (watched == dbgGrid->viewport()) {
         if (event->type() == QEvent::Paint)
             UpdateRecordCounter();

@@ -34,6 +34,7 @@
 #include <QColor>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 // One column of a grid: the field it shows and how.
@@ -189,6 +190,13 @@ public:
     // turn; a column without a field is ignored.
     void dbgGridTitleClick(int column);
 
+Q_SIGNALS:
+    // A key was pressed and released in the list: it may have moved. The
+    // release of a key pressed elsewhere (the Return or Escape that closed a
+    // message box, whose release reaches the list once the box is gone) is
+    // no move and is not told.
+    void listKeyReleased();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -231,6 +239,7 @@ private:
     int m_fixedCols = 1;
     QPointer<DataSource> m_dataSource;
     int m_sortTag = 0; // the grid's sort state (ToggleSortOrder)
+    QSet<int> m_keysDown; // keys whose press the list received and whose release is still to come
 };
 
 // Builds the frame's columns from the grid list `listKey` (rows

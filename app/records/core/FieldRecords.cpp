@@ -67,6 +67,20 @@ void RegisterFieldRecordIndexes()
     RegisterLookupIndexes(indexes);
 }
 
+qint64 CountRecordsOfField(const Database &connection, qint64 fieldKey)
+{
+    qint64 count = 0;
+    // The table names are the program's own; the key is bound.
+    for (const char *table : FieldRecordTables()) {
+        Statement records(connection,
+                          QStringLiteral("SELECT COUNT(*) FROM %1 WHERE idSchlag = ?").arg(QLatin1String(table)).toUtf8());
+        Database::bindValue(records.get(), 1, QVariant::fromValue(fieldKey));
+        if (records.step())
+            count += Database::columnValue(records.get(), 0).toLongLong();
+    }
+    return count;
+}
+
 void DeleteRecordsOfField(Database &connection, qint64 fieldKey)
 {
     // The table names are the program's own; the key is bound.

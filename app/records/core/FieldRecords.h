@@ -49,6 +49,10 @@ const std::array<const char *, kFieldRecordKindCount> &FieldRecordTables();
 // the program starts, before the database is opened.
 void RegisterFieldRecordIndexes();
 
+// How many records of the eight kinds the field has (what a delete of the
+// field takes with it).
+qint64 CountRecordsOfField(const Database &connection, qint64 fieldKey);
+
 // Deletes every record of the field in the eight tables. Run it in the
 // transaction that deletes the field itself, so that no record outlives its
 // field (and none could ever be taken for another field's).
