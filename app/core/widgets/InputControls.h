@@ -178,10 +178,11 @@ public:
     void setCheckOnExit(bool on) { m_checkOnExit = on; }
 
     // Runs the check now when something was typed since the last one.
-    void runEntryCheck()
+    // False when it refused what was typed.
+    bool runEntryCheck()
     {
         if (!m_checkOnExit || m_inCheck || !typedSinceCheck() || !this->isEnabled() || isReadOnlyInput())
-            return;
+            return true;
         m_inCheck = true;
         auto *control = static_cast<Control *>(this);
         const QString typed = control->inputText();
@@ -196,6 +197,7 @@ public:
             control->entryRefused();
         m_accepted = control->inputText();
         m_inCheck = false;
+        return checked.has_value();
     }
 
     // The gate of a value that comes in one piece from the program or a tool
@@ -355,6 +357,11 @@ protected:
 
     void stepBy(int steps) override
     {
+        // A number typed and not checked yet meets the gate before it is
+        // stepped from: the spin box would otherwise correct a number past
+        // its range to the nearest limit without a word.
+        if (!this->runEntryCheck())
+            return;
         // A stored value beyond the window's range widened the control's
         // own: a step never lands outside the window's range, where typing
         // the value would be refused.

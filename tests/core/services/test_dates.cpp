@@ -90,6 +90,8 @@ TEST(Dates, NormalizeTheTextOfADateInput)
         {"05 .03.24", "05.03.2024"},
         {"5.3.24", "5.3.24"}, // not "DD.MM.YY": kept as typed, it reads as a date
         {"32.13.24", ""},     {"abc", ""},        {"05.03.2024", "05.03.2024"},
+        {"29.02.2100", ""}, {"00.01.2026", ""}, {"31.12.99", "31.12.2099"}, {"01.01.10000", ""},
+        {"29.02.00", "29.02.2000"}, {"31.12.0999", ""}, {"01.01.1000", ""}, {"02.01.1000", "02.01.1000"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(NormalizeDateText(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.text;

@@ -201,6 +201,20 @@ TEST(Numbers, ChecksATypedNumberAgainstTheInputsRange)
         {"1,2,3", 2, true, 0, 9999, Invalid, ""},
         {"-1e400", 2, true, -9999, 9999, OutOfRange, ""},
         {"abc", 0, false, 0, 999, Invalid, ""},
+        // Probes of a hostile round: other digits, other blanks, exponents,
+        // a rounding over the limit, a minus on zero.
+        {"-0,004", 2, true, 0, 9999, Accepted, "0,00"},
+        {"-0,00", 2, true, -9999, 9999, Accepted, "0,00"},
+        {"\u0661\u0662\u0663", 0, false, 0, 999, Invalid, ""},
+        {"\uFF11\uFF12\uFF13", 2, true, 0, 9999, Invalid, ""},
+        {"1\u00A0234", 0, false, 0, 9999, Invalid, ""},
+        {"1 234,5", 2, true, 0, 9999, Invalid, ""},
+        {"1.234", 2, true, 0, 9999, Accepted, "1,23"},
+        {"1e5", 2, true, 0, 999999, Accepted, "100000,00"},
+        {"9999999999,995", 2, true, -9999999999.0, 9999999999.0, OutOfRange, ""},
+        {"9999999999,004", 2, true, -9999999999.0, 9999999999.0, OutOfRange, ""},
+        {"00000000000000000000042", 0, false, 0, 999, Accepted, "42"},
+        {"99999999999999999999999", 0, false, 0, 9999999999.0, OutOfRange, ""},
     };
     for (const Case &c : cases) {
         MessageRecorder none;
