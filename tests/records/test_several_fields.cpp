@@ -306,13 +306,10 @@ TEST_F(SeveralFieldsTest, CropPlanningWithTheFieldOnDisplayDeletedElsewhere)
     EXPECT_EQ(value(S("SELECT COUNT(*) FROM schlag WHERE idSchlag = 11")).toInt(), 0);
 }
 
-// Typed for fields 11 and 12, field 11 on display, then Löschen answered Ja:
-// field 11 goes, and the input typed for field 12 must not vanish without a
-// word: field 12 gets it, or the window names it and keeps it chosen.
-// Known fault, not mended yet: the input for 12 is dropped silently (the
-// delete shows the next record and that clears the input). Disabled so the
-// suite stays green until the delete goes through the fields' input.
-TEST_F(SeveralFieldsTest, DISABLED_CropPlanningDeleteKeepsTheInputForTheOtherChosenFields)
+// Input typed for two chosen fields, then Löschen: the question names both
+// fields, and Ja deletes both with their records; the input was for them and
+// goes with them, nothing is written anywhere and nothing stays held.
+TEST_F(SeveralFieldsTest, CropPlanningDeleteNamesEveryFieldTheInputWasForAndDeletesThem)
 {
     TfmAnb &a = openAnb();
     clickRow(1);
@@ -321,10 +318,14 @@ TEST_F(SeveralFieldsTest, DISABLED_CropPlanningDeleteKeepsTheInputForTheOtherCho
     TypeInto(a.meAnbSorte, S("TypDel"));
     messages.clear();
     Click(a.bbtnAnbDel);
-    ASSERT_EQ(value(S("SELECT COUNT(*) FROM schlag WHERE idSchlag = 11")).toInt(), 0);
-    const bool written = writesOf(S("TypDel")) == "12:1";
-    const bool named = allMessages().contains(S("2 Heide")) && anbSelected().contains(12) && anbLabelsBlue();
-    EXPECT_TRUE(written || named) << allMessages().toStdString() << " writes " << writesOf(S("TypDel"));
+    EXPECT_TRUE(allMessages().contains(S("Koppel")) && allMessages().contains(S("2 Heide"))) << allMessages().toStdString();
+    EXPECT_EQ(value(S("SELECT COUNT(*) FROM schlag WHERE idSchlag IN (11, 12)")).toInt(), 0);
+    EXPECT_EQ(writesOf(S("TypDel")), "");
+    EXPECT_FALSE(anbLabelsBlue());
+    // The next way out asks nothing and writes nothing.
+    messages.clear();
+    clickRow(0);
+    EXPECT_EQ(writesOf(S("TypDel")), "");
 }
 
 // Under another program's exclusive lock every chosen field stays chosen, with
