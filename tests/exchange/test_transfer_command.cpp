@@ -574,6 +574,13 @@ TEST(TransferCommand, AKillDuringThePdfStepTakesTheOfficeAlongAndTheNextRunClean
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TMPDIR"), temp);
     environment.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+    // A home of its own: the journal that proves the killed run's folder ours
+    // lives there, and any other program of this user (another test running
+    // at the same time) would rightly clean the folder up before the next run
+    // this test starts.
+    const QString home = sandbox.path(QStringLiteral("home"));
+    QDir().mkpath(home);
+    environment.insert(QStringLiteral("HOME"), home);
     const QStringList run{"--year", "2021", "--regnr", kRegNr15, "--source", source, "--output", output,
                           "--transfer-db", sandbox.transferDbPath(), "--convert", "xlsx"};
 
